@@ -1,0 +1,22 @@
+# Warnings are errors on our own code only.
+set(ZELVARIN_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+
+function(zelvarin_warnings target)
+  target_compile_options(${target} PRIVATE ${ZELVARIN_WARNINGS})
+endfunction()
+
+# A static library of all sources in one folder. A folder without sources yet
+# gives an interface library, so later folders can link it already.
+function(zelvarin_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+    zelvarin_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,243 @@
+#include "platform/text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace zelvarin::text {
+namespace {
+
+// Code points of 0x80..0x9F; 0 where the byte maps to the same C1 control.
+constexpr std::array<char32_t, 32> kHigh = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns false on a malformed one.
+bool nextCodePoint(std::string_view s, std::size_t& i, char32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  int len;
+  if (b0 < 0x80) { cp = b0; ++i; return true; }
+  if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
+  else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
+  else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
+  else { ++i; return false; }
+  if (i + len > s.size()) { ++i; return false; }
+  for (int k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) { ++i; return false; }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return false; }
+  i += len;
+  return true;
+}
+
+std::string zweistellig(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+std::optional<int> zahl(std::string_view s) {
+  if (s.empty() || s.size() > 4) return std::nullopt;
+  int v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+int tageImMonat(int monat, int jahr) {
+  static constexpr int kTage[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool schalt = (jahr % 4 == 0 && jahr % 100 != 0) || jahr % 400 == 0;
+  return monat == 2 && schalt ? 29 : kTage[monat - 1];
+}
+
+std::tm lokal(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+}  // namespace
+
+std::string cp1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (unsigned char c : bytes) {
+    if (c < 0x80) out += static_cast<char>(c);
+    else if (c < 0xA0 && kHigh[c - 0x80] != 0) appendUtf8(out, kHigh[c - 0x80]);
+    else appendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string utf8ToCp1252(std::string_view utf8, bool* lossless) {
+  std::string out;
+  out.reserve(utf8.size());
+  bool ok = true;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    if (!nextCodePoint(utf8, i, cp)) { out += '?'; ok = false; continue; }
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) { out += static_cast<char>(cp); continue; }
+    char mapped = 0;
+    for (std::size_t k = 0; k < kHigh.size(); ++k) {
+      const char32_t target = kHigh[k] != 0 ? kHigh[k] : static_cast<char32_t>(0x80 + k);
+      if (target == cp) { mapped = static_cast<char>(0x80 + k); break; }
+    }
+    if (mapped) out += mapped;
+    else { out += '?'; ok = false; }
+  }
+  if (lossless) *lossless = ok;
+  return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t cp;
+    if (!nextCodePoint(bytes, i, cp)) return false;
+  }
+  return true;
+}
+
+Datum datumAus(std::time_t t) {
+  const std::tm tm = lokal(t);
+  return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+}
+
+Uhrzeit uhrzeitAus(std::time_t t) {
+  const std::tm tm = lokal(t);
+  return {tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string formatDatum(const Datum& d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.tag, d.monat, d.jahr);
+  return buf;
+}
+
+std::string formatUhrzeit(const Uhrzeit& u) {
+  return zweistellig(u.stunde) + ":" + zweistellig(u.minute) + ":" + zweistellig(u.sekunde);
+}
+
+std::string formatUhrzeitKurz(const Uhrzeit& u) {
+  return zweistellig(u.stunde) + ":" + zweistellig(u.minute);
+}
+
+std::optional<Datum> parseDatum(std::string_view s) {
+  const auto p1 = s.find('.');
+  if (p1 == std::string_view::npos) return std::nullopt;
+  const auto p2 = s.find('.', p1 + 1);
+  if (p2 == std::string_view::npos) return std::nullopt;
+  const auto tag = zahl(s.substr(0, p1));
+  const auto monat = zahl(s.substr(p1 + 1, p2 - p1 - 1));
+  const auto jahrText = s.substr(p2 + 1);
+  auto jahr = zahl(jahrText);
+  if (!tag || !monat || !jahr || p1 > 2 || p2 - p1 - 1 > 2) return std::nullopt;
+  if (jahrText.size() == 2) *jahr += *jahr < 50 ? 2000 : 1900;
+  else if (jahrText.size() != 4) return std::nullopt;
+  if (*monat < 1 || *monat > 12 || *tag < 1 || *tag > tageImMonat(*monat, *jahr)) return std::nullopt;
+  return Datum{*tag, *monat, *jahr};
+}
+
+std::optional<Uhrzeit> parseUhrzeit(std::string_view s) {
+  Uhrzeit u;
+  const auto p1 = s.find(':');
+  if (p1 == std::string_view::npos) return std::nullopt;
+  const auto p2 = s.find(':', p1 + 1);
+  const auto h = zahl(s.substr(0, p1));
+  const auto m = zahl(s.substr(p1 + 1, p2 == std::string_view::npos ? std::string_view::npos : p2 - p1 - 1));
+  std::optional<int> sec = 0;
+  if (p2 != std::string_view::npos) sec = zahl(s.substr(p2 + 1));
+  if (!h || !m || !sec || *h > 23 || *m > 59 || *sec > 59 || *h < 0 || *m < 0 || *sec < 0) return std::nullopt;
+  u.stunde = *h;
+  u.minute = *m;
+  u.sekunde = *sec;
+  return u;
+}
+
+std::string formatTausender(std::int64_t n) {
+  const bool negativ = n < 0;
+  // Work on the magnitude as unsigned so that INT64_MIN does not overflow.
+  std::uint64_t betrag = negativ ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  const std::string ziffern = std::to_string(betrag);
+  std::string out;
+  out.reserve(ziffern.size() + ziffern.size() / 3 + 1);
+  if (negativ) out += '-';
+  for (std::size_t i = 0; i < ziffern.size(); ++i) {
+    if (i > 0 && (ziffern.size() - i) % 3 == 0) out += '.';
+    out += ziffern[i];
+  }
+  return out;
+}
+
+std::string formatDezimal(double value, int nachkommastellen) {
+  if (!std::isfinite(value)) return "0";
+  const double faktor = std::pow(10.0, nachkommastellen);
+  const double gerundet = std::round(std::fabs(value) * faktor);
+  const auto ganz = static_cast<std::int64_t>(gerundet / faktor);
+  const auto rest = static_cast<std::int64_t>(gerundet - static_cast<double>(ganz) * faktor);
+  std::string out = (value < 0 && gerundet != 0) ? "-" : "";
+  out += formatTausender(ganz);
+  if (nachkommastellen > 0) {
+    std::string nachkomma = std::to_string(rest);
+    out += ',';
+    out += std::string(nachkommastellen - std::min<int>(nachkommastellen, nachkomma.size()), '0') + nachkomma;
+  }
+  return out;
+}
+
+std::string asciiUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string asciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool gleichOhneGross(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> parseInt(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::int64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace zelvarin::text

@@ -1,0 +1,58 @@
+#pragma once
+// Text conversions and the fixed German formats shown and stored by the program.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvarin::text {
+
+// Windows-1252 bytes to UTF-8. The five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value.
+std::string cp1252ToUtf8(std::string_view bytes);
+
+// UTF-8 to Windows-1252. Characters the code page cannot hold, and malformed
+// UTF-8, become '?'; `lossless` (when given) tells whether that happened.
+std::string utf8ToCp1252(std::string_view utf8, bool* lossless = nullptr);
+
+// True when every byte sequence is well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// A calendar date and a time of day in local time.
+struct Datum {
+  int tag = 1, monat = 1, jahr = 1970;
+  friend bool operator==(const Datum&, const Datum&) = default;
+};
+struct Uhrzeit {
+  int stunde = 0, minute = 0, sekunde = 0;
+  friend bool operator==(const Uhrzeit&, const Uhrzeit&) = default;
+  int sekundenSeitMitternacht() const { return stunde * 3600 + minute * 60 + sekunde; }
+};
+
+Datum datumAus(std::time_t t);    // local time
+Uhrzeit uhrzeitAus(std::time_t t);  // local time
+
+std::string formatDatum(const Datum& d);      // "dd.MM.yyyy"
+std::string formatUhrzeit(const Uhrzeit& u);  // "HH:mm:ss"
+std::string formatUhrzeitKurz(const Uhrzeit& u);  // "HH:mm"
+
+// "dd.MM.yyyy" or "dd.MM.yy" (two-digit years are 1950..2049), or "d.M.yyyy".
+std::optional<Datum> parseDatum(std::string_view s);
+// "HH:mm:ss" or "HH:mm".
+std::optional<Uhrzeit> parseUhrzeit(std::string_view s);
+
+// Whole number with "." as thousands separator: 15234112 -> "15.234.112".
+std::string formatTausender(std::int64_t n);
+// Fixed decimals with "," as decimal and "." as thousands separator: 1234.5, 2 -> "1.234,50".
+std::string formatDezimal(double value, int nachkommastellen);
+
+// ASCII upper and lower case; other bytes stay as they are.
+std::string asciiUpper(std::string_view s);
+std::string asciiLower(std::string_view s);
+bool gleichOhneGross(std::string_view a, std::string_view b);
+
+// Strict decimal integer (optional sign, no spaces, no trailing text).
+std::optional<std::int64_t> parseInt(std::string_view s);
+
+}  // namespace zelvarin::text

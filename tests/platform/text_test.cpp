@@ -1,0 +1,78 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvarin::text {
+namespace {
+
+TEST(Cp1252, RoundTripsEveryByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string utf8 = cp1252ToUtf8(all);
+  EXPECT_TRUE(isValidUtf8(utf8));
+  bool lossless = false;
+  EXPECT_EQ(utf8ToCp1252(utf8, &lossless), all);
+  EXPECT_TRUE(lossless);
+}
+
+TEST(Cp1252, MapsTheSpecialRange) {
+  EXPECT_EQ(cp1252ToUtf8("\x80\x9f\xe4\xdf"), "\u20ac\u0178\u00e4\u00df");
+  EXPECT_EQ(utf8ToCp1252("Grö\u00dfe \u20ac"), "Gr\xf6\xdf" "e \x80");
+}
+
+TEST(Cp1252, ReplacesWhatItCannotHold) {
+  struct Case { std::string in, out; } cases[] = {
+      {"\u4e2d", "?"},           // not in the code page
+      {"a\xff" "b", "a?b"},      // malformed UTF-8
+      {"\xc3", "?"},             // cut sequence
+      {"\xed\xa0\x80", "???"},   // surrogate: one mark per byte
+  };
+  for (const auto& c : cases) {
+    bool lossless = true;
+    EXPECT_EQ(utf8ToCp1252(c.in, &lossless), c.out) << c.in;
+    EXPECT_FALSE(lossless);
+  }
+}
+
+TEST(GermanFormats, Thousands) {
+  struct Case { std::int64_t n; const char* text; } cases[] = {
+      {0, "0"}, {999, "999"}, {1000, "1.000"}, {15234112, "15.234.112"},
+      {-1234, "-1.234"}, {5'000'000'000LL, "5.000.000.000"},
+      {INT64_MIN, "-9.223.372.036.854.775.808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatTausender(c.n), c.text);
+}
+
+TEST(GermanFormats, Decimals) {
+  EXPECT_EQ(formatDezimal(1234.5, 2), "1.234,50");
+  EXPECT_EQ(formatDezimal(0.999, 2), "1,00");
+  EXPECT_EQ(formatDezimal(-2.25, 1), "-2,3");
+  EXPECT_EQ(formatDezimal(7, 0), "7");
+}
+
+TEST(GermanFormats, DateAndTime) {
+  EXPECT_EQ(formatDatum({3, 1, 2026}), "03.01.2026");
+  EXPECT_EQ(formatUhrzeit({7, 5, 9}), "07:05:09");
+  EXPECT_EQ(parseDatum("03.01.2026"), (Datum{3, 1, 2026}));
+  EXPECT_EQ(parseDatum("03.01.26"), (Datum{3, 1, 2026}));
+  EXPECT_EQ(parseDatum("31.12.99"), (Datum{31, 12, 1999}));
+  EXPECT_EQ(parseDatum("29.02.2024"), (Datum{29, 2, 2024}));
+  for (const char* bad : {"", "29.02.2023", "32.01.2026", "1.13.2026", "01.01.202", "a.b.c", "01-01-2026"})
+    EXPECT_FALSE(parseDatum(bad)) << bad;
+  EXPECT_EQ(parseUhrzeit("23:59:59"), (Uhrzeit{23, 59, 59}));
+  EXPECT_EQ(parseUhrzeit("08:30"), (Uhrzeit{8, 30, 0}));
+  for (const char* bad : {"24:00:00", "12:60", "x", "12"}) EXPECT_FALSE(parseUhrzeit(bad)) << bad;
+}
+
+TEST(Text, IntegersAndCase) {
+  EXPECT_EQ(parseInt("42"), 42);
+  EXPECT_EQ(parseInt("-7"), -7);
+  EXPECT_EQ(parseInt("+3"), 3);
+  for (const char* bad : {"", " 1", "1 ", "1x", "x", "+"}) EXPECT_FALSE(parseInt(bad)) << bad;
+  EXPECT_TRUE(gleichOhneGross("PortSSL", "portssl"));
+  EXPECT_FALSE(gleichOhneGross("Port", "Ports"));
+  EXPECT_EQ(asciiUpper("abc.Nzb"), "ABC.NZB");
+}
+
+}  // namespace
+}  // namespace zelvarin::text

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a build folder for a few seconds each, seeded
+# from tests/fuzz/corpus/<target>/ where that folder exists.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:?build folder}
+seconds=${2:-20}
+shopt -s nullglob
+ran=0
+for source in "$root"/tests/fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  exe="$root/$build/tests/$name"
+  [ -x "$exe" ] || { echo "fuzz: $name was not built" >&2; exit 1; }
+  work=$(mktemp -d)
+  seeds=()
+  [ -d "$root/tests/fuzz/corpus/$name" ] && seeds=("$root/tests/fuzz/corpus/$name")
+  echo "fuzz: $name for ${seconds}s"
+  "$exe" -max_total_time="$seconds" -print_final_stats=1 "$work" "${seeds[@]}" >"$work.log" 2>&1 \
+    || { tail -n 60 "$work.log"; exit 1; }
+  tail -n 3 "$work.log"
+  rm -rf "$work" "$work.log"
+  ran=$((ran + 1))
+done
+echo "fuzz: $ran targets ran clean"

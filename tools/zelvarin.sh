@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Set up, build, run and test Zelvarin on Debian 12.
+#   tools/zelvarin.sh run [ARGS...]   install what is missing, build, start the program
+#   tools/zelvarin.sh test            install what is missing, build, run every test
+#   tools/zelvarin.sh build           install what is missing and build
+#   tools/zelvarin.sh sanitize KIND   build with KIND (address or thread) in build-KIND, run its tests
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Every tools/packages/*.txt lists Debian packages, one a line.
+install_packages() {
+  local wanted missing=()
+  wanted=$(cat "$root"/tools/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+  for pkg in $wanted; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  # No package may start a service of its own (inn2 would take port 119).
+  local policy=/usr/sbin/policy-rc.d own_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | as_root tee "$policy" >/dev/null
+    as_root chmod 755 "$policy"
+    own_policy=1
+  fi
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  [ $own_policy -eq 1 ] && as_root rm -f "$policy"
+  return 0
+}
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_tests() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  build)
+    install_packages
+    configure_and_build "$root/build"
+    ;;
+  run)
+    install_packages
+    configure_and_build "$root/build"
+    if [ -x "$root/build/bin/zelvarin" ]; then
+      exec "$root/build/bin/zelvarin" "$@"
+    elif [ -x "$root/build/bin/zelvarin-download" ]; then
+      echo "The main window is not built yet; this is the headless download driver."
+      exec "$root/build/bin/zelvarin-download" "${@:---help}"
+    else
+      echo "The main window and the download driver are not built yet: only the engine's libraries and tests exist."
+    fi
+    ;;
+  test)
+    install_packages
+    configure_and_build "$root/build"
+    run_tests "$root/build" "$@"
+    ;;
+  sanitize)
+    kind=${1:?address or thread}; shift
+    install_packages
+    extra=()
+    [ "$kind" = address ] && extra=(-DZELVARIN_FUZZ=ON)
+    CC=clang CXX=clang++ configure_and_build "$root/build-$kind" -DZELVARIN_SANITIZE="$kind" -DZELVARIN_BENCH=OFF "${extra[@]}"
+    run_tests "$root/build-$kind" "$@"
+    ;;
+  *)
+    echo "usage: tools/zelvarin.sh run|test|build|sanitize KIND" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,67 @@
+#pragma once
+// The settings of the program, one field per stored value. Threads read a
+// snapshot; a change replaces the whole snapshot, so a reader never sees a
+// half-written text.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/text.h"
+
+namespace zelvarin::core {
+
+struct Einstellungen {
+  // "Settings\"
+  std::string Username;  // held in plain text
+  std::string Password;  // held in plain text
+  std::string Email;     // held in plain text
+  int Port = 563;
+  std::string HostName;
+  std::string PortSSL = "1";
+  std::string Sprache = "0";
+  std::string Kurzhilfe = "0";
+  std::string DownloadCenter = "1";
+  std::string Disclaimer = "no";
+  std::string Page = "0-------";
+  std::string Prioritaet = "Normal";
+  std::string Modus = "1";
+  std::string Logs = "1";
+  std::string DebugModus = "0";
+  std::string Style = "Windows 10 (internal)";
+  std::string Automatic = "20000";
+  std::string ParNRar = "0";
+  std::string ParNRarPause = "0";
+  std::string ParDownloadPause = "0";
+  std::string Tray = "1";
+  std::string Maximiert = "0";
+  std::string TarifAuswahl = "Automatisch";
+  int TarifLeitungen = 1;
+  int FormLeft = 194;
+  int FormTop = 107;
+  int FormHeight = 842;
+  int FormWidth = 1043;
+  // "SilentDownload\"
+  std::string SilentDownloadAktiviert = "0";
+  std::string SilentDownloadVerzeichnis;
+  std::string AutomaticZeit = "30000";
+  text::Uhrzeit SilentDownloadVon{};
+  text::Uhrzeit SilentDownloadBis{};
+  // "Update\"
+  std::string VersionHilfe = "0000";
+  std::string VersionUpdater = "0000";
+  std::string VersionSkins = "0000";
+  std::string VersionProgramm = "0000";
+  // "Verzeichnis\"; the defaults come from the user's folders when loaded.
+  std::string DownloadVerzeichnis;
+  std::string CacheVerzeichnis;
+  std::string ZVRPfad;
+  std::string NZBPfad;
+};
+
+// The current snapshot; never null (defaults until loaded).
+std::shared_ptr<const Einstellungen> einstellungen();
+// Replaces the snapshot with a changed copy of the current one.
+void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung);
+void setzeEinstellungen(Einstellungen neu);
+
+}  // namespace zelvarin::core

@@ -1,0 +1,43 @@
+#pragma once
+// Status text, main log, error log and the logs of lines 1..20. Every writer
+// may be called from any thread; the writers run one at a time.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zelvarin::core {
+
+// Status text: shown, and (when not empty) also a main-log line.
+void StatusMelden(std::string_view text);
+// The error counterpart of StatusMelden.
+void FehlerMelden(std::string_view text);
+// The last status text (what the wait form shows).
+std::string LetzteMeldung();
+
+// Date, blank, time, blank, text.
+std::string LogZeileBilden(std::string_view text);
+
+void HauptLogZeile(std::string_view text);     // adds date and time
+void HauptLogSchreiben(std::string_view zeile);  // a finished line
+void FehlerLogZeile(std::string_view text);
+void FehlerLogSchreiben(std::string_view zeile);
+void LeitungsLogSchreiben(int leitung, std::string_view zeile);  // leitung 1..20
+
+// A worker's message: two digits name the target ("00" error log, "01".."20"
+// the line logs), the rest is the text; an empty text writes nothing.
+void ThreadLogMelden(std::string_view nachricht);
+
+// Appends log `nummer` (1..20 line logs, 21 main, 22 error) to `ziel`.
+void LogsSpeichern(const std::filesystem::path& ziel, int nummer);
+
+// The folder of the debug log files.
+void setzeLogVerzeichnis(const std::filesystem::path& ordner);
+std::filesystem::path LogVerzeichnis();
+
+// The lines a memo holds now (what the protocol tab shows).
+std::size_t memoZeilenAnzahl(int memo);
+
+// Blanks out AUTHINFO PASS arguments, so no password reaches a log.
+std::string ohnePasswort(std::string_view text);
+
+}  // namespace zelvarin::core

@@ -4,25 +4,14 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::core {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lesen(const fs::path& datei) {
-  std::ifstream in(datei, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void schreiben(const fs::path& datei, std::string_view bytes) {
-  std::ofstream(datei, std::ios::binary) << bytes;
-}
 
 TEST(StruckturdatenTest, LoadsEveryLineFormAndWritesCanonicalCrLf) {
   struct Fall {
@@ -43,18 +32,18 @@ TEST(StruckturdatenTest, LoadsEveryLineFormAndWritesCanonicalCrLf) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
     test::TempDir dir;
-    schreiben(dir / "t.lst", f.datei);
+    test::dateiSchreiben(dir / "t.lst", f.datei);
     TStruckturdaten t;
     t.LadeDatei(dir / "t.lst");
     EXPECT_EQ(t.Daten, f.tabelle);
     t.SpeichereDatei();
-    EXPECT_EQ(lesen(dir / "t.lst"), f.zurueck);
+    EXPECT_EQ(test::dateiInhalt(dir / "t.lst"), f.zurueck);
   }
 }
 
 TEST(StruckturdatenTest, CellAccessRowCountAndRowRemoval) {
   test::TempDir dir;
-  schreiben(dir / "t.lst", "a;b;c;\r\n\r\nd;\r\n");
+  test::dateiSchreiben(dir / "t.lst", "a;b;c;\r\n\r\nd;\r\n");
   TStruckturdaten t;
   t.LadeDatei(dir / "t.lst");
   EXPECT_EQ(t.ZeilenAnzahl(), 3);
@@ -82,7 +71,7 @@ TEST(StruckturdatenTest, RowsAreFilledAsTheUsersDo) {
   t.SetzeWert(t.ZeilenAnzahl() - 1, 2, "nur dritte");  // extends by empty columns
   t.NeueSpalte();
   t.SpeichereDatei();
-  EXPECT_EQ(lesen(dir / "neu.lst"), "news.example.com;119;\r\n;;nur dritte;;\r\n");
+  EXPECT_EQ(test::dateiInhalt(dir / "neu.lst"), "news.example.com;119;\r\n;;nur dritte;;\r\n");
 }
 
 TEST(StruckturdatenTest, RefusesWhatTheFileCannotHoldAndKeepsTheTable) {
@@ -105,13 +94,13 @@ TEST(StruckturdatenTest, RefusesWhatTheFileCannotHoldAndKeepsTheTable) {
 TEST(StruckturdatenTest, SavingReplacesTheFileWholeAndKeepsItsMode) {
   test::TempDir dir;
   const auto datei = dir / "Favoriten.dat";
-  schreiben(datei, "alt;\r\n");
+  test::dateiSchreiben(datei, "alt;\r\n");
   fs::permissions(datei, fs::perms::owner_read | fs::perms::owner_write);
   TStruckturdaten t;
   t.LadeDatei(datei);
   t.SetzeWert(0, 0, "neu");
   t.SpeichereDatei();
-  EXPECT_EQ(lesen(datei), "neu;\r\n");
+  EXPECT_EQ(test::dateiInhalt(datei), "neu;\r\n");
   EXPECT_EQ(fs::status(datei).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   int eintraege = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++eintraege;

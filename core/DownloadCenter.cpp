@@ -69,25 +69,26 @@ void DownloadCenter::dialog(const std::string& text, bool warnung) {
 
 void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { rufe(umgebung_.zeileNeuZeichnen, item); }
 
+std::string DownloadCenter::teileRest() const {
+  try {
+    return liste_.GesamtTeileAnzahlRest();
+  } catch (const std::invalid_argument&) {
+    return "0";  // a row with a broken part count
+  }
+}
+
+std::string DownloadCenter::pruefErgebnisBilden() {
+  const std::string rest = teileRest();
+  std::lock_guard lock(mutex_);
+  pruefErgebnis_ = "Prüfen: " + rest + " / Fehler: " + std::to_string(pruefFehlerGesamt_) +
+                   " / Gesamt: " + pruefTeileGesamt_;
+  return pruefErgebnis_;
+}
+
 void DownloadCenter::StatistikAktualisieren() {
   const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
   leiste_.panel(kPanelGroesse, text::formatTausender(static_cast<std::int64_t>(std::nearbyint(mb))) + " MB");
-  if (Pruefmodus.load()) {
-    std::string rest;
-    try {
-      rest = liste_.GesamtTeileAnzahlRest();
-    } catch (const std::invalid_argument&) {
-      rest = "0";
-    }
-    std::string zahlen;
-    {
-      std::lock_guard lock(mutex_);
-      zahlen = "Prüfen: " + rest + " / Fehler: " + std::to_string(pruefFehlerGesamt_) +
-               " / Gesamt: " + pruefTeileGesamt_;
-      pruefErgebnis_ = zahlen;
-    }
-    leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + zahlen);
-  }
+  if (Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
 }
 
 void DownloadCenter::StatusanzeigeZuruecksetzen() {
@@ -196,12 +197,7 @@ void DownloadCenter::lauf(Funktion funktion) {
     rufe(umgebung_.trayAnimation, true);
     gaugeSetzen();
     if (pruefung) {
-      std::string teile;
-      try {
-        teile = liste_.GesamtTeileAnzahlRest();
-      } catch (const std::invalid_argument&) {
-        teile = "0";
-      }
+      const std::string teile = teileRest();
       std::lock_guard lock(mutex_);
       pruefTeileGesamt_ = teile;
       pruefErgebnis_.clear();
@@ -404,19 +400,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
 
   if (pruefung) {
     StatusMelden("Fertig mit dem Prüfen der Dateien...");
-    std::string rest;
-    try {
-      rest = liste_.GesamtTeileAnzahlRest();
-    } catch (const std::invalid_argument&) {
-      rest = "0";
-    }
-    std::string ergebnis;
-    {
-      std::lock_guard lock(mutex_);
-      pruefErgebnis_ = "Prüfen: " + rest + " / Fehler: " + std::to_string(pruefFehlerGesamt_) +
-                       " / Gesamt: " + pruefTeileGesamt_;
-      ergebnis = pruefErgebnis_;
-    }
+    const std::string ergebnis = pruefErgebnisBilden();
     StatusMelden(ergebnis);
     StatusMelden("");
     dialog(ergebnis);

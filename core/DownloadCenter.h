@@ -66,6 +66,8 @@ class DownloadCenter {
   void lauf(Funktion funktion);
   bool startPruefungen(bool pruefung);
   void gaugeSetzen();
+  std::string teileRest() const;
+  std::string pruefErgebnisBilden();
   Ausgang zeileLaufen(const TransferItemPtr& item, bool pruefung);
   void zeileDecodieren(const TransferItemPtr& item);
   void zeileBeurteilen(const TransferItemPtr& item);

@@ -61,21 +61,6 @@ bool istEnde(std::string_view zeile) {
   return zeile.starts_with("end") && (zeile.size() == 3 || istLeer(zeile[3]));
 }
 
-// "begin MODE NAME" (or "begin-base64 MODE NAME") with an octal mode; gives
-// the name without CR, NUL and double quotes, or nothing when the line is no
-// header.
-std::optional<std::string> headerName(std::string_view zeile, std::string_view kopf) {
-  if (!zeile.starts_with(kopf)) return std::nullopt;
-  zeile.remove_prefix(kopf.size());
-  std::size_t i = 0;
-  while (i < zeile.size() && zeile[i] >= '0' && zeile[i] <= '7') ++i;
-  if (i == 0 || i >= zeile.size() || zeile[i] != ' ') return std::nullopt;
-  std::string name;
-  for (char c : zeile.substr(i + 1))
-    if (c != '\r' && c != '\0' && c != '"') name += c;
-  return name;
-}
-
 // A UU or XX data line: every character in the alphabet, and as many symbols
 // as the length character asks for (the last group may be cut to the symbols
 // its bytes need; some encoders add a check character or two). Anything else
@@ -96,6 +81,18 @@ std::string ioFehler(std::string_view was, const fs::path& pfad) {
 }  // namespace
 
 int base64Wert(unsigned char c) { return kBase64Tabelle.wert[c]; }
+
+std::optional<std::string> KopfzeilenName(std::string_view zeile, std::string_view kopf) {
+  if (!zeile.starts_with(kopf)) return std::nullopt;
+  zeile.remove_prefix(kopf.size());
+  std::size_t i = 0;
+  while (i < zeile.size() && zeile[i] >= '0' && zeile[i] <= '7') ++i;
+  if (i == 0 || i >= zeile.size() || zeile[i] != ' ') return std::nullopt;
+  std::string name;
+  for (char c : zeile.substr(i + 1))
+    if (c != '\r' && c != '\0' && c != '"') name += c;
+  return name;
+}
 
 // ---- ZeilenLeser ----
 
@@ -360,7 +357,7 @@ void TQuelmUUCode::dekodieren() {
   if (Headers) {
     std::optional<std::string> name;
     while (!name && ein.naechste(zeile, fortsetzung))
-      if (!fortsetzung) name = headerName(zeile, base64 ? "begin-base64 " : "begin ");
+      if (!fortsetzung) name = KopfzeilenName(zeile, base64 ? "begin-base64 " : "begin ");
     if (!name || name->empty()) throw EUUCode("OutputFileName is empty");
     std::optional<std::string> sauber = NamensteilBereinigen(*name);
     if (!sauber) throw EUUCode("Invalid output file name: " + *name);

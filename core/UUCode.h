@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -125,5 +126,10 @@ class Base64Strom {
 
 // Value of a Base64 symbol, or -1 outside the alphabet.
 int base64Wert(unsigned char c);
+
+// The name of a "begin MODE NAME" header (`kopf` "begin " or "begin-base64 ")
+// with an octal mode, without CR, NUL and double quotes; nothing when the line
+// is no such header.
+std::optional<std::string> KopfzeilenName(std::string_view zeile, std::string_view kopf);
 
 }  // namespace zelvarin::core

@@ -15,6 +15,11 @@ bool istZustand(std::string_view eintrag) {
 
 }  // namespace
 
+bool MessageIdGueltig(std::string_view messageId) {
+  return !messageId.empty() &&
+         messageId.find_first_of(std::string_view("\r\n\0 <>", 6)) == std::string_view::npos;
+}
+
 #define ZELVARIN_TEXTFELD(Feld)                                    \
   std::string TTransferListeItem::Feld() const {                   \
     std::lock_guard lock(m_Lock);                                  \

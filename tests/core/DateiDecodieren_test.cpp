@@ -6,30 +6,20 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
-#include <sstream>
 
 #include "core/Hilfsfunktionen.h"
 #include "core/Oberflaeche.h"
 #include "core/UUCode.h"
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 
 namespace zelvarin::core {
 namespace {
 namespace fs = std::filesystem;
-
-std::string lesen(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void schreiben(const fs::path& p, std::string_view inhalt) { std::ofstream(p, std::ios::binary) << inhalt; }
 
 std::string zufall(std::size_t n, unsigned saat) {
   std::mt19937 gen(saat);
@@ -136,7 +126,7 @@ class DateiDecodierenTest : public testing::Test {
     for (std::size_t i = 0; i < artikel.size(); ++i) {
       std::string id = "teil" + std::to_string(i + 1) + "of" + std::to_string(artikel.size()) + "$xyz@news.example";
       item.AddArticle(id);
-      schreiben(cachePfad(i), artikel[i]);
+      test::dateiSchreiben(cachePfad(i), artikel[i]);
     }
   }
   fs::path cachePfad(std::size_t i) const { return ordner.cache / CacheDateiname(item.GetArticle(static_cast<int>(i))); }
@@ -199,7 +189,7 @@ TEST(ZielVerzeichnis, FolderRules) {
     return d;
   };
   const fs::path d100 = downloadMit(100);
-  schreiben(d100 / "Datei statt Ordner", "");
+  test::dateiSchreiben(d100 / "Datei statt Ordner", "");
   fs::create_directory(dir / "draussen");
   fs::create_directory_symlink(dir / "draussen", d100 / "Verweis");
 
@@ -245,7 +235,7 @@ TEST_F(DateiDecodierenTest, MultiPartYEncDecodesAndClearsTheCache) {
   ASSERT_TRUE(e) << e.grund;
   EXPECT_EQ(e.kodierung, Kodierung::YEnc);
   EXPECT_EQ(e.datei, ordner.download / "Zeile" / "bild.jpg");
-  EXPECT_EQ(lesen(e.datei), daten);
+  EXPECT_EQ(test::dateiInhalt(e.datei), daten);
   EXPECT_EQ(item.Status(), kDownloadErfolgreich);
   EXPECT_TRUE(statusGemeldet("Datei erfolgreich Decodiert..."));
   EXPECT_EQ(cacheDateien(), 0u);
@@ -309,7 +299,7 @@ TEST_F(DateiDecodierenTest, MultiPartUUWithNotesBetweenTheParts) {
   DecodierErgebnis e = DateiDecodieren(item, ordner);
   ASSERT_TRUE(e) << e.grund;
   EXPECT_EQ(e.kodierung, Kodierung::UU);
-  EXPECT_EQ(lesen(ordner.download / "Zeile" / "tiere.txt"), "CatDogs!");
+  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "tiere.txt"), "CatDogs!");
   EXPECT_EQ(cacheDateien(), 0u);  // neither the articles nor the collection file stay
 }
 
@@ -328,7 +318,7 @@ TEST_F(DateiDecodierenTest, NamesFromHeadersStayInTheTargetFolder) {
     DecodierErgebnis e = DateiDecodieren(item, ordner);
     EXPECT_TRUE(e) << e.grund;
     EXPECT_EQ(downloads(), std::vector<std::string>{erwartet});
-    EXPECT_EQ(lesen(ordner.download / erwartet), "Cat");
+    EXPECT_EQ(test::dateiInhalt(ordner.download / erwartet), "Cat");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
@@ -354,7 +344,7 @@ TEST_F(DateiDecodierenTest, Base64PartsOfAMimeMessage) {
   DecodierErgebnis e = DateiDecodieren(item, ordner);
   ASSERT_TRUE(e) << e.grund;
   EXPECT_EQ(e.kodierung, Kodierung::Base64);
-  EXPECT_EQ(lesen(ordner.download / "Zeile" / "anhang.bin"), erwartet);
+  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "anhang.bin"), erwartet);
   EXPECT_EQ(cacheDateien(), 0u);
 }
 
@@ -406,8 +396,8 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
   const fs::path quelle = dir / "quelle";
   fs::create_directories(quelle);
   const std::string daten = zufall(61000, 4);
-  schreiben(quelle / "Mein Archiv.rar", daten);
-  schreiben(quelle / "nachricht.txt", "Subject: Test\n\nAnbei die Datei.\n");
+  test::dateiSchreiben(quelle / "Mein Archiv.rar", daten);
+  test::dateiSchreiben(quelle / "nachricht.txt", "Subject: Test\n\nAnbei die Datei.\n");
 
   struct Fall {
     const char* was;
@@ -439,13 +429,13 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
         if (e.path().extension() != ".rar" && e.path().filename() != "nachricht.txt") teile.push_back(e.path());
       std::sort(teile.begin(), teile.end());
       ASSERT_GE(teile.size(), 2u);
-      for (const auto& t : teile) artikel.push_back(lesen(t));
+      for (const auto& t : teile) artikel.push_back(test::dateiInhalt(t));
     }
     artikelAblegen(artikel);
     DecodierErgebnis e = DateiDecodieren(item, ordner);
     ASSERT_TRUE(e) << e.grund;
     EXPECT_EQ(e.kodierung, f.kodierung);
-    EXPECT_EQ(lesen(ordner.download / "Zeile" / "Mein Archiv.rar"), daten);
+    EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "Mein Archiv.rar"), daten);
     EXPECT_EQ(cacheDateien(), 0u);
   }
 }

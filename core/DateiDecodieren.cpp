@@ -117,13 +117,6 @@ struct MimeKopf {
   }
 };
 
-bool istBase64Zeile(std::string_view zeile) {
-  if (zeile.empty()) return false;
-  for (unsigned char c : zeile)
-    if (base64Wert(c) < 0 && c != '=') return false;
-  return true;
-}
-
 // ---- the decode ----
 
 struct Lauf {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -56,6 +57,11 @@ struct Einstellungen {
   std::string CacheVerzeichnis;
   std::string ZVRPfad;
   std::string NZBPfad;
+  // The provider's own news hosts: on them a 502 reply is a passing refusal,
+  // not an exhausted download limit. Compared exactly with `HostName`.
+  std::vector<std::string> EigeneNewsHosts{
+      "news.brova.example",  "news2.brova.example", "news3.brova.example", "news4.brova.example",
+      "news5.brova.example", "news6.brova.example", "ssl.brova.example",   "ssl2.brova.example"};
 };
 
 // The current snapshot; never null (defaults until loaded).

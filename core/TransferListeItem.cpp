@@ -15,6 +15,17 @@ bool istZustand(std::string_view eintrag) {
 
 }  // namespace
 
+bool MessageIdGueltig(std::string_view messageId) {
+  for (const char c : messageId)
+    switch (c) {
+      case '\r': case '\n': case '\0': case ' ': case '<': case '>':
+        return false;
+      default:
+        break;
+    }
+  return !messageId.empty();
+}
+
 #define ZELVARIN_TEXTFELD(Feld)                                    \
   std::string TTransferListeItem::Feld() const {                   \
     std::lock_guard lock(m_Lock);                                  \

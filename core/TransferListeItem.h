@@ -28,6 +28,10 @@ inline constexpr std::string_view kPruefungFehlgeschlagen = "Prüfung fehlgeschl
 inline constexpr std::string_view kArtikelAktiv = "Aktiv";
 inline constexpr std::string_view kArtikelFertig = "Fertig";
 
+// A message-ID as imports accept it: not empty, and no CR, LF, NUL, blank or
+// angle bracket inside, so it can never split or extend an NNTP command.
+bool MessageIdGueltig(std::string_view messageId);
+
 class TTransferListeItem {
  public:
   TTransferListeItem() = default;

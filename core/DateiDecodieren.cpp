@@ -194,6 +194,9 @@ void Lauf::uu(const fs::path& sammel, const fs::path& ziel) {
   try {
     coder.setActive(true);
     ergebnis.datei = coder.OutputFile;
+    if (!coder.EndeGefunden())
+      fehlschlag("Decodieren fehlgeschlagen (UUCode). Datei " + ergebnis.datei.filename().string() +
+                 " ist unvollständig: die Zeile \"end\" fehlt");
   } catch (const std::exception& e) {
     coderFehler("UUCode", e);
   }
@@ -356,6 +359,10 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
   Lauf lauf{item, ordner, {}};
   DecodierErgebnis& ergebnis = lauf.ergebnis;
   item.SetStatus(kDecodiereDownload);
+  if (ordner.download.empty() || ordner.cache.empty()) {
+    lauf.fehlschlag("Decodieren fehlgeschlagen. Download- oder Cache-Verzeichnis ist nicht eingestellt");
+    return ergebnis;
+  }
 
   // The cached articles in the row's order; one that is missing is counted.
   std::vector<fs::path> teile;

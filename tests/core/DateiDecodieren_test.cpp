@@ -281,6 +281,24 @@ TEST_F(DateiDecodierenTest, MissingCacheFileFailsEvenWhenTheRestDecodes) {
   EXPECT_EQ(cacheDateien(), 1u);
 }
 
+TEST_F(DateiDecodierenTest, UUWithoutItsEndLineFails) {
+  artikelAblegen({"begin 644 a.bin\r\n#0V%T\r\n"});
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  EXPECT_FALSE(e);
+  EXPECT_EQ(e.grund, "Decodieren fehlgeschlagen (UUCode). Datei a.bin ist unvollständig: die Zeile \"end\" fehlt");
+  EXPECT_EQ(test::dateiInhalt(e.datei), "Cat");  // what arrived is kept for a repair
+  EXPECT_EQ(cacheDateien(), 1u);
+}
+
+TEST_F(DateiDecodierenTest, WithoutFoldersNothingIsWrittenAnywhere) {
+  artikelAblegen({"begin 644 a.bin\r\n#0V%T\r\nend\r\n"});
+  DecodierErgebnis e = DateiDecodieren(item, DecodierOrdner{{}, ordner.cache});
+  EXPECT_FALSE(e);
+  EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+  EXPECT_EQ(cacheDateien(), 1u);
+  EXPECT_FALSE(fs::exists("a.bin"));
+}
+
 TEST_F(DateiDecodierenTest, UnknownEncodingKeepsTheCache) {
   artikelAblegen({"Hallo\r\nnur Text\r\n", "noch mehr Text\r\n"});
   DecodierErgebnis e = DateiDecodieren(item, ordner);

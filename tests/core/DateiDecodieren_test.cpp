@@ -423,5 +423,25 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
   }
 }
 
+// XX is not detected for a row (its header reads as UU), but the coder
+// decodes it; uuenview is the reference here too.
+TEST(Uuenview, XXThroughTheCoder) {
+  if (!uuenviewVorhanden()) GTEST_SKIP() << "uuenview (package uudeview) is not installed";
+  test::TempDir dir;
+  const std::string daten = zufall(10000, 5);
+  test::dateiSchreiben(dir / "x.bin", daten);
+  std::optional<std::string> text = uuenview(dir.path(), {"-x", "x.bin"});
+  ASSERT_TRUE(text);
+  test::dateiSchreiben(dir / "x.xxe", *text);
+  fs::create_directory(dir / "aus");
+  TQuelmUUCode k;
+  k.Algorithm = TAlgorithm::xxdecode;
+  k.InputFile = dir / "x.xxe";
+  k.OutputDir = dir / "aus";
+  k.UUCode();
+  EXPECT_TRUE(k.EndeGefunden());
+  EXPECT_EQ(test::dateiInhalt(dir / "aus" / "x.bin"), daten);
+}
+
 }  // namespace
 }  // namespace zelvarin::core

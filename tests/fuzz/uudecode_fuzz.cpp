@@ -16,14 +16,24 @@ using namespace zelvarin::core;
 
 namespace {
 
-const fs::path& arbeitsordner() {
-  static const fs::path ordner = [] {
+// A scratch folder for the whole run, removed when the fuzzer exits.
+struct Arbeitsordner {
+  fs::path pfad;
+  Arbeitsordner() {
     std::string muster = (fs::temp_directory_path() / "uudecode-fuzz-XXXXXX").string();
     if (!::mkdtemp(muster.data())) std::abort();
-    fs::create_directory(fs::path(muster) / "aus");
-    return fs::path(muster);
-  }();
-  return ordner;
+    pfad = muster;
+    fs::create_directory(pfad / "aus");
+  }
+  ~Arbeitsordner() {
+    std::error_code ec;
+    fs::remove_all(pfad, ec);
+  }
+};
+
+const fs::path& arbeitsordner() {
+  static const Arbeitsordner ordner;
+  return ordner.pfad;
 }
 
 // The folder holds exactly the file the decoder reported (nothing after a

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -123,7 +124,12 @@ class Base64Strom {
   int anzahl_ = 0;
 };
 
-// Value of a Base64 symbol, or -1 outside the alphabet.
-int base64Wert(unsigned char c);
+// True for a non-empty line of Base64 symbols and "=" only.
+bool istBase64Zeile(std::string_view zeile);
+
+// The name of a "begin MODE NAME" header (`kopf` "begin " or "begin-base64 ")
+// with an octal mode, without CR, NUL and double quotes; nothing when the line
+// is no such header.
+std::optional<std::string> KopfzeilenName(std::string_view zeile, std::string_view kopf);
 
 }  // namespace zelvarin::core

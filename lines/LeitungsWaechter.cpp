@@ -39,8 +39,6 @@ class Neuverbindung {
 
   void ausfuehren() {
     zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
-    // No attempt may be judged by the code of the line's previous request.
-    l_.setzeStatusCode(0);
     const int startPort = aktuellerPort();
     if (versuch(startPort)) return erfolg();
     zeigen(zeile("Versuche erneute Verbindung !"));
@@ -68,6 +66,9 @@ class Neuverbindung {
  private:
   bool versuch(int port) {
     port_ = port;
+    // No attempt may be judged by the code of an earlier request: one that
+    // got no reply at all must not pass for a success.
+    l_.setzeStatusCode(0);
     l_.verbinden(port, zyklus_);
     return erfolgreich(l_.statusCode());
   }

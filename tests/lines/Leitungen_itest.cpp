@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 using core::ArtikelErgebnis;
 using test::TestArtikel;
 using test::TestNewsServer;
+using test::TestNewsServerOptionen;
 using test::TestRegel;
 using Stoerung = TestRegel::Stoerung;
 
@@ -321,7 +322,7 @@ TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
   Leitungen& p = neuerPool();
   p.erstellen(1);
   EXPECT_FALSE(p.verbinden(1));
-  EXPECT_NE(p.leitung(1).statusCode(), 281);
+  EXPECT_EQ(p.leitung(1).statusCode(), 481);
   EXPECT_EQ(p.stand(1).geschwindigkeit, 0.0);
   // The watchdog gives the only line up after three attempts: no line.
   p.leitungsstatusZuruecksetzen();
@@ -334,17 +335,24 @@ TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
 }
 
 TEST_F(LeitungenTest, ServerDerNieAntwortet) {
-  // One that accepts and never greets, one whose backlog is full.
-  server.regel("BANNER", stoerung(Stoerung::Stocken, 0));
+  // A full backlog (the connect hangs), a server that never greets, and one
+  // that never answers the login: each attempt ends within its limit.
   test::VolleWarteschlange voll;
-  for (const int port : {std::stoi(server.port()), std::stoi(voll.port())}) {
-    SCOPED_TRACE(port);
-    einstellen(port);
+  struct Fall {
+    const char* name;
+    const char* befehl;  // stalled command; none: the full backlog
+  };
+  for (const Fall& f : {Fall{"connect", nullptr}, Fall{"banner", "BANNER"}, Fall{"authinfo", "AUTHINFO"}}) {
+    SCOPED_TRACE(f.name);
+    server.keineRegeln();
+    if (f.befehl) server.regel(f.befehl, stoerung(Stoerung::Stocken, 0));
+    einstellen(std::stoi(f.befehl ? server.port() : voll.port()));
     Leitungen& p = neuerPool();
     p.erstellen(1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(p.verbinden(1));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(p.stand(1).belegt);
   }
 }
 
@@ -424,6 +432,39 @@ TEST_F(LeitungenTest, RotationVerbindetBeimZweitenVersuch) {
   EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 1u);
   EXPECT_EQ(zaehle(log, "hergestellt. Port: " + server.port() + ", (281)"), 1u);
   EXPECT_EQ(core::einstellungen()->Port, zyklus[1].port);
+}
+
+TEST_F(LeitungenTest, TlsNachDemPortDesVersuchs) {
+  TestNewsServerOptionen tlsOptionen;
+  tlsOptionen.tls = true;
+  TestNewsServer tlsServer(tlsOptionen);
+  struct Fall {
+    const char* name;
+    std::size_t platz;  // place in the cycle that the server takes
+    bool tlsServer;
+    bool verbunden;
+  };
+  const Fall faelle[] = {
+      {"TLS port, TLS server", 2, true, true},
+      {"plain port, plain server", 0, false, true},
+      {"TLS port, plain server: no fallback to plain text", 3, false, false},
+      {"plain port, TLS server", 1, true, false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Portzyklus zyklus = kStandardPortzyklus;
+    for (auto& e : zyklus) e.port = freierPort();
+    zyklus[f.platz].port = std::stoi(f.tlsServer ? tlsServer.port() : server.port());
+    einstellen(zyklus[f.platz].port);
+    LeitungenOptionen o = mitPorts(zyklus);
+    o.tls = std::make_shared<platform::TlsKontext>(TestNewsServer::caDatei().string());
+    Leitungen& p = neuerPool(std::move(o));
+    p.erstellen(1);
+    EXPECT_EQ(p.verbinden(1), f.verbunden);
+    if (f.verbunden) {
+      EXPECT_EQ(p.leitung(1).klient()->istTls(), f.tlsServer);
+    }
+  }
 }
 
 // --- connection watch -------------------------------------------------------

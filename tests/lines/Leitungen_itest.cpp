@@ -376,6 +376,60 @@ TEST_F(LeitungenTest, ZuVieleVerbindungenDannAngenommen) {
   EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
 }
 
+TEST_F(LeitungenTest, PauseWirdBestaetigt) {
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  EXPECT_FALSE(p.pauseBestaetigungAbwarten());  // no watchdog runs
+  p.watchdogStarten();
+  ASSERT_TRUE(bald([&] { return !p.stand(1).neuVerbinden; }));
+  p.pausieren(true);
+  EXPECT_TRUE(p.pauseBestaetigungAbwarten());
+  // While paused no line is reconnected.
+  p.leitung(1).zustand().neuVerbinden = true;
+  std::this_thread::sleep_for(10 * core::zeitvorgaben().wachdogDurchgang);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_TRUE(p.pauseBestaetigungAbwarten());
+  p.pausieren(false);
+  EXPECT_TRUE(bald([&] { return !p.stand(1).neuVerbinden; }));
+  p.hilfsthreadsBeenden();
+}
+
+TEST_F(LeitungenTest, VieleLeitungenVieleArtikel) {
+  // Four lines share forty articles, each article once, as the dispatcher
+  // hands them out.
+  constexpr int kLeitungen = 4;
+  constexpr int kArtikelAnzahl = 40;
+  for (int i = 0; i < kArtikelAnzahl; ++i)
+    server.artikel({"a" + std::to_string(i) + "@test", "Subject: x\r\n", std::string(2000, 'x') + "\r\n"});
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  for (int n = 1; n <= kLeitungen; ++n) p.erstellen(n);
+  p.watchdogStarten();
+  int naechster = 0;
+  const auto ende = std::chrono::steady_clock::now() + 20s;
+  while (naechster < kArtikelAnzahl && std::chrono::steady_clock::now() < ende) {
+    for (int n = 1; n <= kLeitungen && naechster < kArtikelAnzahl; ++n) {
+      if (!p.frei(n)) continue;
+      core::ArtikelAuftrag a = auftrag();
+      a.messageId = "a" + std::to_string(naechster) + "@test";
+      a.cacheDatei = cache() / a.messageId;
+      if (p.uebergeben(n, std::move(a))) ++naechster;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(meldungen->warte(kArtikelAnzahl, 10s));
+  p.hilfsthreadsBeenden();
+  std::uint64_t artikel = 0;
+  for (int n = 1; n <= kLeitungen; ++n) {
+    artikel += p.stand(n).artikel;
+    EXPECT_EQ(p.stand(n).aktiv, 0);
+  }
+  EXPECT_EQ(artikel, static_cast<std::uint64_t>(kArtikelAnzahl));
+  for (int i = 0; i < kArtikelAnzahl; ++i) EXPECT_EQ(fs::file_size(cache() / ("a" + std::to_string(i) + "@test")), 2002u);
+  EXPECT_FALSE(teilDateiUebrig());
+}
+
 // --- port rotation --------------------------------------------------------
 
 struct RotationsFall {

@@ -286,6 +286,17 @@ TEST_F(LeitungenTest, GekappterKoerperIstKeinArtikel) {
   EXPECT_FALSE(teilDateiUebrig());
 }
 
+TEST_F(LeitungenTest, CacheOrdnerFehlt) {
+  Leitungen& p = bereit();
+  core::ArtikelAuftrag a = auftrag();
+  a.cacheDatei = cache() / "fehlt" / "teil1@test";
+  ASSERT_TRUE(p.uebergeben(1, std::move(a)));
+  const auto m = meldungen->warte(1);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+  EXPECT_TRUE(enthaelt(ui->memoVerlauf(core::kFehlerLog), "Information: Der Download auf Leitung 1 wurde abgebrochen"));
+}
+
 TEST_F(LeitungenTest, KoerperOhneFortschrittHaengt) {
   server.regel("BODY", stoerung(Stoerung::Stocken, 40));
   Leitungen& p = bereit();
@@ -537,6 +548,9 @@ TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
   EXPECT_TRUE(core::warteBis([] { return core::Verbindungsabbruch.load(); }, 5s));
+  EXPECT_TRUE(enthaelt(ui->memoVerlauf(core::kFehlerLog),
+                       "Information: Der Download auf Leitung 1 wurde abgebrochen wegen folgendem Status : Die "
+                       "Verbindung wurde abgebrochen"));
   EXPECT_FALSE(fs::exists(cacheDatei()));
   EXPECT_FALSE(teilDateiUebrig());
   const auto s = p.stand(1);

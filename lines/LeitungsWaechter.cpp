@@ -120,9 +120,15 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
       while (!pause) {
         if (ruhen(zv.wachdogDurchgang)) return;
         bool vollstaendig = true;
+        bool uebersprungen = false;
         for (int n = 1; n <= core::kMaxLeitungen; ++n) {
           Leitung& l = *leitungen[static_cast<std::size_t>(n - 1)];
-          if (l.hatKlient() && l.zustand().neuVerbinden.load()) LeitungNeuVerbinden(l, zyklus);
+          if (l.hatKlient() && l.zustand().neuVerbinden.load()) {
+            // An aborted download may still be returning on this client; the
+            // line waits for the next pass.
+            if (l.zustand().arbeitet.load()) uebersprungen = true;
+            else LeitungNeuVerbinden(l, zyklus);
+          }
           if (n < core::kMaxLeitungen) {
             if (stoppen()) return;
             if (core::LeitungenPause.load()) {
@@ -131,7 +137,7 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
             }
           }
         }
-        if (vollstaendig) {
+        if (vollstaendig && !uebersprungen) {
           // Lines without a client keep their flag from the line reset.
           bool alleGeflaggt = true;
           for (const auto& l : leitungen) alleGeflaggt = alleGeflaggt && l->zustand().neuVerbinden.load();

@@ -19,6 +19,9 @@ struct LeitungsZustand {
   std::atomic<bool> neuVerbinden{true};
   // The line has an article assigned.
   std::atomic<bool> belegt{false};
+  // An article download is using the line's client; nobody else may start
+  // a request on it meanwhile.
+  std::atomic<bool> arbeitet{false};
   // Article downloads of the line that have not finished.
   std::atomic<int> aktiv{0};
   // Articles the line finished since its client was created.

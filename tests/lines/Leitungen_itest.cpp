@@ -310,20 +310,36 @@ TEST_F(LeitungenTest, KoerperOhneFortschrittHaengt) {
 }
 
 TEST_F(LeitungenTest, LangsamerKoerperIstKeinHaenger) {
-  // Each piece comes well within the limit, the whole body takes longer.
+  // Each piece comes well within the limit, the whole body takes far longer,
+  // and the connection watch looks at it many times while it arrives.
   auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
   z.antwortFrist = 300ms;
+  z.verbindungswacheTakt = 10ms;
+  z.verbindungswacheTakte = 5;
+  z.stillstand = 200ms;
   zeiten(z);
+  std::string koerper;
+  for (int i = 0; i < 100; ++i) koerper += "zeile-" + std::to_string(1000 + i) + "\r\n";
+  server.artikel({"lang@test", "Subject: lang\r\n", koerper});
   TestRegel tropfen;
   tropfen.tropfenPause = 20ms;
-  tropfen.tropfenBytes = 4;
+  tropfen.tropfenBytes = 8;
   server.regel("BODY", tropfen);
   Leitungen& p = bereit();
-  ASSERT_TRUE(p.uebergeben(1, auftrag()));
-  const auto m = meldungen->warte(1, 10s);
+  p.verbindungswacheStarten();
+  core::ArtikelAuftrag a = auftrag();
+  a.messageId = "lang@test";
+  a.cacheDatei = cache() / "lang@test";
+  ASSERT_TRUE(p.uebergeben(1, std::move(a)));
+  const auto m = meldungen->warte(1, 20s);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Fertig);
-  EXPECT_TRUE(fs::exists(cacheDatei()));
+  EXPECT_EQ(fs::file_size(cache() / "lang@test"), koerper.size());
+  // Idle lines are no reason either.
+  std::this_thread::sleep_for(3 * (z.verbindungswacheTakt * z.verbindungswacheTakte + z.stillstand));
+  p.hilfsthreadsBeenden();
+  EXPECT_FALSE(core::Verbindungsabbruch.load());
+  EXPECT_FALSE(enthaelt(ui->memoVerlauf(core::kHauptLog), "verloren gegangen"));
 }
 
 // --- connecting -----------------------------------------------------------
@@ -343,6 +359,49 @@ TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
   const auto log = leitungsLog();
   EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 3u);
   EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden !"), 1u);
+}
+
+TEST_F(LeitungenTest, NeuVerbindenOhneQuitNeuErstellenMitQuit) {
+  Leitungen& p = bereit();
+  ASSERT_TRUE(p.verbinden(1));  // drops the live connection, logs in anew
+  EXPECT_EQ(server.verbindungenGesamt(), 2u);
+  EXPECT_EQ(zaehle(server.befehle(), "AUTHINFO USER"), 2u);
+  EXPECT_EQ(zaehle(server.befehle(), "QUIT"), 0u);
+  p.erstellen(1);  // a new client says goodbye on the old connection first
+  EXPECT_EQ(zaehle(server.befehle(), "QUIT"), 1u);
+  EXPECT_TRUE(p.stand(1).vorhanden);
+  p.erstellen(3);
+  p.alleFreigeben();
+  for (int n = 1; n <= core::kMaxLeitungen; ++n) EXPECT_FALSE(p.stand(n).vorhanden);
+}
+
+TEST_F(LeitungenTest, FuenfNullZweiImBanner) {
+  struct Fall {
+    const char* banner;
+    std::size_t wartezeilen;
+  };
+  const Fall faelle[] = {
+      {"502 Too many connections", 1},
+      {"502 too many CONNECTIONS for you", 1},
+      {"502 No accountsharing", 1},
+      {"502 Too many connections, No accountsharing", 2},
+      {"502 Access denied", 0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.banner);
+    server.regel("BANNER", antwort(f.banner));
+    ui->vergessen();
+    const std::size_t vorher = server.verbindungenGesamt();
+    Leitungen& p = neuerPool();
+    p.erstellen(1);
+    LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus);
+    const auto log = leitungsLog();
+    EXPECT_EQ(server.verbindungenGesamt() - vorher, 1u);  // a 502 is not retried
+    EXPECT_EQ(zaehle(log, "Warte 60 Sekunden"), f.wartezeilen);
+    EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 1u);
+    EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden ! (502)"), 1u);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+  }
 }
 
 TEST_F(LeitungenTest, ServerDerNieAntwortet) {

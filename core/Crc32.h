@@ -15,7 +15,11 @@ std::uint32_t CRC32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t
 // The routines behind CRC32Chain, for the benchmark and the tests.
 std::uint32_t crc32Zlib(std::uint32_t crc, const void* data, std::size_t count);
 std::uint32_t crc32Tabelle(std::uint32_t crc, const void* data, std::size_t count);
-// Carry-less multiply folding; falls back to zlib on CPUs without PCLMULQDQ.
+// Carry-less multiply folding on 128-bit vectors (PCLMULQDQ),
+// on 256-bit vectors (VPCLMULQDQ), and the best one the CPU has (up to 512-bit
+// vectors); zlib on CPUs without any.
+std::uint32_t crc32Clmul128(std::uint32_t crc, const void* data, std::size_t count);
+std::uint32_t crc32Clmul256(std::uint32_t crc, const void* data, std::size_t count);
 std::uint32_t crc32Clmul(std::uint32_t crc, const void* data, std::size_t count);
 
 }  // namespace zelvarin::core

@@ -16,8 +16,14 @@ bool istZustand(std::string_view eintrag) {
 }  // namespace
 
 bool MessageIdGueltig(std::string_view messageId) {
-  return !messageId.empty() &&
-         messageId.find_first_of(std::string_view("\r\n\0 <>", 6)) == std::string_view::npos;
+  for (const char c : messageId)
+    switch (c) {
+      case '\r': case '\n': case '\0': case ' ': case '<': case '>':
+        return false;
+      default:
+        break;
+    }
+  return !messageId.empty();
 }
 
 #define ZELVARIN_TEXTFELD(Feld)                                    \

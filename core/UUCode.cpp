@@ -61,21 +61,6 @@ bool istEnde(std::string_view zeile) {
   return zeile.starts_with("end") && (zeile.size() == 3 || istLeer(zeile[3]));
 }
 
-// "begin MODE NAME" (or "begin-base64 MODE NAME") with an octal mode; gives
-// the name without CR, NUL and double quotes, or nothing when the line is no
-// header.
-std::optional<std::string> headerName(std::string_view zeile, std::string_view kopf) {
-  if (!zeile.starts_with(kopf)) return std::nullopt;
-  zeile.remove_prefix(kopf.size());
-  std::size_t i = 0;
-  while (i < zeile.size() && zeile[i] >= '0' && zeile[i] <= '7') ++i;
-  if (i == 0 || i >= zeile.size() || zeile[i] != ' ') return std::nullopt;
-  std::string name;
-  for (char c : zeile.substr(i + 1))
-    if (c != '\r' && c != '\0' && c != '"') name += c;
-  return name;
-}
-
 // A UU or XX data line: every character in the alphabet, and as many symbols
 // as the length character asks for (the last group may be cut to the symbols
 // its bytes need; some encoders add a check character or two). Anything else
@@ -95,7 +80,24 @@ std::string ioFehler(std::string_view was, const fs::path& pfad) {
 
 }  // namespace
 
-int base64Wert(unsigned char c) { return kBase64Tabelle.wert[c]; }
+bool istBase64Zeile(std::string_view zeile) {
+  if (zeile.empty()) return false;
+  for (unsigned char c : zeile)
+    if (kBase64Tabelle.wert[c] < 0 && c != '=') return false;
+  return true;
+}
+
+std::optional<std::string> KopfzeilenName(std::string_view zeile, std::string_view kopf) {
+  if (!zeile.starts_with(kopf)) return std::nullopt;
+  zeile.remove_prefix(kopf.size());
+  std::size_t i = 0;
+  while (i < zeile.size() && zeile[i] >= '0' && zeile[i] <= '7') ++i;
+  if (i == 0 || i >= zeile.size() || zeile[i] != ' ') return std::nullopt;
+  std::string name;
+  for (char c : zeile.substr(i + 1))
+    if (c != '\r' && c != '\0' && c != '"') name += c;
+  return name;
+}
 
 // ---- ZeilenLeser ----
 
@@ -218,18 +220,37 @@ void AusgabeDatei::fertig() {
 // ---- Base64Strom ----
 
 void Base64Strom::hinzu(std::string_view text, std::string& aus) {
-  for (unsigned char c : text) {
-    int w = kBase64Tabelle.wert[c];
+  const std::size_t alt = aus.size();
+  aus.resize(alt + (text.size() + 3) / 4 * 3 + 3);
+  char* p = aus.data() + alt;
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* ende = c + text.size();
+  const auto& wert = kBase64Tabelle.wert;
+  while (c < ende) {
+    // Four symbols at once while the group is aligned and clean.
+    if (anzahl_ == 0 && ende - c >= 4) {
+      const int a = wert[c[0]], b = wert[c[1]], d = wert[c[2]], e = wert[c[3]];
+      if ((a | b | d | e) >= 0) {
+        const std::uint32_t bits = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(d) << 6 | std::uint32_t(e);
+        *p++ = static_cast<char>(bits >> 16);
+        *p++ = static_cast<char>(bits >> 8);
+        *p++ = static_cast<char>(bits);
+        c += 4;
+        continue;
+      }
+    }
+    const int w = wert[*c++];
     if (w < 0) continue;
     bits_ = (bits_ << 6) | static_cast<std::uint32_t>(w);
     if (++anzahl_ == 4) {
-      aus += static_cast<char>(bits_ >> 16);
-      aus += static_cast<char>(bits_ >> 8);
-      aus += static_cast<char>(bits_);
+      *p++ = static_cast<char>(bits_ >> 16);
+      *p++ = static_cast<char>(bits_ >> 8);
+      *p++ = static_cast<char>(bits_);
       bits_ = 0;
       anzahl_ = 0;
     }
   }
+  aus.resize(static_cast<std::size_t>(p - aus.data()));
 }
 
 void Base64Strom::ende(std::string& aus) {
@@ -271,6 +292,7 @@ void TQuelmUUCode::UUCode() {
                    Algorithm == TAlgorithm::base64decode;
   if (!dekodiert && OutputFile.empty()) throw EUUCode("OutputFileName is empty");
   letzterFortschritt_ = -1;
+  endeGefunden_ = false;
   switch (Algorithm) {
     case TAlgorithm::filecopy: kopieren(); break;
     case TAlgorithm::uuencode:
@@ -360,7 +382,7 @@ void TQuelmUUCode::dekodieren() {
   if (Headers) {
     std::optional<std::string> name;
     while (!name && ein.naechste(zeile, fortsetzung))
-      if (!fortsetzung) name = headerName(zeile, base64 ? "begin-base64 " : "begin ");
+      if (!fortsetzung) name = KopfzeilenName(zeile, base64 ? "begin-base64 " : "begin ");
     if (!name || name->empty()) throw EUUCode("OutputFileName is empty");
     std::optional<std::string> sauber = NamensteilBereinigen(*name);
     if (!sauber) throw EUUCode("Invalid output file name: " + *name);
@@ -376,26 +398,30 @@ void TQuelmUUCode::dekodieren() {
       // The rest of an overlong line: only Base64 runs on across pieces.
       if (base64) strom.hinzu(zeile, bytes);
     } else if (istEnde(zeile) || (base64 && zeile.starts_with("===="))) {
+      endeGefunden_ = true;
       break;
     } else if (base64) {
       zeile = ohneEndLeer(zeile);
-      bool daten = !zeile.empty();
-      for (unsigned char c : zeile) daten = daten && (tabelle.wert[c] >= 0 || c == '=');
-      if (daten) strom.hinzu(zeile, bytes);
+      if (istBase64Zeile(zeile)) strom.hinzu(zeile, bytes);
     } else {
       if (&tabelle == &kXXTabelle) zeile = ohneEndLeer(zeile);
       if (!istDatenzeile(zeile, tabelle)) continue;
       std::size_t laenge = static_cast<std::size_t>(tabelle.wert[static_cast<unsigned char>(zeile[0])]);
       std::string_view symbole = zeile.substr(1);
-      std::size_t ziel = bytes.size() + laenge;
-      for (std::size_t g = 0; bytes.size() < ziel; g += 4) {
+      // Whole groups straight from the table; the last group may be short.
+      const std::size_t alt = bytes.size();
+      bytes.resize(alt + (laenge + 2) / 3 * 3);
+      char* p = bytes.data() + alt;
+      for (std::size_t g = 0; g < laenge; g += 3) {
+        const std::size_t i = g / 3 * 4;
         std::uint32_t bits = 0;
-        for (std::size_t s = 0; s < 4; ++s) {
-          int w = g + s < symbole.size() ? tabelle.wert[static_cast<unsigned char>(symbole[g + s])] : 0;
-          bits = bits << 6 | static_cast<std::uint32_t>(w);
-        }
-        for (int k = 0; k < 3 && bytes.size() < ziel; ++k) bytes += static_cast<char>(bits >> (16 - 8 * k));
+        for (std::size_t s = i; s < i + 4; ++s)
+          bits = bits << 6 | static_cast<std::uint32_t>(s < symbole.size() ? tabelle.wert[static_cast<unsigned char>(symbole[s])] : 0);
+        *p++ = static_cast<char>(bits >> 16);
+        *p++ = static_cast<char>(bits >> 8);
+        *p++ = static_cast<char>(bits);
       }
+      bytes.resize(alt + laenge);  // the length character limits the output
     }
     if (bytes.size() >= (1 << 16)) {
       aus.schreiben(bytes);

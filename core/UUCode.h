@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class TQuelmUUCode {
   // set OutputFile from the header when Headers is on).
   void UUCode();
 
+  // After a decode: whether the data ended at its "end" line (or "====" for
+  // Base64), and not because the input ran out.
+  bool EndeGefunden() const { return endeGefunden_; }
+
   TAlgorithm Algorithm = TAlgorithm::filecopy;
   std::uint16_t FileMode = 644;
   bool Headers = true;
@@ -54,6 +59,7 @@ class TQuelmUUCode {
   void fortschritt(std::uint64_t teil, std::uint64_t ganzes);
 
   bool aktiv_ = false;
+  bool endeGefunden_ = false;
   int letzterFortschritt_ = -1;
 };
 
@@ -123,7 +129,12 @@ class Base64Strom {
   int anzahl_ = 0;
 };
 
-// Value of a Base64 symbol, or -1 outside the alphabet.
-int base64Wert(unsigned char c);
+// True for a non-empty line of Base64 symbols and "=" only.
+bool istBase64Zeile(std::string_view zeile);
+
+// The name of a "begin MODE NAME" header (`kopf` "begin " or "begin-base64 ")
+// with an octal mode, without CR, NUL and double quotes; nothing when the line
+// is no such header.
+std::optional<std::string> KopfzeilenName(std::string_view zeile, std::string_view kopf);
 
 }  // namespace zelvarin::core

@@ -75,14 +75,20 @@ inline bool sonderfall(std::uint32_t escapedMaske, std::uint32_t steuerMaske,
 }
 
 template <typename Block>
-Schritt decodeBloecke(const std::uint8_t* in, std::size_t n, std::uint8_t* out, bool& escaped,
-                      Block block) {
+inline Schritt decodeBloecke(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                             bool& escapedRef, Block block) {
+  bool escaped = escapedRef;
+  struct Zurueck {
+    bool& ziel;
+    bool& wert;
+    ~Zurueck() { ziel = wert; }
+  } zurueck{escapedRef, escaped};
   constexpr std::size_t B = Block::breite;
   std::size_t i = 0;
   std::uint8_t* o = out;
   for (; i + B <= n; i += B) {
     std::size_t geschrieben = 0;
-    if (block(in + i, o, escaped, geschrieben)) {
+    if (block(in + i, o, escaped, geschrieben)) [[likely]] {
       o += geschrieben;
       continue;
     }
@@ -207,6 +213,40 @@ struct Avx2Block {
   }
 };
 
+// Two 64-byte halves a round, for more independent work per loop.
+struct Avx512Block {
+  static constexpr std::size_t breite = 128;
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) bool operator()(
+      const std::uint8_t* p, std::uint8_t* o, bool& escaped, std::size_t& geschrieben) const {
+    const __m512i gl = _mm512_set1_epi8('='), cr = _mm512_set1_epi8('\r'),
+                  lf = _mm512_set1_epi8('\n'), yy = _mm512_set1_epi8('y');
+    const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64);
+    const __mmask64 g0 = _mm512_cmpeq_epi8_mask(v0, gl), g1 = _mm512_cmpeq_epi8_mask(v1, gl);
+    const __mmask64 s0 = _mm512_cmpeq_epi8_mask(v0, cr) | _mm512_cmpeq_epi8_mask(v0, lf);
+    const __mmask64 s1 = _mm512_cmpeq_epi8_mask(v1, cr) | _mm512_cmpeq_epi8_mask(v1, lf);
+    const __mmask64 e0 = (g0 << 1) | (escaped ? 1u : 0u), e1 = (g1 << 1) | (g0 >> 63);
+    const __mmask64 y0 = _mm512_cmpeq_epi8_mask(v0, yy), y1 = _mm512_cmpeq_epi8_mask(v1, yy);
+    if (((e0 & (s0 | g0 | y0)) | (e1 & (s1 | g1 | y1))) != 0) [[unlikely]]
+      return false;
+    const __m512i k42 = _mm512_set1_epi8(42), k64 = _mm512_set1_epi8(64);
+    const __m512i d0 = _mm512_sub_epi8(v0, k42), d1 = _mm512_sub_epi8(v1, k42);
+    const __mmask64 b0 = ~(g0 | s0), b1 = ~(g1 | s1);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(b0, _mm512_mask_sub_epi8(d0, e0, d0, k64)));
+    const auto n0 = static_cast<std::size_t>(__builtin_popcountll(b0));
+    _mm512_storeu_si512(o + n0,
+                        _mm512_maskz_compress_epi8(b1, _mm512_mask_sub_epi8(d1, e1, d1, k64)));
+    geschrieben = n0 + static_cast<std::size_t>(__builtin_popcountll(b1));
+    escaped = g1 >> 63;
+    return true;
+  }
+};
+
+bool hatAvx512() {
+  static const bool ja = __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+  return ja;
+}
+
 bool hatAvx2() {
   static const bool ja = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
   return ja;
@@ -228,15 +268,22 @@ __attribute__((target("avx2,bmi"))) Schritt decodeAvx2(const std::uint8_t* in, s
   return decodeBloecke(in, n, out, escaped, Avx2Block{});
 }
 
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) Schritt decodeAvx512(
+    const std::uint8_t* in, std::size_t n, std::uint8_t* out, bool& escaped) {
+  return decodeBloecke(in, n, out, escaped, Avx512Block{});
+}
+
 Kern schnellsterKern() {
+  if (hatAvx512()) return Kern::Avx512;
   if (hatAvx2()) return Kern::Avx2;
   if (hatSse2()) return Kern::Sse2;
   return Kern::Referenz;
 }
 
 DecodeFn kernFunktion(Kern kern) {
-  if (kern == Kern::Avx2 && hatAvx2()) return &decodeAvx2;
-  if ((kern == Kern::Avx2 || kern == Kern::Sse2) && hatSse2()) return &decodeSse2;
+  if (kern == Kern::Avx512 && hatAvx512()) return &decodeAvx512;
+  if ((kern == Kern::Avx512 || kern == Kern::Avx2) && hatAvx2()) return &decodeAvx2;
+  if (kern != Kern::Referenz && hatSse2()) return &decodeSse2;
   return &decodeReferenz;
 }
 
@@ -245,6 +292,7 @@ const char* kernName(Kern kern) {
     case Kern::Referenz: return "Referenz";
     case Kern::Sse2: return "SSE2";
     case Kern::Avx2: return "AVX2";
+    case Kern::Avx512: return "AVX-512 VBMI2";
   }
   return "?";
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The byte decoding of yEnc data, in a plain reference form and in SIMD forms
-// (SSE2, AVX2) chosen by the CPU at run time. Every form gives the same output,
+// (SSE2, AVX2, AVX-512 with VBMI2) chosen by the CPU at run time. Every form gives the same output,
 // escape state and stop position for every input.
 //
 // Byte rules: CR and LF are skipped; "=" sets the escape flag; any other byte
@@ -14,7 +14,7 @@ namespace zelvarin::core::yenc {
 
 // Bytes an output buffer must have beyond the input length: the SIMD forms
 // store whole vectors.
-inline constexpr std::size_t kAusgabeReserve = 64;
+inline constexpr std::size_t kAusgabeReserve = 128;
 
 struct Schritt {
   std::size_t gelesen = 0;   // input bytes used; at a keyword: where it starts
@@ -27,12 +27,13 @@ struct Schritt {
 using DecodeFn = Schritt (*)(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                              bool& escaped);
 
-enum class Kern { Referenz, Sse2, Avx2 };
+enum class Kern { Referenz, Sse2, Avx2, Avx512 };
 
 Schritt decodeReferenz(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                        bool& escaped);
 Schritt decodeSse2(const std::uint8_t* in, std::size_t n, std::uint8_t* out, bool& escaped);
 Schritt decodeAvx2(const std::uint8_t* in, std::size_t n, std::uint8_t* out, bool& escaped);
+Schritt decodeAvx512(const std::uint8_t* in, std::size_t n, std::uint8_t* out, bool& escaped);
 
 // The fastest form this CPU runs.
 Kern schnellsterKern();

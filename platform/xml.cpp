@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/text.h"
+
 namespace zelvarin::platform {
 
 namespace {
@@ -20,21 +22,10 @@ constexpr int kCp1252Hoch[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool gleichOhneGross(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 int unbekannteKodierung(void*, const XML_Char* name, XML_Encoding* info) {
   const std::string_view n = name;
-  if (!gleichOhneGross(n, "windows-1252") && !gleichOhneGross(n, "cp1252") &&
-      !gleichOhneGross(n, "x-cp1252"))
+  if (!text::gleichOhneGross(n, "windows-1252") && !text::gleichOhneGross(n, "cp1252") &&
+      !text::gleichOhneGross(n, "x-cp1252"))
     return XML_STATUS_ERROR;
   for (int i = 0; i < 256; ++i)
     info->map[i] = (i >= 0x80 && i < 0xA0) ? kCp1252Hoch[i - 0x80] : i;
@@ -112,21 +103,33 @@ class Scanner {
   // Reports the content gathered since the last tag.
   void inhaltMelden() {
     if (text_.empty() || gestoppt_) return;
-    norm_.clear();
-    bool luecke = false;
-    for (const char c : text_) {
+    std::string_view t = text_;
+    while (!t.empty() && istLeer(t.front())) t.remove_prefix(1);
+    while (!t.empty() && istLeer(t.back())) t.remove_suffix(1);
+    // Most content (message-IDs, names) holds no white space at all.
+    bool einfach = true;
+    for (const char c : t)
       if (istLeer(c)) {
-        luecke = !norm_.empty();
-        continue;
+        einfach = false;
+        break;
       }
-      if (luecke) {
-        norm_.push_back(' ');
+    if (!einfach) {
+      norm_.clear();
+      bool luecke = false;
+      for (const char c : t) {
+        if (istLeer(c)) {
+          luecke = true;
+          continue;
+        }
+        if (luecke) norm_.push_back(' ');
         luecke = false;
+        norm_.push_back(c);
       }
-      norm_.push_back(c);
+      t = norm_;
     }
+    const bool melden = !t.empty();
+    if (melden) weiter(e_.inhalt(t));
     text_.clear();
-    if (!norm_.empty()) weiter(e_.inhalt(norm_));
   }
 
   // True when the current start tag is written as an empty-element tag: its

@@ -4,11 +4,11 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "core/Einstellungen.h"
 #include "core/Oberflaeche.h"
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 
@@ -16,13 +16,6 @@ namespace zelvarin::core {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lesen(const fs::path& datei) {
-  std::ifstream in(datei, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class LoggingTest : public ::testing::Test {
  protected:
@@ -101,15 +94,15 @@ TEST_F(LoggingTest, DebugLinesAreAppendedAsCp1252WithCrLf) {
   modus(true, false);
   const auto datei = dir_ / "HauptLog.log";
   HauptLogSchreiben("Prüfung erfolgreich");
-  EXPECT_EQ(lesen(datei), "Pr\xfc" "fung erfolgreich\r\n");  // created by the first line
+  EXPECT_EQ(test::dateiInhalt(datei), "Pr\xfc" "fung erfolgreich\r\n");  // created by the first line
   HauptLogSchreiben("zweite");
-  EXPECT_EQ(lesen(datei), "Pr\xfc" "fung erfolgreich\r\nzweite\r\n");
+  EXPECT_EQ(test::dateiInhalt(datei), "Pr\xfc" "fung erfolgreich\r\nzweite\r\n");
   EXPECT_EQ(fs::status(datei).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   FehlerLogSchreiben("f");
   LeitungsLogSchreiben(12, "l");  // "Logs" 1: file yes, memo no
-  EXPECT_EQ(lesen(dir_ / "FehlerLog.log"), "f\r\n");
-  EXPECT_EQ(lesen(dir_ / "LeitungsLog12.log"), "l\r\n");
+  EXPECT_EQ(test::dateiInhalt(dir_ / "FehlerLog.log"), "f\r\n");
+  EXPECT_EQ(test::dateiInhalt(dir_ / "LeitungsLog12.log"), "l\r\n");
   EXPECT_TRUE(ui_->memo(12).empty());
 }
 
@@ -165,7 +158,7 @@ TEST_F(LoggingTest, NoPasswordReachesAMemoOrAFile) {
   for (int memo = 1; memo <= kFehlerLog; ++memo)
     for (const auto& z : ui_->memoVerlauf(memo)) alles += z + "\n";
   for (const auto& s : ui_->statusTexte()) alles += s + "\n";
-  for (const auto& e : fs::directory_iterator(dir_.path())) alles += lesen(e.path());
+  for (const auto& e : fs::directory_iterator(dir_.path())) alles += test::dateiInhalt(e.path());
   for (const char* geheim : {"geheim1", "geheim2", "geheim3", "Sesam0815"})
     EXPECT_EQ(alles.find(geheim), std::string::npos) << geheim << " in\n" << alles;
   EXPECT_EQ(zaehle(ui_->memo(3), "AUTHINFO PASS ****"), 1);
@@ -210,14 +203,14 @@ TEST_F(LoggingTest, AnUnwritableLogFileIsReportedOnceAndLoggingGoesOn) {
 TEST_F(LoggingTest, SavingInNormalModeAppendsEveryMemoInTheCallersOrder) {
   modus(false, true);
   const auto ziel = dir_ / "gespeichert.txt";
-  std::ofstream(ziel, std::ios::binary) << "alt\r\n";
+  test::dateiSchreiben(ziel, "alt\r\n");
   HauptLogSchreiben("Haupt ä");
   LeitungsLogSchreiben(1, "eins");
   LeitungsLogSchreiben(20, "zwanzig");
   EXPECT_TRUE(LogsSpeichern(ziel, kHauptLog));
   for (int n = 1; n <= 20; ++n) EXPECT_TRUE(LogsSpeichern(ziel, n));
   EXPECT_TRUE(LogsSpeichern(ziel, kFehlerLog));
-  EXPECT_EQ(lesen(ziel), "alt\r\nHaupt \xe4\r\neins\r\nzwanzig\r\n");
+  EXPECT_EQ(test::dateiInhalt(ziel), "alt\r\nHaupt \xe4\r\neins\r\nzwanzig\r\n");
 }
 
 TEST_F(LoggingTest, SavingInDebugModeCopiesTheWholeFileAndSkipsAMissingOne) {
@@ -226,7 +219,7 @@ TEST_F(LoggingTest, SavingInDebugModeCopiesTheWholeFileAndSkipsAMissingOne) {
   const auto ziel = dir_ / "gespeichert.txt";
   EXPECT_TRUE(LogsSpeichern(ziel, 4));
   EXPECT_TRUE(LogsSpeichern(ziel, 5));  // no file for line 5
-  EXPECT_EQ(lesen(ziel), "z0\r\nz1\r\nz2\r\n");
+  EXPECT_EQ(test::dateiInhalt(ziel), "z0\r\nz1\r\nz2\r\n");
   EXPECT_FALSE(LogsSpeichern(dir_ / "fehlt" / "x.txt", 4));
 }
 

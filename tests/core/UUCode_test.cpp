@@ -4,26 +4,14 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::core {
 namespace {
 namespace fs = std::filesystem;
-
-std::string lesen(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void schreiben(const fs::path& p, std::string_view inhalt) {
-  std::ofstream(p, std::ios::binary) << inhalt;
-}
 
 std::string zufall(std::size_t n, unsigned saat) {
   std::mt19937 gen(saat);
@@ -48,14 +36,14 @@ TEST(UUCode, EncodeThenDecodeGivesTheSameBytes) {
     for (std::size_t n : {0u, 1u, 2u, 3u, 10u, 44u, 45u, 46u, 56u, 57u, 58u, 1000u, 300001u}) {
       SCOPED_TRACE(testing::Message() << p.kopf << " size " << n);
       std::string daten = zufall(n, static_cast<unsigned>(n));
-      schreiben(dir / "quelle.bin", daten);
+      test::dateiSchreiben(dir / "quelle.bin", daten);
       TQuelmUUCode kodierer;
       kodierer.Algorithm = p.hin;
       kodierer.FileMode = 664;
       kodierer.InputFile = dir / "quelle.bin";
       kodierer.OutputFile = dir / "kodiert.txt";
       kodierer.setActive(true);
-      std::string text = lesen(dir / "kodiert.txt");
+      std::string text = test::dateiInhalt(dir / "kodiert.txt");
       EXPECT_TRUE(text.starts_with(std::string(p.kopf) + "\r\n"));
       EXPECT_TRUE(text.ends_with("\r\nend\r\n"));
 
@@ -66,29 +54,29 @@ TEST(UUCode, EncodeThenDecodeGivesTheSameBytes) {
       dekodierer.OutputDir = dir / "aus";
       dekodierer.setActive(true);
       EXPECT_EQ(dekodierer.OutputFile, dir / "aus" / "quelle.bin");
-      EXPECT_EQ(lesen(dir / "aus" / "quelle.bin"), daten);
+      EXPECT_EQ(test::dateiInhalt(dir / "aus" / "quelle.bin"), daten);
     }
   }
 }
 
 TEST(UUCode, EncoderWritesLinesAsThePosterDoes) {
   test::TempDir dir;
-  schreiben(dir / "a.bin", "Cat");
+  test::dateiSchreiben(dir / "a.bin", "Cat");
   TQuelmUUCode k;
   k.Algorithm = TAlgorithm::uuencode;
   k.InputFile = dir / "a.bin";
   k.OutputFile = dir / "a.uue";
   k.UnixCRLF = TUnixCRLF::LF;
   k.setActive(true);
-  EXPECT_EQ(lesen(dir / "a.uue"), "begin 0644 a.bin\n#0V%T\nend\n");
+  EXPECT_EQ(test::dateiInhalt(dir / "a.uue"), "begin 0644 a.bin\n#0V%T\nend\n");
 
   // The last group holds only the symbols its bytes need; no header with
   // Headers off.
-  schreiben(dir / "a.bin", "C");
+  test::dateiSchreiben(dir / "a.bin", "C");
   k.Headers = false;
   k.Algorithm = TAlgorithm::base64encode;
   k.setActive(true);
-  EXPECT_EQ(lesen(dir / "a.uue"), "Qw\n");
+  EXPECT_EQ(test::dateiInhalt(dir / "a.uue"), "Qw\n");
 }
 
 struct UUFall {
@@ -118,7 +106,7 @@ TEST(UUCode, DecodesTheCasesPostersProduce) {
   for (const UUFall& f : faelle) {
     SCOPED_TRACE(f.name);
     test::TempDir dir;
-    schreiben(dir / "Decotmp.tmp", f.eingabe);
+    test::dateiSchreiben(dir / "Decotmp.tmp", f.eingabe);
     fs::create_directory(dir / "ziel");
     TQuelmUUCode k;
     k.Algorithm = TAlgorithm::uudecode;
@@ -133,7 +121,7 @@ TEST(UUCode, DecodesTheCasesPostersProduce) {
     }
     k.setActive(true);
     EXPECT_EQ(k.OutputFile, dir / "ziel" / f.datei);
-    EXPECT_EQ(lesen(dir / "ziel" / f.datei), f.inhalt);
+    EXPECT_EQ(test::dateiInhalt(dir / "ziel" / f.datei), f.inhalt);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ziel"), fs::directory_iterator()), 1);
   }
 }
@@ -159,7 +147,7 @@ TEST(UUCode, ErrorsNameTheirCause) {
   EXPECT_THROW(k.UUCode(), std::runtime_error);
 
   // Headers off: the decoder needs its output name beforehand.
-  schreiben(dir / "in.uue", "#0V%T\n");
+  test::dateiSchreiben(dir / "in.uue", "#0V%T\n");
   TQuelmUUCode d;
   d.Algorithm = TAlgorithm::uudecode;
   d.Headers = false;
@@ -167,14 +155,14 @@ TEST(UUCode, ErrorsNameTheirCause) {
   EXPECT_THROW(d.UUCode(), EUUCode);
   d.OutputFile = dir / "out.bin";
   d.UUCode();
-  EXPECT_EQ(lesen(dir / "out.bin"), "Cat");
+  EXPECT_EQ(test::dateiInhalt(dir / "out.bin"), "Cat");
 }
 
 TEST(UUCode, FailedDecodeLeavesAnOlderFileUntouched) {
   test::TempDir dir;
-  schreiben(dir / "in.uue", "begin 644 alt.bin\n#0V%T\nend\n");
+  test::dateiSchreiben(dir / "in.uue", "begin 644 alt.bin\n#0V%T\nend\n");
   fs::create_directory(dir / "ziel");
-  schreiben(dir / "ziel" / "alt.bin", "vorher");
+  test::dateiSchreiben(dir / "ziel" / "alt.bin", "vorher");
   fs::permissions(dir / "ziel", fs::perms::owner_read | fs::perms::owner_exec);
   TQuelmUUCode k;
   k.Algorithm = TAlgorithm::uudecode;
@@ -184,12 +172,12 @@ TEST(UUCode, FailedDecodeLeavesAnOlderFileUntouched) {
     EXPECT_THROW(k.UUCode(), std::runtime_error);
   }
   fs::permissions(dir / "ziel", fs::perms::owner_all);
-  EXPECT_EQ(lesen(dir / "ziel" / "alt.bin"), "vorher");
+  EXPECT_EQ(test::dateiInhalt(dir / "ziel" / "alt.bin"), "vorher");
 }
 
 TEST(UUCode, ProgressRunsFromZeroToHundred) {
   test::TempDir dir;
-  schreiben(dir / "q.bin", zufall(100000, 7));
+  test::dateiSchreiben(dir / "q.bin", zufall(100000, 7));
   TQuelmUUCode k;
   std::vector<int> werte;
   k.OnProgress = [&](std::uint16_t p) { werte.push_back(p); };
@@ -211,7 +199,7 @@ TEST(UUCode, ProgressRunsFromZeroToHundred) {
 
 TEST(ZeilenLeser, SplitsLinesAndOverlongPieces) {
   test::TempDir dir;
-  schreiben(dir / "z.txt", "eins\r\nzwei\n0123456789abcdef\nletzte");
+  test::dateiSchreiben(dir / "z.txt", "eins\r\nzwei\n0123456789abcdef\nletzte");
   ZeilenLeser leser(dir / "z.txt", 8);
   std::vector<std::pair<std::string, bool>> zeilen;
   std::string_view z;

@@ -145,6 +145,16 @@ void Leitungen::verbindungswacheStarten() {
 void Leitungen::hilfsthreadsBeenden() {
   core::StartLeitungenStop = true;
   core::DownloadPruefStop = true;
+  // A connection attempt of the watchdog would hold the join up to its
+  // connect time-out: it is aborted (also one that starts meanwhile), and its
+  // line stays flagged.
+  if (watchdog_.joinable()) {
+    const auto takt = core::zeitvorgaben().wachdogTakt;
+    do {
+      for (auto& l : leitungen_)
+        if (l->zustand().anfrageLaeuft.load() && !l->zustand().arbeitet.load()) l->abbrechen();
+    } while (!core::warteBis([this] { return !watchdogLaeuft_.load(); }, takt));
+  }
   if (watchdog_.joinable()) watchdog_.join();
   if (wache_.joinable()) wache_.join();
 }

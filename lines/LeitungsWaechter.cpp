@@ -26,6 +26,9 @@ bool enthaelt(const std::string& text, const std::string& teil) {
   return text::asciiUpper(text).find(text::asciiUpper(teil)) != std::string::npos;
 }
 
+// The run stops, or the watchdog is told to end (which joins it).
+bool stoppen() { return core::StartLeitungenStop.load() || core::DownloadGestoppt(); }
+
 int aktuellerPort() { return core::einstellungen()->Port; }
 
 void setzePort(int port) {
@@ -48,13 +51,13 @@ class Neuverbindung {
         if (!enthaelt(l_.letzteAntwort(), grund)) continue;
         zeigen(pp_ + "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
         const auto zv = core::zeitvorgaben();
-        if (core::warteBis(core::DownloadGestoppt, zv.zuVieleVerbindungen)) return aufgeben(false);
+        if (core::warteBis(stoppen, zv.zuVieleVerbindungen)) return aufgeben(false);
       }
       return aufgeben(true);
     }
 
     for (int k = 1; k <= 2; ++k) {
-      if (core::DownloadGestoppt()) return aufgeben(false);
+      if (stoppen()) return aufgeben(false);
       const int port = core::einstellungen()->PortSSL == "0" ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
       setzePort(port);
       if (versuch(port)) return erfolg();
@@ -94,8 +97,6 @@ class Neuverbindung {
   const std::string nr_, pp_;
   int port_ = 0;
 };
-
-bool stoppen() { return core::StartLeitungenStop.load() || core::DownloadGestoppt(); }
 
 // Sleeps, but wakes for a stop.
 bool ruhen(core::Millis dauer) { return core::warteBis(stoppen, dauer); }

@@ -393,6 +393,7 @@ TEST_F(LeitungenTest, FuenfNullZweiImBanner) {
     ui->vergessen();
     const std::size_t vorher = server.verbindungenGesamt();
     Leitungen& p = neuerPool();
+    core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
     p.erstellen(1);
     LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus);
     const auto log = leitungsLog();
@@ -524,6 +525,7 @@ TEST_F(LeitungenTest, PortRotation) {
     einstellen(zyklus[f.start].port, f.portSsl);
     ui->vergessen();
     Leitungen& p = neuerPool(mitPorts(zyklus));
+    core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
     p.leitungsstatusZuruecksetzen();
     p.erstellen(1);
     LeitungNeuVerbinden(p.leitung(1), zyklus);
@@ -678,6 +680,25 @@ TEST_F(LeitungenTest, StoppEndetZuegig) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_TRUE(p.stand(1).neuVerbinden);
   EXPECT_FALSE(enthaelt(leitungsLog(), "Verbindung kann nicht hergestellt werden"));
+}
+
+TEST_F(LeitungenTest, EndeDesWatchdogsWaehrendDesVerbindens) {
+  // The connect would hang for its whole time-out.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.verbindungsAufbau = 30s;
+  zeiten(z);
+  test::VolleWarteschlange voll;
+  einstellen(std::stoi(voll.port()));
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.watchdogStarten();
+  ASSERT_TRUE(bald([&] { return p.leitung(1).zustand().anfrageLaeuft.load(); }));
+  const auto start = std::chrono::steady_clock::now();
+  p.hilfsthreadsBeenden();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ std::vector<Feld> tabelle() {
       zahl(S, "FormTop", "107", &E::FormTop),
       zahl(S, "FormHeight", "842", &E::FormHeight),
       zahl(S, "FormWidth", "1043", &E::FormWidth),
+      txt(S, "EigeneNewsHosts", Einstellungen{}.EigeneNewsHosts, &E::EigeneNewsHosts),
       txt(D, "Aktiviert", "0", &E::SilentDownloadAktiviert),
       txt(D, "Verzeichnis", "", &E::SilentDownloadVerzeichnis),
       txt(D, "AutomaticZeit", "30000", &E::AutomaticZeit),

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/Logging.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {
 
 namespace {
+
+// Refused message-IDs named one by one in the log; the rest are counted.
+constexpr int kGemeldeteIds = 10;
 
 bool istZustand(std::string_view eintrag) {
   return eintrag == kArtikelAktiv || eintrag == kArtikelFertig;
@@ -24,6 +28,28 @@ bool MessageIdGueltig(std::string_view messageId) {
         break;
     }
   return !messageId.empty();
+}
+
+std::string FuerLog(std::string_view s) {
+  std::string r(s.substr(0, 100));
+  for (char& c : r)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (s.size() > 100) r += "...";
+  return r;
+}
+
+bool MessageIdPruefung::pruefen(std::string_view messageId, std::string_view zeile) {
+  if (MessageIdGueltig(messageId)) return true;
+  if (++verworfen_ <= kGemeldeteIds)
+    HauptLogZeile("Ungültige Message-ID \"" + FuerLog(messageId) + "\" in " + FuerLog(zeile) +
+                  " verworfen");
+  return false;
+}
+
+void MessageIdPruefung::abschliessen() const {
+  if (verworfen_ > kGemeldeteIds)
+    HauptLogZeile("Insgesamt " + std::to_string(verworfen_) + " ungültige Message-IDs aus " +
+                  quelle_ + " verworfen");
 }
 
 #define ZELVARIN_TEXTFELD(Feld)                                    \

@@ -53,7 +53,6 @@ struct ArtikelAuftrag {
   std::filesystem::path cacheDatei;    // full path of the article's cache file
   Funktion funktion = Funktion::Download;
   std::uint64_t durchgang = 0;         // pass number of the hand-out
-  std::size_t index = 0;               // position in the row's article list
   std::shared_ptr<ArtikelRueckmeldung> rueckmeldung;
 };
 

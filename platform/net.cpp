@@ -121,7 +121,7 @@ void NetStream::warte(Warten richtung, Uhr::time_point frist) {
   for (;;) {
     pruefeAbbruch();
     auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frist - Uhr::now()).count();
-    if (rest <= 0) fehler(NetFehlerArt::Zeitueberschreitung, "Zeitüberschreitung");
+    if (rest <= 0) fehler(NetFehlerArt::Zeitueberschreitung, "Zeitüberschreitung: der Server antwortet nicht");
     int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(rest + 1, 1 << 30)));
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -1,6 +1,7 @@
 #include "core/TransferListeItem.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "core/Logging.h"
@@ -20,13 +21,13 @@ bool istZustand(std::string_view eintrag) {
 }  // namespace
 
 bool MessageIdGueltig(std::string_view messageId) {
+  static constexpr auto kVerboten = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : {'\r', '\n', '\0', ' ', '<', '>'}) t[c] = true;
+    return t;
+  }();
   for (const char c : messageId)
-    switch (c) {
-      case '\r': case '\n': case '\0': case ' ': case '<': case '>':
-        return false;
-      default:
-        break;
-    }
+    if (kVerboten[static_cast<unsigned char>(c)]) return false;
   return !messageId.empty();
 }
 

@@ -90,7 +90,14 @@ class Scanner {
   static void beiEnde(void* self, const XML_Char* name) { static_cast<Scanner*>(self)->ende(name); }
   static void beiText(void* self, const XML_Char* s, int len) {
     auto* scanner = static_cast<Scanner*>(self);
-    if (!scanner->gestoppt_) scanner->text_.append(s, static_cast<std::size_t>(len));
+    if (scanner->gestoppt_) return;
+    // White space before any content would be trimmed anyway; most of it is
+    // the indentation between tags.
+    if (scanner->text_.empty()) {
+      while (len > 0 && istLeer(*s)) ++s, --len;
+      if (len == 0) return;
+    }
+    scanner->text_.append(s, static_cast<std::size_t>(len));
   }
 
   void weiter(bool ok) {

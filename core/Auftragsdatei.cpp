@@ -92,6 +92,11 @@ class Leser {
   explicit Leser(std::string_view d) : d_(d) {}
 
   bool amEnde() const { return pos_ >= d_.size(); }
+  // How many strings can still follow at most (each takes two bytes or more),
+  // so a count in the file never reserves more than the file can hold.
+  std::size_t hoechstensTexte(int anzahl) const {
+    return std::min<std::size_t>(static_cast<std::size_t>(anzahl), (d_.size() - pos_) / 2 + 1);
+  }
   std::size_t position() const { return pos_; }
 
   unsigned char byte() {
@@ -271,7 +276,7 @@ struct Ladevorgang {
         throw Schaden{"ungültige Artikelanzahl \"" + FuerLog(erster.substr(0, kZaehlerStellen)) +
                       "\" in " + FuerLog(s.name)};
       std::vector<std::string> ids;
-      ids.reserve(static_cast<std::size_t>(*anzahl));
+      ids.reserve(l.hoechstensTexte(*anzahl));
       if (*anzahl >= 1) {
         std::string id = erster.substr(kZaehlerStellen);
         if (pruefung.pruefen(id, s.name)) ids.push_back(std::move(id));
@@ -319,7 +324,7 @@ struct Ladevorgang {
       if (!anzahl) throw Schaden{"ungültige Artikelanzahl in der Begleitdatei"};
       ersteGruppe.emplace(kopf.substr(kZaehlerStellen), gruppen.size());
       auto& ids = gruppen.emplace_back();
-      ids.reserve(static_cast<std::size_t>(*anzahl));
+      ids.reserve(b.hoechstensTexte(*anzahl));
       for (int k = 0; k < *anzahl; ++k) ids.push_back(b.text());
     }
 

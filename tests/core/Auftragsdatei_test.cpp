@@ -181,6 +181,21 @@ TEST_F(Auftragsdatei, SaveAndLoadRoundTrip) {
   EXPECT_EQ(teil.Count(), 4);
 }
 
+TEST_F(Auftragsdatei, RowAboveTheFiveDigitCountKeepsWhatFits) {
+  std::vector<std::string> ids;
+  for (int i = 0; i <= kMaxAuftragArtikel; ++i) ids.push_back(std::to_string(i) + "@x");
+  liste.Add(zeile("riesig", ids));
+  liste.Add(zeile("danach", {"n@x"}));
+  TTransferListe neu;
+  ASSERT_TRUE(AuftragsdateiLesen(neu, AuftragsdateiBytes(liste), "x", nullptr).ok());
+  ASSERT_EQ(neu.Count(), 2);
+  EXPECT_EQ(neu[0]->GetArticleCount(), kMaxAuftragArtikel);
+  EXPECT_EQ(neu[0]->GetArticle(kMaxAuftragArtikel - 1), "99998@x");
+  EXPECT_EQ(neu[1]->Articles(), std::vector<std::string>{"n@x"});
+  EXPECT_TRUE(ui->warteAufZeile(kHauptLog, "riesig hat mehr als 99999 Artikel",
+                                std::chrono::milliseconds(0)));
+}
+
 TEST_F(Auftragsdatei, RowsWithoutArticlesFromEarlierVersions) {
   // Earlier versions wrote nothing at all for a row without articles.
   const auto satz = [](Strom& s, std::string_view name) {

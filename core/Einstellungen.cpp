@@ -370,9 +370,13 @@ std::shared_ptr<const Einstellungen> einstellungen() {
 }
 
 void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung) {
-  std::lock_guard lock(mutex_);
-  auto kopie = std::make_shared<Einstellungen>(*aktuelle());
+  // Changes run one after the other, but outside the readers' lock: a change
+  // that logs (and so reads the settings) must not wait on itself.
+  static std::mutex aenderungen;
+  std::lock_guard reihe(aenderungen);
+  auto kopie = std::make_shared<Einstellungen>(*einstellungen());
   aenderung(*kopie);
+  std::lock_guard lock(mutex_);
   aktuelle() = std::move(kopie);
 }
 

@@ -438,7 +438,6 @@ struct TyDecoder::Run {
     aktuell = record(d.filename_);
     aktuell->MaxPart = std::max(aktuell->MaxPart, d.partNo_);
     ++aktuell->PartsSeen;
-    if (d.partNo_ >= 0) aktuell->teile.insert(d.partNo_);
     calcPart = 0;
     d.calcPartCRC32_ = 0;
     partBytes = 0;
@@ -451,6 +450,8 @@ struct TyDecoder::Run {
       kopfFehler = "Invalid file size";
     } else {
       partOffset = kw.PartBegin - 1;
+      // Only a part that lands in the file counts towards completeness.
+      if (d.partNo_ >= 0) aktuell->teile.insert(d.partNo_);
     }
     if (d.partNo_ >= 0 && d.OnStartPart) d.OnStartPart(d.filename_, d.partNo_);
   }
@@ -466,7 +467,7 @@ struct TyDecoder::Run {
       }
       const TKeyword& ende = slot[static_cast<std::size_t>(TKeywordType::kwdEnd)];
       if (ende.CRC32 >= 0) r.dateiCrc = ende.CRC32;
-      if (partEnde >= 0 && partEnde == d.fileSize_) {
+      if (partEnde >= 0 && partEnde == d.fileSize_ && partOffset >= 0) {
         r.LastPartSeen = true;
         trace("this part end (%lld) = total file size (%lld)", static_cast<long long>(partEnde),
               static_cast<long long>(d.fileSize_));

@@ -275,6 +275,7 @@ TEST_F(NzbImport, MalformedFileLeavesListAsItWas) {
   EXPECT_FALSE(r[1].gelesen);
   EXPECT_NE(r[1].fehler.find("\"75x\" ist keine gültige Byteanzahl"), std::string::npos) << r[1].fehler;
   EXPECT_FALSE(r[2].gelesen);
+  EXPECT_NE(r[2].fehler.find("nicht abgeschlossen"), std::string::npos) << r[2].fehler;
   EXPECT_TRUE(r[3].gelesen);
   EXPECT_FALSE(r[4].gelesen);
   std::vector<std::string> namen;

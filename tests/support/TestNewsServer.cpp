@@ -26,6 +26,8 @@ namespace zelvarin::test {
 
 namespace {
 
+constexpr std::size_t MaxBefehle = 1000000;  // the command log stops growing here
+
 // ---- Certificates, made once per test process --------------------------------
 
 struct Zertifikate {
@@ -331,7 +333,7 @@ void TestNewsServer::bediene(Verbindung& v) {
       if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
       {
         std::lock_guard lock(mutex_);
-        befehle_.push_back(core::ohnePasswort(zeile));
+        if (befehle_.size() < MaxBefehle) befehle_.push_back(core::ohnePasswort(zeile));
       }
       bool ende = false;
       std::size_t wortEnde;

@@ -87,7 +87,8 @@ class TestNewsServer {
   void regel(const std::string& befehl, TestRegel regel);
   void keineRegeln();
 
-  // Command lines received, in order; AUTHINFO PASS arguments blanked.
+  // Command lines received, in order (the first million); AUTHINFO PASS
+  // arguments blanked.
   std::vector<std::string> befehle() const;
   std::size_t verbindungenGesamt() const;
   std::size_t offeneVerbindungen() const;

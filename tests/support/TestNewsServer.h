@@ -113,7 +113,7 @@ class TestNewsServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable cv_;
   bool stopp_ = false;
-  std::map<std::string, std::shared_ptr<const std::string>> koepfe_, koerper_, artikel_;  // on the wire
+  std::map<std::string, std::shared_ptr<const std::string>> koepfe_, koerper_;  // on the wire
   std::map<std::string, TestRegel> regeln_;
   std::vector<std::string> befehle_;
   std::size_t gesamt_ = 0;

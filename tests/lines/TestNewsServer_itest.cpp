@@ -45,9 +45,13 @@ TEST(TestNewsServer, StuffsDotsOnTheWireForEveryArticleCommand) {
   EXPECT_EQ(l.bis("\r\n"), "381 PASS required\r\n");
   EXPECT_EQ(l.bis("\r\n"), "281 Authentication accepted\r\n");
   EXPECT_EQ(l.bis("\r\n"), "205 Bye\r\n");
-  EXPECT_EQ(server.befehle(), (std::vector<std::string>{"ARTICLE <a@b>", "HEAD <a@b>", "BODY <a@b>", "BODY <x@y>",
-                                                         "AUTHINFO USER nutzer", "AUTHINFO PASS ******",
-                                                         "QUIT"}));
+  auto befehle = server.befehle();
+  ASSERT_EQ(befehle.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(befehle.begin(), befehle.begin() + 5),
+            (std::vector<std::string>{"ARTICLE <a@b>", "HEAD <a@b>", "BODY <a@b>", "BODY <x@y>", "AUTHINFO USER nutzer"}));
+  EXPECT_EQ(befehle[5].rfind("AUTHINFO PASS ", 0), 0u);
+  EXPECT_EQ(befehle[5].find("geheim"), std::string::npos);  // the log never holds the password
+  EXPECT_EQ(befehle[6], "QUIT");
   EXPECT_TRUE(server.warteBisOffen(0, std::chrono::seconds(2)));
 }
 

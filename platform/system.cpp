@@ -1,0 +1,157 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <pwd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace zelvarin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDbusZeitLimitMs = 25000;
+
+std::optional<fs::path> absoluteVariable(const char* name) {
+  const char* wert = std::getenv(name);
+  if (!wert || !*wert) return std::nullopt;
+  fs::path p(wert);
+  if (!p.is_absolute()) return std::nullopt;  // relative XDG paths are to be ignored
+  return p;
+}
+
+std::mutex busMutex;
+std::string& busAdresse() {
+  static std::string adresse;
+  return adresse;
+}
+
+struct GFehler {
+  GError* e = nullptr;
+  ~GFehler() {
+    if (e) g_error_free(e);
+  }
+  std::string text() const { return e ? e->message : "unbekannter Fehler"; }
+};
+
+}  // namespace
+
+fs::path heimOrdner() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::vector<char> puffer(16384);
+  passwd eintrag{};
+  passwd* ergebnis = nullptr;
+  if (getpwuid_r(getuid(), &eintrag, puffer.data(), puffer.size(), &ergebnis) == 0 && ergebnis &&
+      ergebnis->pw_dir)
+    return ergebnis->pw_dir;
+  return "/";
+}
+
+fs::path konfigOrdner() { return absoluteVariable("XDG_CONFIG_HOME").value_or(heimOrdner() / ".config"); }
+
+fs::path datenOrdner() { return absoluteVariable("XDG_DATA_HOME").value_or(heimOrdner() / ".local" / "share"); }
+
+fs::path programmOrdner() {
+  std::error_code ec;
+  const auto exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path(ec) : exe.parent_path();
+}
+
+std::optional<std::uint64_t> freierPlatz(const fs::path& pfad) {
+  std::error_code ec;
+  fs::path p = fs::absolute(pfad, ec);
+  if (ec) return std::nullopt;
+  for (;;) {
+    struct statvfs info{};
+    if (statvfs(p.c_str(), &info) == 0) return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    if (!p.has_relative_path()) return std::nullopt;  // the root itself failed
+    p = p.parent_path();
+  }
+}
+
+bool dateiAtomarSchreiben(const fs::path& datei, std::string_view inhalt, std::string* fehler, mode_t neuerModus) {
+  const fs::path ordner = datei.has_parent_path() ? datei.parent_path() : fs::path(".");
+  std::string vorlage = (ordner / ("." + datei.filename().string() + ".XXXXXX")).string();
+  auto fehlschlag = [&](int fd) {
+    const int nummer = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(vorlage.c_str());
+    if (fehler) *fehler = std::strerror(nummer);
+    return false;
+  };
+  const int fd = ::mkostemp(vorlage.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (fehler) *fehler = std::strerror(errno);
+    return false;
+  }
+  struct stat alt{};
+  const mode_t modus = ::stat(datei.c_str(), &alt) == 0 ? (alt.st_mode & 07777) : neuerModus;
+  for (std::string_view rest = inhalt; !rest.empty();) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fehlschlag(fd);
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::fchmod(fd, modus) != 0 || ::fsync(fd) != 0) return fehlschlag(fd);
+  if (::close(fd) != 0) return fehlschlag(-1);
+  if (::rename(vorlage.c_str(), datei.c_str()) != 0) return fehlschlag(-1);
+  // The rename itself lasts only once the folder is on disk too.
+  if (const int d = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return true;
+}
+
+void setzeSystembusAdresse(std::string adresse) {
+  std::lock_guard lock(busMutex);
+  busAdresse() = std::move(adresse);
+}
+
+bool Herunterfahren(std::string* fehler) {
+  std::string adresse;
+  {
+    std::lock_guard lock(busMutex);
+    adresse = busAdresse();
+  }
+  GFehler f;
+  if (adresse.empty()) {
+    gchar* system = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &f.e);
+    if (system) adresse = system;
+    g_free(system);
+  }
+  // A connection of our own: closing it cannot end the program, as the
+  // shared system-bus connection would.
+  GDBusConnection* bus =
+      adresse.empty() ? nullptr
+                      : g_dbus_connection_new_for_address_sync(
+                            adresse.c_str(),
+                            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                            nullptr, nullptr, &f.e);
+  bool angenommen = false;
+  if (bus) {
+    GVariant* antwort = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PowerOff",
+        g_variant_new("(b)", FALSE), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kDbusZeitLimitMs, nullptr, &f.e);
+    if (antwort) {
+      angenommen = true;
+      g_variant_unref(antwort);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+  }
+  if (!angenommen && fehler) *fehler = f.text();
+  return angenommen;
+}
+
+}  // namespace zelvarin::platform

@@ -1,0 +1,45 @@
+#pragma once
+// The per-user folders, the program's own folder, free disk space and the
+// shutdown of the computer.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace zelvarin::platform {
+
+// $HOME, else the home folder of the user's account.
+std::filesystem::path heimOrdner();
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::filesystem::path konfigOrdner();
+// The per-user application-data folder: $XDG_DATA_HOME when it is an
+// absolute path, else ~/.local/share. The program's own folders lie below it
+// in "Zelvarin".
+std::filesystem::path datenOrdner();
+// The folder of the running program file.
+std::filesystem::path programmOrdner();
+
+// Bytes free for this user on the file system of `pfad`, or of its nearest
+// existing parent folder when `pfad` does not exist yet; no value when not
+// even that can be examined.
+std::optional<std::uint64_t> freierPlatz(const std::filesystem::path& pfad);
+
+// Replaces `datei` with `inhalt` so that a reader, and a crash, see the old or
+// the new file whole: a temporary file in the same folder is written, flushed
+// to disk and renamed into place. A file that exists keeps its mode; a new
+// one gets `neuerModus`. False on failure, with the reason in `fehler` when
+// given; the old file is then untouched.
+bool dateiAtomarSchreiben(const std::filesystem::path& datei, std::string_view inhalt,
+                          std::string* fehler = nullptr, mode_t neuerModus = 0644);
+
+// Asks the login manager on the system bus to power the computer off, without
+// asking the user for permission. True when the request was accepted; else
+// false, with the reason in `fehler` when given.
+bool Herunterfahren(std::string* fehler = nullptr);
+// The D-Bus address the shutdown uses instead of the system bus; empty for
+// the system bus. Tests point it at a private bus with a fake login manager.
+void setzeSystembusAdresse(std::string adresse);
+
+}  // namespace zelvarin::platform

@@ -78,6 +78,8 @@ pathhost: zelvarin-interop
 organization: "Zelvarin interop"
 server: 127.0.0.1
 port: $innport
+# Readers are refused above this load; the build machine is busy while tests run.
+nnrpdloadlimit: 0
 bindaddress: 127.0.0.1
 pathnews: /usr/lib/news
 pathbin: /usr/lib/news/bin

@@ -183,8 +183,8 @@ constexpr const char* kAufruf =
     "Aufruf: zelvarin-download --host H --port P [--tls] [--ca DATEI] [--user U --pass-file DATEI]\n"
     "                          [--lines N] [--check] [--list] [--out ORDNER] [--cache ORDNER]\n"
     "                          [--store ORDNER] NZB...\n"
-    "Lädt die Zeilen der NZB-Dateien über N Leitungen (1 bis 20) und decodiert sie nach ORDNER;\n"
-    "--check prüft nur, ob alle Artikel noch vorhanden sind, --list zeigt nur die Zeilen.\n";
+    "Lädt die Einträge der NZB-Dateien über N Leitungen (1 bis 20) und decodiert sie nach ORDNER;\n"
+    "--check prüft nur, ob alle Artikel noch vorhanden sind, --list zeigt nur die Einträge.\n";
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -56,7 +58,32 @@ struct Einstellungen {
   std::string CacheVerzeichnis;
   std::string ZVRPfad;
   std::string NZBPfad;
+  // The provider's own news hosts: on them a 502 reply is a passing refusal,
+  // not an exhausted download limit. Compared exactly with `HostName`.
+  std::vector<std::string> EigeneNewsHosts{
+      "news.brova.example",  "news2.brova.example", "news3.brova.example", "news4.brova.example",
+      "news5.brova.example", "news6.brova.example", "ssl.brova.example",   "ssl2.brova.example"};
 };
+
+// Reads every stored value into a new snapshot, in the order of the table in
+// Einstellungen.cpp; a missing value is created with its default. Ends with
+// EinstellungenSpeichern, so that after the first start every value exists
+// and the credentials are stored scrambled.
+void EinstellungenLaden();
+// Writes every held value back, as one commit of the store. The stored help
+// and skin versions are never lowered. The password goes to the keyring when
+// one answers, else scrambled into the store (with one warning in the main log).
+void EinstellungenSpeichern();
+
+// The key of the scrambling of the stored user name, password and e-mail.
+inline constexpr int kVerwuerfelnSchluessel = 19;
+// Combines every UTF-16 code of 32 or more with `schluessel` (1..31) by
+// exclusive-or and keeps the codes below 32; applied twice it gives the text
+// back, and printable characters stay printable.
+std::string TextVerwuerfeln(std::string_view text, int schluessel = kVerwuerfelnSchluessel);
+
+// The name of the news account's password in the keyring.
+inline constexpr const char* kPasswortImSchluesselbund = "Nachrichtenserver";
 
 // The current snapshot; never null (defaults until loaded).
 std::shared_ptr<const Einstellungen> einstellungen();

@@ -1,8 +1,12 @@
 #include "core/Logging.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -13,7 +17,16 @@
 namespace zelvarin::core {
 namespace {
 
-// One writer at a time, as the GUI thread's synchronisation gave before.
+// Lines a memo may hold before the next line empties it.
+constexpr std::size_t kGrenzeKlein = 500;
+constexpr std::size_t kGrenzeGross = 1000;
+// A configured password shorter than this is not searched for in log texts:
+// masking every "1" of a log would make the log useless.
+constexpr std::size_t kKuerzestesGeheimnis = 4;
+
+// One writer at a time, as the GUI thread's synchronisation gave before. The
+// interface is called under the lock too, so every memo sees its lines in the
+// order they were written.
 struct LogZustand {
   std::mutex mutex;
   std::string letzteMeldung;
@@ -33,19 +46,23 @@ std::filesystem::path dateiVon(const std::filesystem::path& ordner, int memo) {
   return ordner / ("LeitungsLog" + std::to_string(memo) + ".log");
 }
 
-// Appends one line; a file that cannot be written is reported once in the
-// error memo and never breaks the operation that logged.
-void anDateiAnhaengen(LogZustand& z, int memo, std::string_view zeile) {
-  std::ofstream out(dateiVon(z.ordner, memo), std::ios::binary | std::ios::app);
-  if (out) out << text::utf8ToCp1252(zeile) << "\r\n" << std::flush;
-  if (!out && !z.dateiFehlerGemeldet) {
-    z.dateiFehlerGemeldet = true;
-    const std::string meldung =
-        LogZeileBilden("Die Logdatei " + dateiVon(z.ordner, memo).string() + " kann nicht geschrieben werden.");
-    z.memos[kFehlerLog].push_back(meldung);
-    oberflaeche()->memoZeile(kFehlerLog, meldung);
+// Opens for appending (creating the file when missing) and writes all bytes;
+// the file is never kept open. `exklusiv` keeps other processes' writers out
+// while the bytes go in. False when the file cannot be written.
+bool anhaengen(const std::filesystem::path& datei, std::string_view bytes, bool exklusiv) {
+  const int fd = ::open(datei.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool gut = !exklusiv || ::flock(fd, LOCK_EX) == 0;
+  while (gut && !bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    gut = n > 0;
+    if (gut) bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return ::close(fd) == 0 && gut;
 }
+
+std::string alsDateizeile(std::string_view zeile) { return text::utf8ToCp1252(zeile) + "\r\n"; }
 
 // Empties the memo when it holds more than `grenze` lines, then (when asked)
 // adds the line.
@@ -62,29 +79,62 @@ void inMemo(LogZustand& z, int memo, std::size_t grenze, std::string_view zeile,
   }
 }
 
+// Appends one line to the log file of `memo`. A file that cannot be written
+// is reported once, in the main log the user always sees, and never breaks
+// the operation that logged. Before the start-up has named the log folder
+// there is nowhere to write, and nothing to report.
+void anDateiAnhaengen(LogZustand& z, int memo, std::string_view zeile) {
+  if (z.ordner.empty()) return;
+  const auto datei = dateiVon(z.ordner, memo);
+  if (anhaengen(datei, alsDateizeile(zeile), false) || z.dateiFehlerGemeldet) return;
+  z.dateiFehlerGemeldet = true;
+  inMemo(z, kHauptLog, kGrenzeGross,
+         LogZeileBilden("Die Logdatei " + datei.string() +
+                        " kann nicht geschrieben werden. Weitere Zeilen gehen nur in die Anzeige."),
+         true);
+}
+
 bool debugModus() { return einstellungen()->DebugModus == "1"; }
 
 void hauptLogUnterSperre(LogZustand& z, std::string_view zeile) {
   if (debugModus()) {
     anDateiAnhaengen(z, kHauptLog, zeile);
-    inMemo(z, kHauptLog, 1000, zeile, true);
+    inMemo(z, kHauptLog, kGrenzeGross, zeile, true);
   } else {
-    inMemo(z, kHauptLog, 500, zeile, true);
+    inMemo(z, kHauptLog, kGrenzeKlein, zeile, true);
   }
 }
+
+bool istLeerraum(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::string ohnePasswort(std::string_view text) {
-  std::string out(text);
-  const std::string upper = text::asciiUpper(out);
-  const std::string marke = "AUTHINFO PASS";
-  for (auto pos = upper.find(marke); pos != std::string::npos; pos = upper.find(marke, pos + 1)) {
-    auto ende = upper.find_first_of("\r\n", pos);
-    if (ende == std::string::npos) ende = out.size();
-    const auto start = pos + marke.size();
-    if (start < ende) out.replace(start, ende - start, std::string(ende - start, '*').replace(0, 1, " "));
+  const std::string gross = text::asciiUpper(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  for (auto pos = gross.find("AUTHINFO"); pos != std::string::npos; pos = gross.find("AUTHINFO", i)) {
+    std::size_t k = pos + 8;
+    while (k < gross.size() && istLeerraum(gross[k])) ++k;
+    if (k == pos + 8 || gross.compare(k, 4, "PASS") != 0) {
+      out.append(text.substr(i, pos + 8 - i));
+      i = pos + 8;
+      continue;
+    }
+    // Everything after PASS up to the line end is the secret.
+    const std::size_t argument = k + 4;
+    const std::size_t ende = std::min(gross.find_first_of("\r\n", argument), gross.size());
+    out.append(text.substr(i, argument - i));
+    if (ende > argument) out += " ****";
+    i = ende;
   }
+  out.append(text.substr(i));
+
+  const std::string& geheim = einstellungen()->Password;
+  if (geheim.size() >= kKuerzestesGeheimnis)
+    for (auto pos = out.find(geheim); pos != std::string::npos; pos = out.find(geheim, pos + 4))
+      out.replace(pos, geheim.size(), "****");
   return out;
 }
 
@@ -96,8 +146,8 @@ std::string LogZeileBilden(std::string_view text) {
 
 void StatusMelden(std::string_view text) {
   auto& z = zustand();
-  std::lock_guard lock(z.mutex);
   const std::string sicher = ohnePasswort(text);
+  std::lock_guard lock(z.mutex);
   oberflaeche()->statusSetzen(sicher);
   if (!sicher.empty()) hauptLogUnterSperre(z, LogZeileBilden(sicher));
   z.letzteMeldung = sicher;
@@ -126,8 +176,9 @@ void HauptLogZeile(std::string_view text) {
 
 void HauptLogSchreiben(std::string_view zeile) {
   auto& z = zustand();
+  const std::string sicher = ohnePasswort(zeile);
   std::lock_guard lock(z.mutex);
-  hauptLogUnterSperre(z, ohnePasswort(zeile));
+  hauptLogUnterSperre(z, sicher);
 }
 
 void FehlerLogZeile(std::string_view text) {
@@ -137,24 +188,24 @@ void FehlerLogZeile(std::string_view text) {
 void FehlerLogSchreiben(std::string_view zeile) {
   if (!debugModus()) return;
   auto& z = zustand();
-  std::lock_guard lock(z.mutex);
   const std::string sicher = ohnePasswort(zeile);
+  std::lock_guard lock(z.mutex);
   anDateiAnhaengen(z, kFehlerLog, sicher);
-  inMemo(z, kFehlerLog, 1000, sicher, true);
+  inMemo(z, kFehlerLog, kGrenzeGross, sicher, true);
 }
 
 void LeitungsLogSchreiben(int leitung, std::string_view zeile) {
   if (leitung < 1 || leitung > 20) return;
   const auto e = einstellungen();
   auto& z = zustand();
-  std::lock_guard lock(z.mutex);
   const std::string sicher = ohnePasswort(zeile);
   const bool zeigen = e->Logs == "0";
+  std::lock_guard lock(z.mutex);
   if (e->DebugModus == "1") {
     anDateiAnhaengen(z, leitung, sicher);
-    inMemo(z, leitung, 500, sicher, zeigen);
+    inMemo(z, leitung, kGrenzeKlein, sicher, zeigen);
   } else {
-    inMemo(z, leitung, 1000, sicher, zeigen);
+    inMemo(z, leitung, kGrenzeGross, sicher, zeigen);
   }
 }
 
@@ -167,18 +218,31 @@ void ThreadLogMelden(std::string_view nachricht) {
   else if (*ziel >= 1 && *ziel <= 20) LeitungsLogSchreiben(static_cast<int>(*ziel), LogZeileBilden(rest));
 }
 
-void LogsSpeichern(const std::filesystem::path& ziel, int nummer) {
-  if (nummer < 1 || nummer > kFehlerLog) return;
+bool LogsSpeichern(const std::filesystem::path& ziel, int nummer) {
+  if (nummer < 1 || nummer > kFehlerLog) return false;
   auto& z = zustand();
-  std::lock_guard lock(z.mutex);
-  std::ofstream out(ziel, std::ios::binary | std::ios::app);
-  if (!out) return;
-  if (debugModus()) {
-    std::ifstream in(dateiVon(z.ordner, nummer), std::ios::binary);
-    if (in) out << in.rdbuf();
-  } else {
-    for (const auto& zeile : z.memos[nummer]) out << text::utf8ToCp1252(zeile) << "\r\n";
+  std::string inhalt;
+  {
+    std::lock_guard lock(z.mutex);
+    if (debugModus()) {
+      // The whole history of the run; a missing log file adds nothing.
+      if (!z.ordner.empty()) {
+        const int fd = ::open(dateiVon(z.ordner, nummer).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+          char puffer[65536];
+          for (ssize_t n; (n = ::read(fd, puffer, sizeof puffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            inhalt.append(puffer, static_cast<std::size_t>(n));
+          }
+          ::close(fd);
+        }
+      }
+    } else {
+      for (const auto& zeile : z.memos[nummer]) inhalt += alsDateizeile(zeile);
+    }
   }
+  return anhaengen(ziel, inhalt, true);
 }
 
 void setzeLogVerzeichnis(const std::filesystem::path& ordner) {
@@ -199,6 +263,14 @@ std::size_t memoZeilenAnzahl(int memo) {
   auto& z = zustand();
   std::lock_guard lock(z.mutex);
   return z.memos[memo].size();
+}
+
+void LogsZuruecksetzen() {
+  auto& z = zustand();
+  std::lock_guard lock(z.mutex);
+  for (auto& m : z.memos) m.clear();
+  z.letzteMeldung.clear();
+  z.dateiFehlerGemeldet = false;
 }
 
 }  // namespace zelvarin::core

@@ -27,17 +27,26 @@ void LeitungsLogSchreiben(int leitung, std::string_view zeile);  // leitung 1..2
 // the line logs), the rest is the text; an empty text writes nothing.
 void ThreadLogMelden(std::string_view nachricht);
 
-// Appends log `nummer` (1..20 line logs, 21 main, 22 error) to `ziel`.
-void LogsSpeichern(const std::filesystem::path& ziel, int nummer);
+// Appends log `nummer` (1..20 line logs, 21 main, 22 error) to `ziel`, CP1252
+// with CR LF: in debug mode the whole log file, else what the memo holds.
+// False when `ziel` cannot be written (the caller tells the user).
+bool LogsSpeichern(const std::filesystem::path& ziel, int nummer);
 
-// The folder of the debug log files.
+// The folder of the debug log files; until it is set no file is written.
+// Files are created with mode 0600.
 void setzeLogVerzeichnis(const std::filesystem::path& ordner);
 std::filesystem::path LogVerzeichnis();
 
 // The lines a memo holds now (what the protocol tab shows).
 std::size_t memoZeilenAnzahl(int memo);
 
-// Blanks out AUTHINFO PASS arguments, so no password reaches a log.
+// Masks the argument of every AUTHINFO PASS and the configured news password
+// (when it has four or more characters), so no password reaches a log. Every
+// writer applies it.
 std::string ohnePasswort(std::string_view text);
+
+// Empties every memo and forgets the last status text and a reported log
+// file fault, as at program start.
+void LogsZuruecksetzen();
 
 }  // namespace zelvarin::core

@@ -1,11 +1,15 @@
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -72,6 +76,40 @@ std::optional<std::uint64_t> freierPlatz(const fs::path& pfad) {
     if (!p.has_relative_path()) return std::nullopt;  // the root itself failed
     p = p.parent_path();
   }
+}
+
+bool dateiAtomarSchreiben(const fs::path& datei, std::string_view inhalt, std::string* fehler, mode_t neuerModus) {
+  const fs::path ordner = datei.has_parent_path() ? datei.parent_path() : fs::path(".");
+  std::string vorlage = (ordner / ("." + datei.filename().string() + ".XXXXXX")).string();
+  auto fehlschlag = [&](int fd) {
+    const int nummer = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(vorlage.c_str());
+    if (fehler) *fehler = std::strerror(nummer);
+    return false;
+  };
+  const int fd = ::mkostemp(vorlage.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (fehler) *fehler = std::strerror(errno);
+    return false;
+  }
+  struct stat alt{};
+  const mode_t modus = ::stat(datei.c_str(), &alt) == 0 ? (alt.st_mode & 07777) : neuerModus;
+  for (std::string_view rest = inhalt; !rest.empty();) {
+    const ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fehlschlag(fd);
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::fchmod(fd, modus) != 0 || ::fsync(fd) != 0) return fehlschlag(fd);
+  if (::close(fd) != 0) return fehlschlag(-1);
+  if (::rename(vorlage.c_str(), datei.c_str()) != 0) return fehlschlag(-1);
+  // The rename itself lasts only once the folder is on disk too.
+  if (const int d = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return true;
 }
 
 void setzeSystembusAdresse(std::string adresse) {

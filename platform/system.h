@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 
 namespace zelvarin::platform {
 
@@ -23,6 +25,14 @@ std::filesystem::path programmOrdner();
 // existing parent folder when `pfad` does not exist yet; no value when not
 // even that can be examined.
 std::optional<std::uint64_t> freierPlatz(const std::filesystem::path& pfad);
+
+// Replaces `datei` with `inhalt` so that a reader, and a crash, see the old or
+// the new file whole: a temporary file in the same folder is written, flushed
+// to disk and renamed into place. A file that exists keeps its mode; a new
+// one gets `neuerModus`. False on failure, with the reason in `fehler` when
+// given; the old file is then untouched.
+bool dateiAtomarSchreiben(const std::filesystem::path& datei, std::string_view inhalt,
+                          std::string* fehler = nullptr, mode_t neuerModus = 0644);
 
 // Asks the login manager on the system bus to power the computer off, without
 // asking the user for permission. True when the request was accepted; else

@@ -168,3 +168,18 @@ std::vector<bool> FakeLogind::aufrufe() const {
 }
 
 }  // namespace zelvarin::test
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// GLib and GIO synchronise their threads with their own futex code, which the
+// thread sanitizer cannot see; what it reports inside them is noise.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libglib-2.0.so\n"
+         "called_from_lib:libgio-2.0.so\n"
+         "called_from_lib:libgobject-2.0.so\n"
+         "race:libglib-2.0.so\n"
+         "race:libgio-2.0.so\n"
+         "race:libgobject-2.0.so\n";
+}
+#endif
+#endif

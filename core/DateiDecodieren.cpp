@@ -1,0 +1,418 @@
+#include "core/DateiDecodieren.h"
+
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Einstellungen.h"
+#include "core/Hilfsfunktionen.h"
+#include "core/Logging.h"
+#include "core/UUCode.h"
+#include "core/YDecoder.h"
+#include "platform/text.h"
+
+namespace zelvarin::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The old length limit of a target path, in characters.
+constexpr std::size_t kPfadGrenze = 150;
+constexpr std::size_t kLangerDownloadOrdner = 140;
+
+std::size_t zeichenAnzahl(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The first `anzahl` characters of UTF-8 text, never splitting one.
+std::string_view ersteZeichen(std::string_view s, std::size_t anzahl) {
+  std::size_t i = 0;
+  for (; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && anzahl-- == 0) break;
+  return s.substr(0, i);
+}
+
+std::string_view ohneEndLeer(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view ohneLeer(std::string_view s) {
+  s = ohneEndLeer(s);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// ---- MIME parts of a Base64 collection ----
+
+// "Name: value" with a header field name of printable characters.
+bool istKopfzeile(std::string_view zeile) {
+  std::size_t doppelpunkt = zeile.find(':');
+  if (doppelpunkt == 0 || doppelpunkt == std::string_view::npos) return false;
+  for (unsigned char c : zeile.substr(0, doppelpunkt))
+    if (c <= ' ' || c >= 127) return false;
+  return true;
+}
+
+// The value of parameter `name` (letter case ignored) of a header such as
+// `Content-Disposition: attachment; filename="a b.bin"`, quoted or not.
+std::optional<std::string> kopfParameter(std::string_view kopf, std::string_view name) {
+  std::size_t pos = kopf.find(';');
+  while (pos != std::string_view::npos && pos < kopf.size()) {
+    std::string_view rest = ohneLeer(kopf.substr(pos + 1));
+    std::size_t gleich = rest.find('=');
+    std::size_t semikolon = rest.find(';');
+    if (gleich == std::string_view::npos || (semikolon != std::string_view::npos && semikolon < gleich)) {
+      pos = kopf.find(';', pos + 1);
+      continue;
+    }
+    std::string_view schluessel = ohneLeer(rest.substr(0, gleich));
+    std::string_view wert = ohneLeer(rest.substr(gleich + 1));
+    std::string ergebnis;
+    std::size_t verbraucht;
+    if (!wert.empty() && wert.front() == '"') {
+      std::size_t ende = wert.find('"', 1);
+      ergebnis = wert.substr(1, ende == std::string_view::npos ? std::string_view::npos : ende - 1);
+      verbraucht = ende == std::string_view::npos ? wert.size() : ende + 1;
+    } else {
+      std::size_t ende = wert.find_first_of("; \t");
+      ergebnis = wert.substr(0, ende);
+      verbraucht = ergebnis.size();
+    }
+    if (text::gleichOhneGross(schluessel, name)) return ergebnis;
+    std::size_t weiter = static_cast<std::size_t>(wert.data() + verbraucht - kopf.data());
+    pos = kopf.find(';', weiter);
+  }
+  return std::nullopt;
+}
+
+bool beginntOhneGross(std::string_view s, std::string_view anfang) {
+  return s.size() >= anfang.size() && text::gleichOhneGross(s.substr(0, anfang.size()), anfang);
+}
+
+// One header block of a MIME part.
+struct MimeKopf {
+  std::vector<std::string> felder;
+
+  void zeile(std::string_view z) {
+    if ((z.front() == ' ' || z.front() == '\t') && !felder.empty()) felder.back() += std::string(z);
+    else felder.emplace_back(z);
+  }
+  // The file name of a Base64 part; nothing for a part of another encoding.
+  std::optional<std::string> base64Datei() const {
+    std::optional<std::string> dateiname, name;
+    bool base64 = true;
+    for (const std::string& f : felder) {
+      if (beginntOhneGross(f, "Content-Transfer-Encoding:"))
+        base64 = text::gleichOhneGross(ohneLeer(std::string_view(f).substr(26)), "base64");
+      else if (beginntOhneGross(f, "Content-Disposition:"))
+        dateiname = kopfParameter(f, "filename");
+      else if (beginntOhneGross(f, "Content-Type:"))
+        name = kopfParameter(f, "name");
+    }
+    if (!base64) return std::nullopt;
+    return dateiname ? dateiname : name;
+  }
+};
+
+// ---- the decode ----
+
+struct Lauf {
+  TTransferListeItem& item;
+  const DecodierOrdner& ordner;
+  DecodierErgebnis ergebnis;
+
+  void fehlschlag(const std::string& text) {
+    StatusMelden(text);
+    StatusMelden("");
+    item.SetStatus(kDecodierenFehlgeschlagen);
+    ergebnis.erfolgreich = false;
+    ergebnis.grund = text;
+  }
+
+  void yEnc(const std::vector<fs::path>& teile, const fs::path& ziel);
+  void uu(const fs::path& sammel, const fs::path& ziel);
+  void base64(const fs::path& sammel, const fs::path& ziel);
+};
+
+void Lauf::yEnc(const std::vector<fs::path>& teile, const fs::path& ziel) {
+  TyDecoder decoder;
+  for (const fs::path& p : teile) decoder.InputFileList.push_back(p.string());
+  decoder.OutputPath = ziel.string();
+  bool fertig = false, beschaedigt = false, vollstaendig = true;
+  std::string grund;
+  decoder.OnStartPart = [&](const std::string&, std::int32_t) {
+    item.SetFortschrittPosition(item.FortschrittPosition() + 1);
+  };
+  decoder.OnDonePart = [&](const std::string&, std::int32_t, bool corrupt) {
+    if (corrupt && grund.empty()) grund = decoder.CorruptReason();
+  };
+  decoder.OnDoneDecode = [&](const std::string&, std::int64_t, bool corrupt, bool complete) {
+    if (!fertig) ergebnis.datei = decoder.OutputFileName();
+    fertig = true;
+    beschaedigt = beschaedigt || corrupt;
+    vollstaendig = vollstaendig && complete;
+    if (corrupt && grund.empty()) grund = decoder.CorruptReason();
+    item.SetFortschrittPosition(0);
+    decoder.InputFileList.clear();
+  };
+  try {
+    decoder.setActive(true);
+  } catch (const std::exception& e) {
+    fehlschlag(std::string("Decodieren fehlgeschlagen (YEnc). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : ") +
+               e.what());
+    return;
+  }
+  const std::string datei = ergebnis.datei.filename().string();
+  if (!fertig) {
+    std::string warum = decoder.CorruptReason().empty() ? "keine vollständigen yEnc-Daten gefunden" : decoder.CorruptReason();
+    fehlschlag("Decodieren fehlgeschlagen (YEnc). " + warum);
+  } else if (beschaedigt) {
+    fehlschlag("Decodieren fehlgeschlagen (YEnc). Datei " + datei + " ist beschädigt: " +
+               (grund.empty() ? std::string("CRC falsch") : grund));
+  } else if (!vollstaendig) {
+    fehlschlag("Decodieren fehlgeschlagen (YEnc). Datei " + datei + " ist unvollständig: es fehlen Teile");
+  }
+}
+
+void Lauf::uu(const fs::path& sammel, const fs::path& ziel) {
+  TQuelmUUCode coder;
+  coder.OnProgress = [this](std::uint16_t prozent) { item.SetFortschrittPosition(prozent); };
+  coder.InputFile = sammel;
+  coder.OutputDir = ziel;
+  coder.Algorithm = TAlgorithm::uudecode;
+  coder.Headers = true;
+  coder.FileMode = 664;
+  coder.UnixCRLF = TUnixCRLF::CRLF;
+  try {
+    coder.setActive(true);
+    ergebnis.datei = coder.OutputFile;
+  } catch (const std::exception& e) {
+    fehlschlag(std::string("Decodieren fehlgeschlagen (UUCode). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : ") +
+               e.what());
+  }
+  item.SetFortschrittPosition(0);
+}
+
+void Lauf::base64(const fs::path& sammel, const fs::path& ziel) {
+  try {
+    ergebnis.datei = Base64Decodieren(sammel, ziel);
+  } catch (const std::exception& e) {
+    fehlschlag(std::string("Decodieren fehlgeschlagen (Base64). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : ") +
+               e.what());
+  }
+  item.SetFortschrittPosition(0);
+}
+
+// The bodies of all parts one after the other, each ending with a line end.
+void sammeldateiBauen(const std::vector<fs::path>& teile, const fs::path& sammel) {
+  AusgabeDatei aus(sammel);
+  std::vector<char> puffer(1 << 20);
+  for (const fs::path& teil : teile) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> ein(std::fopen(teil.c_str(), "rb"), std::fclose);
+    if (!ein) throw std::runtime_error("Input file not found: " + teil.string());
+    char letztes = '\n';
+    while (std::size_t n = std::fread(puffer.data(), 1, puffer.size(), ein.get())) {
+      aus.schreiben(puffer.data(), n);
+      letztes = puffer[n - 1];
+    }
+    if (std::ferror(ein.get())) throw std::runtime_error("Read error: " + teil.string());
+    if (letztes != '\n') aus.schreiben("\r\n");
+  }
+  aus.fertig();
+}
+
+void entfernen(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+}  // namespace
+
+Kodierung KodierungErmitteln(std::span<const std::string> zeilen) {
+  if (ListeEnthaelt(zeilen, "=ybegin")) return Kodierung::YEnc;
+  for (const char* marke : {"begin 644", "begin 664", "begin 666"})
+    if (ListeEnthaelt(zeilen, marke)) return Kodierung::UU;
+  if (ListeEnthaelt(zeilen, "begin-base64") || ListeEnthaelt(zeilen, "base64")) return Kodierung::Base64;
+  return Kodierung::Unbekannt;
+}
+
+Kodierung KodierungErmitteln(const fs::path& cacheDatei) {
+  ZeilenLeser leser(cacheDatei);
+  if (!leser.offen()) return Kodierung::Unbekannt;
+  std::vector<std::string> zeilen;
+  std::string_view zeile;
+  bool fortsetzung;
+  while (leser.naechste(zeile, fortsetzung)) zeilen.emplace_back(zeile);
+  return KodierungErmitteln(zeilen);
+}
+
+fs::path ZielVerzeichnis(const fs::path& download, std::string_view zeilenOrdner, std::string_view gruppe) {
+  // A longer download folder takes the file itself: cutting it, as the old
+  // rule did, would name a folder beside it.
+  const std::size_t n = zeichenAnzahl(download.string());
+  if (n > kLangerDownloadOrdner) return download;
+  for (std::string_view name : {zeilenOrdner, gruppe}) {
+    if (ohneEndLeer(name).empty()) return download;  // the folder itself, as D + "\" was
+    std::optional<std::string> sauber = NamensteilBereinigen(name);
+    if (!sauber) continue;
+    std::string_view teil = *sauber;
+    if (n + zeichenAnzahl(teil) > kPfadGrenze) teil = ersteZeichen(teil, kPfadGrenze - n);
+    teil = ohneEndLeer(teil);
+    if (teil.empty()) return download;
+    fs::path kandidat = download / teil;
+    if (!liegtInnerhalb(download, kandidat)) continue;
+    std::error_code ec;
+    fs::create_directories(kandidat, ec);
+    if (VerzeichnisVorhanden(kandidat) && liegtInnerhalb(download, kandidat)) return kandidat;
+  }
+  return download;
+}
+
+fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdner) {
+  ZeilenLeser ein(sammeldatei);
+  if (!ein.offen()) throw std::runtime_error("Input file not found: " + sammeldatei.string());
+  enum class Zustand { Suche, Kopf, Daten } zustand = Zustand::Suche;
+  MimeKopf kopf;
+  bool uuStil = false;  // "begin-base64": data up to "====" or "end"
+  std::optional<std::string> name;
+  std::optional<AusgabeDatei> aus;
+  Base64Strom strom;
+  std::string bytes;
+  bool daten = false;
+  std::string_view zeile;
+  bool fortsetzung;
+  auto beginnen = [&](const std::string& roh) {
+    std::optional<std::string> sauber = NamensteilBereinigen(roh);
+    if (!sauber) throw std::runtime_error("Invalid output file name: " + roh);
+    name = *sauber;
+    aus.emplace(zielOrdner / *sauber);
+    zustand = Zustand::Daten;
+  };
+  while (ein.naechste(zeile, fortsetzung)) {
+    if (fortsetzung) {
+      // The rest of a line longer than the buffer: only data runs that long.
+      if (zustand == Zustand::Daten && daten) strom.hinzu(zeile, bytes);
+      continue;
+    }
+    if (zustand == Zustand::Kopf) {
+      if (!zeile.empty() && (zeile.front() == ' ' || zeile.front() == '\t' || istKopfzeile(zeile))) {
+        kopf.zeile(zeile);
+        continue;
+      }
+      std::optional<std::string> datei = kopf.base64Datei();
+      kopf = MimeKopf{};
+      zustand = Zustand::Suche;
+      if (datei && !datei->empty()) beginnen(*datei);
+      if (zeile.empty() || zustand == Zustand::Suche) continue;
+      // Data straight after the headers, without the blank line: fall through.
+    }
+    if (zustand == Zustand::Suche) {
+      if (std::optional<std::string> datei = KopfzeilenName(zeile, "begin-base64 ")) {
+        uuStil = true;
+        if (!datei->empty()) beginnen(*datei);
+      } else if (istKopfzeile(zeile)) {
+        zustand = Zustand::Kopf;
+        kopf.zeile(zeile);
+      }
+      continue;
+    }
+    // Zustand::Daten
+    if (zeile.starts_with("--")) break;  // the part's boundary
+    if (uuStil && (zeile.starts_with("====") || ohneEndLeer(zeile) == "end")) break;
+    std::string_view z = ohneEndLeer(zeile);
+    if (!istBase64Zeile(z)) {
+      daten = false;
+      continue;
+    }
+    daten = true;
+    strom.hinzu(z, bytes);
+    if (bytes.size() >= (1 << 16)) {
+      aus->schreiben(bytes);
+      bytes.clear();
+    }
+  }
+  if (zustand == Zustand::Kopf)
+    if (std::optional<std::string> datei = kopf.base64Datei(); datei && !datei->empty()) beginnen(*datei);
+  if (!name) throw std::runtime_error("No Base64 file name found");
+  strom.ende(bytes);
+  aus->schreiben(bytes);
+  if (aus->geschrieben() == 0) throw std::runtime_error("No Base64 data found after the file name " + *name);
+  aus->fertig();
+  return aus->ziel();
+}
+
+DecodierOrdner DecodierOrdner::ausEinstellungen() {
+  auto e = einstellungen();
+  return {e->DownloadVerzeichnis, e->CacheVerzeichnis};
+}
+
+DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner) {
+  Lauf lauf{item, ordner, {}};
+  DecodierErgebnis& ergebnis = lauf.ergebnis;
+  item.SetStatus(kDecodiereDownload);
+
+  // The cached articles in the row's order; one that is missing is counted.
+  std::vector<fs::path> teile;
+  std::unordered_set<std::string> gesehen;
+  const std::vector<std::string> artikel = item.Articles();
+  std::size_t fehlend = 0;
+  for (const std::string& id : artikel) {
+    fs::path p = ordner.cache / CacheDateiname(id);
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) ++fehlend;
+    else if (gesehen.insert(p.string()).second) teile.push_back(std::move(p));
+  }
+
+  try {
+    for (const fs::path& p : teile)
+      if ((ergebnis.kodierung = KodierungErmitteln(p)) != Kodierung::Unbekannt) break;
+  } catch (const std::exception&) {
+    ergebnis.kodierung = Kodierung::Unbekannt;
+  }
+  if (ergebnis.kodierung == Kodierung::Unbekannt) {
+    lauf.fehlschlag("Cryptalgorythmus konnte nicht ermittelt werden...");
+    return ergebnis;
+  }
+
+  const fs::path sammel = ordner.cache / kSammeldatei;
+  entfernen(sammel);
+  ergebnis.erfolgreich = true;
+  const fs::path ziel = ZielVerzeichnis(ordner.download, item.Verzeichnis(), item.Gruppe());
+  if (ergebnis.kodierung == Kodierung::YEnc) {
+    item.SetFortschrittPosition(0);
+    item.SetFortschrittMin();
+    item.SetFortschrittDecodierenMax(static_cast<int>(teile.size()));
+    lauf.yEnc(teile, ziel);
+  } else {
+    item.SetFortschrittMin();
+    item.SetFortschrittDecodierenMax(100);
+    item.SetFortschrittPosition(0);
+    try {
+      sammeldateiBauen(teile, sammel);
+      if (ergebnis.kodierung == Kodierung::UU) lauf.uu(sammel, ziel);
+      else lauf.base64(sammel, ziel);
+    } catch (const std::exception& e) {
+      lauf.fehlschlag(std::string(ergebnis.kodierung == Kodierung::UU ? "Decodieren fehlgeschlagen (UUCode)"
+                                                                       : "Decodieren fehlgeschlagen (Base64)") +
+                      ". Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : " + e.what());
+    }
+    entfernen(sammel);
+  }
+
+  if (ergebnis.erfolgreich && fehlend > 0) {
+    lauf.fehlschlag("Decodieren fehlgeschlagen. " + std::to_string(fehlend) + " von " +
+                    std::to_string(artikel.size()) + " Artikeln fehlen im Cache");
+  }
+  if (!ergebnis.erfolgreich) return ergebnis;  // the cached articles stay for another try
+
+  for (const fs::path& p : teile) entfernen(p);
+  StatusMelden("Datei erfolgreich Decodiert...");
+  StatusMelden("");
+  item.SetStatus(kDownloadErfolgreich);
+  return ergebnis;
+}
+
+}  // namespace zelvarin::core

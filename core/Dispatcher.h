@@ -1,0 +1,60 @@
+#pragma once
+// Hands the articles of the row being fetched or checked to the free lines,
+// pass after pass, until every article is done, the run stops, or the
+// connection watch asks for a restart of the row. One dispatcher per row; its
+// owner starts it and joins it.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/LeitungsPool.h"
+#include "core/TransferListeItem.h"
+
+namespace zelvarin::core {
+
+class Dispatcher {
+ public:
+  // The flags of the run: `DispatcherFertig` must be cleared by the caller
+  // before `starten`, so an at-once end is never missed.
+  // `zeileGeaendert` repaints the row after its status or progress changed.
+  Dispatcher(LeitungsPool& pool, TransferItemPtr item, Funktion funktion,
+             std::filesystem::path cacheVerzeichnis, std::function<void()> zeileGeaendert = {});
+  ~Dispatcher();  // joins
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  void starten();
+  // Waits until the thread has ended (it ends on its own: all done, stop
+  // state, restart request or error).
+  void beenden();
+  bool beendet() const { return beendet_.load(); }
+
+  // Failed heads of the current pass (check run).
+  int pruefFehler() const;
+  // Articles found in the cache and marked done without a hand-out.
+  int ausCache() const { return ausCache_.load(); }
+  // Hand-outs accepted by a line.
+  int uebergaben() const { return uebergaben_.load(); }
+
+ private:
+  class Melder;
+  void ausfuehren();
+  void verteilen();
+  bool durchgang();  // one pass over the lines; false when nothing is pending
+
+  LeitungsPool& pool_;
+  TransferItemPtr item_;
+  Funktion funktion_;
+  std::filesystem::path cache_;
+  std::function<void()> zeileGeaendert_;
+  std::shared_ptr<Melder> melder_;
+  std::thread thread_;
+  std::atomic<bool> beendet_{false};
+  std::atomic<int> ausCache_{0};
+  std::atomic<int> uebergaben_{0};
+};
+
+}  // namespace zelvarin::core

@@ -1,0 +1,442 @@
+#include "core/DownloadCenter.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/Downloadstatus.h"
+#include "core/Einstellungen.h"
+#include "core/Logging.h"
+#include "core/Oberflaeche.h"
+#include "core/Zeitvorgaben.h"
+#include "platform/text.h"
+
+namespace zelvarin::core {
+namespace {
+
+bool ordnerAnlegen(const std::string& ordner) {
+  std::error_code fehler;
+  if (std::filesystem::is_directory(ordner, fehler)) return true;
+  std::filesystem::create_directories(ordner, fehler);
+  return std::filesystem::is_directory(ordner, fehler);
+}
+
+}  // namespace
+
+DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung)
+    : liste_(liste),
+      pool_(pool),
+      umgebung_(std::move(umgebung)),
+      zeit_(pool, liste, leiste_),
+      festplatte_(liste, leiste_, [this] {
+        FestplattenWache::Umgebung u = umgebung_.festplatte;
+        if (!u.abbrechenKnopfAus) u.abbrechenKnopfAus = [this] { rufe(umgebung_.abbrechenKnopf, false); };
+        if (!u.statistik) u.statistik = [this] { StatistikAktualisieren(); };
+        return u;
+      }()) {
+  leiste_.setzeZiel(umgebung_.statusleiste);
+}
+
+DownloadCenter::~DownloadCenter() {
+  hilfsthreadsBeenden();
+  dispatcher_.reset();
+}
+
+void DownloadCenter::DownloadStarten() { lauf(Funktion::Download); }
+void DownloadCenter::PruefungStarten() { lauf(Funktion::Pruefung); }
+
+void DownloadCenter::DownloadAbbrechen() {
+  DownloadStatus = kDownloadStopp;
+  rufe(umgebung_.abbrechenKnopf, false);
+}
+
+std::string DownloadCenter::PruefErgebnis() const {
+  std::lock_guard lock(mutex_);
+  return pruefErgebnis_;
+}
+
+int DownloadCenter::PruefFehlerGesamt() const {
+  std::lock_guard lock(mutex_);
+  return pruefFehlerGesamt_;
+}
+
+void DownloadCenter::dialog(const std::string& text, bool warnung) {
+  Dialog d;
+  d.art = warnung ? Dialog::Art::Warnung : Dialog::Art::Information;
+  d.text = text;
+  oberflaeche()->dialog(d);
+}
+
+void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { rufe(umgebung_.zeileNeuZeichnen, item); }
+
+std::string DownloadCenter::teileRest() const {
+  try {
+    return liste_.GesamtTeileAnzahlRest();
+  } catch (const std::invalid_argument&) {
+    return "0";  // a row with a broken part count
+  }
+}
+
+std::string DownloadCenter::pruefErgebnisBilden() {
+  const std::string rest = teileRest();
+  std::lock_guard lock(mutex_);
+  pruefErgebnis_ = "Prüfen: " + rest + " / Fehler: " + std::to_string(pruefFehlerGesamt_) +
+                   " / Gesamt: " + pruefTeileGesamt_;
+  return pruefErgebnis_;
+}
+
+void DownloadCenter::StatistikAktualisieren() {
+  const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
+  leiste_.panel(kPanelGroesse, text::formatTausender(static_cast<std::int64_t>(std::nearbyint(mb))) + " MB");
+  if (Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
+}
+
+void DownloadCenter::StatusanzeigeZuruecksetzen() {
+  leiste_.gaugePosition(0);
+  {
+    std::lock_guard lock(mutex_);
+    pruefFehlerGesamt_ = 0;
+  }
+  leiste_.panel(kPanelGroesse, "0 MB");
+  leiste_.panel(kPanelGeschwindigkeit, "(0 L) 0.00 KB/s");
+  leiste_.panel(kPanelRestzeit, "0 Std. 0 min.");
+  leiste_.trayHinweis("Zelvarin");
+}
+
+void DownloadCenter::StatusNachPruefungZuruecksetzen() {
+  liste_.SetDownListeAufStatusNachPruefung();
+  rufe(umgebung_.listeNeuAufbauen);
+}
+
+bool DownloadCenter::startPruefungen(bool pruefung) {
+  if (liste_.Count() == 0) {
+    dialog("Kein Downloadauftrag vorhanden.");
+    return false;
+  }
+  if (!pruefung) rufe(umgebung_.automatischSpeichern);
+  if (!liste_.PruefenObWartenderDownloadAuftrag()) {
+    dialog("Kein wartender Downloadauftrag vorhanden.");
+    return false;
+  }
+  const auto e = einstellungen();
+  if (e->DownloadVerzeichnis.empty()) {
+    dialog("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
+    return false;
+  }
+  if (!ordnerAnlegen(e->DownloadVerzeichnis)) {
+    dialog("Das Download Verzeichnis konnte nicht angelegt werden !");
+    return false;
+  }
+  if (!ordnerAnlegen(e->CacheVerzeichnis)) {
+    dialog("Das Cache Verzeichnis konnte nicht angelegt werden !");
+    return false;
+  }
+  return true;
+}
+
+void DownloadCenter::gaugeSetzen() {
+  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
+  if (einstellungen()->DownloadCenter == "1") {
+    liste_.TransferlisteAufraeumen();
+    rufe(umgebung_.listeNeuAufbauen);
+    leiste_.gauge(0, maximum, maximum - liste_.GetAuftraegeCount());
+  } else {
+    leiste_.gauge(0, maximum, liste_.GetPruefGesamtProgressBleiben());
+  }
+}
+
+void DownloadCenter::stopFlagsSetzen() {
+  StartLeitungenStop = true;
+  DownloadPruefStop = true;
+  ZeitRechnungStop = true;
+}
+
+void DownloadCenter::hilfsthreadsBeenden() {
+  pool_.hilfsthreadsBeenden();
+  zeit_.beenden();
+  festplatte_.beenden();
+}
+
+void DownloadCenter::lauf(Funktion funktion) {
+  const bool pruefung = funktion == Funktion::Pruefung;
+  if (!startPruefungen(pruefung)) return;
+
+  // A dispatcher of an earlier, stopped run may still wait for its lines;
+  // its end must not be taken for the end of this run's first row.
+  dispatcher_.reset();
+  hilfsthreadsBeenden();
+
+  rufe(umgebung_.abbrechenKnopf, true);
+  Verbindungsabbruch = false;
+  {
+    std::lock_guard lock(mutex_);
+    pruefFehlerGesamt_ = 0;
+  }
+  DownloadStatus = kDownloadLaeuft;
+  liste_.SetBereitsHerunterGeladen(0);
+  StartLeitungenStop = false;
+  DownloadPruefStop = false;
+  pool_.verbindungswacheStarten();
+  zeit_.starten();
+  if (umgebung_.festplattenWache) festplatte_.starten();
+  tarifLeitungen_ = std::clamp(einstellungen()->TarifLeitungen, 0, kMaxLeitungen);
+  if (!pruefung) pool_.alleFreigeben();
+  for (int n = 1; n <= tarifLeitungen_; ++n) pool_.erstellen(n);
+  pool_.watchdogStarten();
+
+  for (;;) {  // restart point
+    rufe(umgebung_.steuerelementeSperren, true);
+    rufe(umgebung_.kontoFelderSperren, true);
+    if (pruefung)
+      for (int n = 1; n <= tarifLeitungen_; ++n) pool_.verbinden(n);
+    rufe(umgebung_.tarifAktualisieren);
+    StatusMelden(pruefung ? "Beginne mit dem Prüfen der ausgewählten Dateien..."
+                          : "Beginne mit dem Download der ausgewählten Dateien...");
+    StatusMelden("");
+    pool_.leitungsstatusZuruecksetzen();
+    rufe(umgebung_.trayAnimation, true);
+    gaugeSetzen();
+    if (pruefung) {
+      const std::string teile = teileRest();
+      std::lock_guard lock(mutex_);
+      pruefTeileGesamt_ = teile;
+      pruefErgebnis_.clear();
+    } else if (einstellungen()->ParNRar == "1") {
+      rufe(umgebung_.parRarKnopf);
+    }
+    Pruefmodus = pruefung;
+
+    Ausgang ausgang = Ausgang::Fertig;
+    do {  // the rows
+      StatistikAktualisieren();
+      TransferItemPtr item = liste_.Item(liste_.GetIndexBeginneMitDownload());
+      AktuellesItem.store(item);
+      if (item && (item->HatStatus(kWarteAufDownload) || item->HatStatus(kBeginneMitDownload))) {
+        ausgang = zeileLaufen(item, pruefung);
+        if (ausgang != Ausgang::Fertig) break;
+      }
+    } while (liste_.PruefenObWartenderDownloadAuftrag());
+
+    if (ausgang == Ausgang::Neustart) continue;
+    if (ausgang == Ausgang::Stopp) {
+      stoppEnde(pruefung);
+    } else {
+      normalesEnde(pruefung);
+    }
+    return;
+  }
+}
+
+DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item, bool pruefung) {
+  const auto zeiten = zeitvorgaben();
+  item->SetStatus(kBeginneMitDownload);
+  zeileNeuZeichnen(item);
+  FortschrittAnzeigen = true;
+  item->SetFortschrittMin();
+  try {
+    item->SetFortschrittMax();
+  } catch (const std::invalid_argument&) {
+    item->SetFortschrittDecodierenMax(item->GetArticleCount());
+  }
+  pool_.fehlerzaehlerZuruecksetzen();
+  AuftragNeuStarten = false;
+
+  pool_.pausieren(false);
+  DispatcherFertig = false;
+  dispatcher_ = std::make_unique<Dispatcher>(pool_, item, pruefung ? Funktion::Pruefung : Funktion::Download,
+                                             einstellungen()->CacheVerzeichnis,
+                                             [this, item] { zeileNeuZeichnen(item); });
+  dispatcher_->starten();
+  StatusMelden((pruefung ? "Beginne mit dem Prüfen der Datei " : "Beginne mit dem Download der Datei ") +
+               item->Name() + "...");
+  StatusMelden("");
+
+  // The poll order: the download state, then the restart request, then the
+  // dispatcher's end.
+  for (;;) {
+    warteBis([] { return DownloadGestoppt() || AuftragNeuStarten.load() || DispatcherFertig.load(); },
+             zeiten.laufTakt);
+    if (DownloadGestoppt()) {
+      pool_.pausieren(true);
+      return Ausgang::Stopp;
+    }
+    if (AuftragNeuStarten.load()) {
+      pool_.pausieren(true);
+      dispatcher_->beenden();  // it has set the request on its way out
+      return Ausgang::Neustart;
+    }
+    if (DispatcherFertig.load()) break;
+  }
+
+  pool_.pausieren(true);
+  dispatcher_->beenden();
+  if (AuftragNeuStarten.load()) return Ausgang::Neustart;
+  if (DownloadGestoppt()) return Ausgang::Stopp;
+  // The watchdog acknowledges within its period; a stop or its own end
+  // ends the wait as well.
+  if (!pool_.pauseBestaetigungAbwarten() && DownloadGestoppt()) return Ausgang::Stopp;
+  bool alleGetrennt = true;
+  for (int n = 1; n <= kMaxLeitungen && alleGetrennt; ++n) alleGetrennt = pool_.stand(n).neuVerbinden;
+  if (alleGetrennt) {
+    DownloadStatus = kDownloadKeineLeitung;
+    return Ausgang::Stopp;
+  }
+
+  if (pruefung)
+    zeileBeurteilen(item);
+  else
+    zeileDecodieren(item);
+  return Ausgang::Fertig;
+}
+
+void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
+  StatusMelden("Beginne mit Decodieren der Datei " + item->Name() + "...");
+  StatusMelden("");
+  try {
+    if (!umgebung_.decodieren) throw std::runtime_error("Kein Decoder vorhanden");
+    umgebung_.decodieren(item);
+  } catch (const std::exception& e) {
+    StatusMelden(std::string("Ein Fehler ist aufgetreten. Datei konnte nicht decodiert werden ! Fehlermeldung : ") +
+                 e.what());
+    StatusMelden("");
+    item->SetStatus(kDecodierenFehlgeschlagen);
+    zeileNeuZeichnen(item);
+  }
+  FortschrittAnzeigen = false;
+  gaugeSetzen();
+}
+
+void DownloadCenter::zeileBeurteilen(const TransferItemPtr& item) {
+  const int fehler = dispatcher_ ? dispatcher_->pruefFehler() : 0;
+  if (fehler > 0) {
+    StatusMelden("Datei " + item->Name() + " ist nicht vollständig vorhanden...");
+    item->SetStatus(kPruefungFehlgeschlagen);
+  } else {
+    StatusMelden("Datei " + item->Name() + " ist vollständig vorhanden...");
+    item->SetStatus(kPruefungErfolgreich);
+  }
+  zeileNeuZeichnen(item);
+  StatusMelden("");
+  FortschrittAnzeigen = false;
+  leiste_.gaugePosition(liste_.GetPruefGesamtProgressBleiben());
+  std::lock_guard lock(mutex_);
+  pruefFehlerGesamt_ += fehler;
+}
+
+void DownloadCenter::stoppEnde(bool pruefung) {
+  switch (DownloadStatus.load()) {
+    case kDownloadStandby:
+      StandbyBeenden();
+      break;
+    case kDownloadKeineLeitung:
+      DownloadBeenden(2);
+      break;
+    default:
+      DownloadBeenden(pruefung ? 1 : 0);
+  }
+}
+
+void DownloadCenter::DownloadBeenden(int art) {
+  DownloadStatus = kDownloadStopp;
+  stopFlagsSetzen();
+  DispatcherStop = true;
+  rufe(umgebung_.trayAnimation, false);
+  StatusanzeigeZuruecksetzen();
+  rufe(umgebung_.abbrechenKnopf, false);
+  rufe(umgebung_.kontoFelderSperren, false);
+  std::string text;
+  bool warnung = false;
+  if (art == 0) {
+    if (auto item = AktuellesItem.load()) {
+      item->SetStatus(kWarteAufDownload);
+      item->SetFortschrittPosition(0);
+      zeileNeuZeichnen(item);
+    }
+    if (FestplatteVoll.load()) {
+      text = "Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !";
+      warnung = true;
+    } else {
+      text = "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. "
+             "Einfach den Download erneut starten...";
+    }
+  } else if (art == 1) {
+    Pruefmodus = false;
+    StatistikAktualisieren();
+    text = "Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden.";
+  } else {
+    text = "Es konnte keine Verbindung zu den Usenetservern hergestellt werden. Der Download wurde abgebrochen !";
+  }
+  StatusMelden(text);
+  dialog(text, warnung);
+  rufe(umgebung_.steuerelementeSperren, false);
+  StatusMelden("");
+  hilfsthreadsBeenden();
+}
+
+void DownloadCenter::StandbyBeenden() {
+  rufe(umgebung_.trayAnimation, false);
+  rufe(umgebung_.abbrechenKnopf, false);
+  stopFlagsSetzen();
+  DispatcherStop = true;
+  leiste_.gaugePosition(0);
+  if (auto item = AktuellesItem.load()) item->SetFortschrittPosition(0);
+  StatusanzeigeZuruecksetzen();
+  pool_.fehlerzaehlerZuruecksetzen();
+  rufe(umgebung_.steuerelementeSperren, false);
+  StatusMelden("Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !");
+  StatusMelden("");
+  hilfsthreadsBeenden();
+}
+
+void DownloadCenter::normalesEnde(bool pruefung) {
+  if (!pruefung) rufe(umgebung_.automatischSpeichernBeenden);
+  rufe(umgebung_.kontoFelderSperren, false);
+  rufe(umgebung_.abbrechenKnopf, false);
+  stopFlagsSetzen();
+  hilfsthreadsBeenden();
+  leiste_.gaugePosition(0);
+  if (auto item = AktuellesItem.load(); item && liste_.IndexOf(item) >= 0) item->SetFortschrittPosition(0);
+  rufe(umgebung_.trayAnimation, false);
+
+  if (pruefung) {
+    StatusMelden("Fertig mit dem Prüfen der Dateien...");
+    const std::string ergebnis = pruefErgebnisBilden();
+    StatusMelden(ergebnis);
+    StatusMelden("");
+    dialog(ergebnis);
+    StatusNachPruefungZuruecksetzen();
+    AktuellesItem.reset();
+    pool_.fehlerzaehlerZuruecksetzen();
+    StatusanzeigeZuruecksetzen();
+    rufe(umgebung_.steuerelementeSperren, false);
+    return;
+  }
+
+  pool_.fehlerzaehlerZuruecksetzen();
+  StatusanzeigeZuruecksetzen();
+  rufe(umgebung_.steuerelementeSperren, false);
+  if (!HerunterfahrenNachDownload.load()) {
+    const std::string frage =
+        "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?";
+    StatusMelden(frage);
+    StatusMelden("");
+    Dialog d;
+    d.art = Dialog::Art::Frage;
+    d.titel = "Download beendet...";
+    d.text = frage;
+    d.knoepfe = {Knopf::Ja, Knopf::Nein};
+    d.standard = Knopf::Nein;
+    if (oberflaeche()->dialog(d) == Knopf::Ja) {
+      try {
+        rufe(umgebung_.ordnerOeffnen, std::filesystem::path(einstellungen()->DownloadVerzeichnis));
+      } catch (...) {
+      }
+    }
+  } else {
+    rufe(umgebung_.herunterfahren);
+    StatusMelden("");
+  }
+  AktuellesItem.reset();
+}
+
+}  // namespace zelvarin::core

@@ -1,0 +1,109 @@
+#pragma once
+// The transfer list: the download queue, in the order the view shows it and
+// the runs take it. It owns its rows through shared pointers, so a row being
+// fetched or decoded outlives its removal from the list. The list has its own
+// mutex, so the speed thread's size query sees a consistent list while the GUI
+// thread changes it; the lock is never held while calling out.
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/TransferListeItem.h"
+
+namespace zelvarin::core {
+
+// Columns of the transfer-list view, as the sort takes them.
+enum class Spalte : int {
+  Status = 0,
+  Fortschritt = 1,
+  Name = 2,
+  Gruppe = 3,
+  Verzeichnis = 4,
+  Teile = 5,
+  Groesse = 6,
+  Datum = 7,
+};
+
+class TTransferListe {
+ public:
+  TTransferListe() = default;
+  TTransferListe(const TTransferListe&) = delete;
+  TTransferListe& operator=(const TTransferListe&) = delete;
+
+  // Rows.
+  int Count() const;
+  TransferItemPtr Item(int index) const;  // nullptr outside 0..Count()-1
+  TransferItemPtr operator[](int index) const { return Item(index); }
+  std::vector<TransferItemPtr> Items() const;  // a snapshot in list order
+  int IndexOf(const TransferItemPtr& row) const;  // -1 when absent
+  // Appends the row and returns its index. The row's name is its key for the
+  // duplicate test from now on; a row's name does not change once listed.
+  int Add(TransferItemPtr row);
+  // Removes the row (searched from the front); its former index or -1.
+  int Remove(const TransferItemPtr& row);
+  // Removes the row at `index`; nothing outside the list.
+  void Delete(int index);
+  // Moves the row at `von` to `nach`, the rows between shifting by one.
+  void Move(int von, int nach);
+  // Removes every row and empties the selection names.
+  void Clear();
+
+  int BereitsHerunterGeladen() const;
+  void SetBereitsHerunterGeladen(int n);
+
+  // Sorts by a view column; `reihenfolge` reverses. Equal rows keep their
+  // order, and every row stays in the list exactly once.
+  void TransferlisteSortieren(int uIndex, bool reihenfolge);
+  // Removes the rows whose status is "Download erfolgreich", with their
+  // selection names.
+  void TransferlisteAufraeumen();
+
+  // Selection names (the names of the rows chosen in the view).
+  void AddSelektiert(std::string_view name);
+  void RemoveSelektiert(std::string_view name);
+  void ClearSelektiert();
+  int GetSelektiertCount() const;
+  std::string GetSelektiert(int nameIndex) const;
+  bool IstSelektiert(std::string_view name) const;
+
+  // Status changes and queries.
+  void SetDownListeAufStatus(std::string_view uStatus);
+  void SetDownListeAufStatusNachPruefung();
+  // Bytes of the rows waiting or starting: the digits of each size text.
+  std::int64_t GesamtDownloadGroesse() const;
+  // Sums of the part counts; throw std::invalid_argument for a part text that
+  // is not a whole number.
+  std::string GesamtTeileAnzahlAlle() const;
+  std::string GesamtTeileAnzahlRest() const;
+  // True when a row's name equals `uSuche` with a-z upper-cased on both sides.
+  bool TransferlisteEintragvorhanden(std::string_view uSuche) const;
+  int GetMaxFortschrittCount() const;
+  int GetAuftraegeCount() const;
+  bool PruefenObWartenderDownloadAuftrag() const;
+  int GetIndexBeginneMitDownload() const;
+  int GetPruefGesamtProgressBleiben() const;
+
+ private:
+  struct Zeile {
+    TransferItemPtr item;
+    std::string schluessel;  // upper-cased name at the time it was added
+  };
+  void schluesselEntfernen(const std::string& schluessel);
+  void zeileEntfernen(std::size_t index);
+  void selektiertEntfernen(const std::string& gesuchtGross);
+  // Rows whose status is one of `status` (or, with `ohne`, none of them).
+  int zaehlen(std::initializer_list<std::string_view> status, bool ohne = false) const;
+  std::int64_t teileSumme(bool nurOffene) const;
+
+  mutable std::mutex m_Lock;
+  std::vector<Zeile> m_Zeilen;
+  std::unordered_map<std::string, int> m_Namen;  // upper-cased name -> rows
+  std::vector<std::string> m_Selektiert;
+  int m_BereitsHerunterGeladen = 0;
+};
+
+}  // namespace zelvarin::core

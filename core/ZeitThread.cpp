@@ -1,0 +1,252 @@
+#include "core/ZeitThread.h"
+
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "core/Downloadstatus.h"
+#include "core/Einstellungen.h"
+#include "core/Logging.h"
+#include "core/TransferListe.h"
+#include "core/Zeitvorgaben.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace zelvarin::core {
+
+// ---- Statusleiste ----
+
+void Statusleiste::setzeZiel(Ziel ziel) {
+  std::lock_guard lock(mutex_);
+  ziel_ = std::move(ziel);
+}
+
+void Statusleiste::panel(int nummer, const std::string& text) {
+  std::function<void(int, const std::string&)> ziel;
+  {
+    std::lock_guard lock(mutex_);
+    panels_[nummer] = text;
+    ziel = ziel_.panel;
+  }
+  if (ziel) ziel(nummer, text);
+}
+
+std::string Statusleiste::panel(int nummer) const {
+  std::lock_guard lock(mutex_);
+  auto it = panels_.find(nummer);
+  return it == panels_.end() ? std::string() : it->second;
+}
+
+void Statusleiste::gauge(int minimum, int maximum, int position) {
+  {
+    std::lock_guard lock(mutex_);
+    min_ = minimum, max_ = maximum, pos_ = position;
+  }
+  gaugeMelden();
+}
+
+void Statusleiste::gaugeMaximum(int maximum) {
+  {
+    std::lock_guard lock(mutex_);
+    max_ = maximum;
+  }
+  gaugeMelden();
+}
+
+void Statusleiste::gaugePosition(int position) {
+  {
+    std::lock_guard lock(mutex_);
+    pos_ = position;
+  }
+  gaugeMelden();
+}
+
+void Statusleiste::gaugeMelden() {
+  std::function<void(int, int, int)> ziel;
+  int mi, ma, po;
+  {
+    std::lock_guard lock(mutex_);
+    ziel = ziel_.gauge;
+    mi = min_, ma = max_, po = pos_;
+  }
+  if (ziel) ziel(mi, ma, po);
+}
+
+int Statusleiste::gaugeProzent() const {
+  std::lock_guard lock(mutex_);
+  if (max_ <= min_) return 0;
+  return static_cast<int>(std::lround(100.0 * (pos_ - min_) / (max_ - min_)));
+}
+
+void Statusleiste::trayHinweis(const std::string& text) {
+  std::function<void(const std::string&)> ziel;
+  {
+    std::lock_guard lock(mutex_);
+    hinweis_ = text;
+    ziel = ziel_.trayHinweis;
+  }
+  if (ziel) ziel(text);
+}
+
+std::string Statusleiste::trayHinweis() const {
+  std::lock_guard lock(mutex_);
+  return hinweis_;
+}
+
+// ---- texts ----
+
+std::string GeschwindigkeitText(double kbProSekunde) {
+  return "ca. " + text::formatDezimal(kbProSekunde, 1) + " KB/s";
+}
+
+std::string RestlaufzeitText(double bytes, double kbProSekunde) {
+  long long stunden = 0, rest = 0;
+  const double minuten = std::nearbyint(bytes / 1024.0 / kbProSekunde / 60.0);
+  // Beyond the 32-bit range the estimate is meaningless: 0 and 0.
+  if (std::isfinite(minuten) && minuten >= 0 && minuten <= std::numeric_limits<std::int32_t>::max()) {
+    const auto m = static_cast<long long>(minuten);
+    stunden = m / 60;
+    rest = m - stunden * 60;
+  }
+  return "ca. " + std::to_string(stunden) + " Std. " + std::to_string(rest) + " min.";
+}
+
+// ---- ZeitThread ----
+
+ZeitThread::ZeitThread(const LeitungsPool& pool, const TTransferListe& liste, Statusleiste& leiste)
+    : pool_(pool), liste_(liste), leiste_(leiste) {}
+
+ZeitThread::~ZeitThread() { beenden(); }
+
+void ZeitThread::starten() {
+  if (thread_.joinable()) return;
+  ZeitRechnungStop = false;
+  thread_ = std::thread([this] { laufen(); });
+}
+
+void ZeitThread::beenden() {
+  if (!thread_.joinable()) return;
+  ZeitRechnungStop = true;
+  thread_.join();
+}
+
+void ZeitThread::laufen() {
+  try {
+    const auto takt = zeitvorgaben().geschwindigkeitTakt;
+    while (!ZeitRechnungStop.load()) {
+      if (warteBis([] { return ZeitRechnungStop.load(); }, takt)) break;
+      ZeitBerechnen();
+    }
+  } catch (...) {
+    ZeitRechnungStop = true;
+  }
+  leiste_.panel(kPanelGeschwindigkeit, "(0 L) 0.00 KB/s");
+  leiste_.panel(kPanelRestzeit, "0 Std. 0 min.");
+}
+
+void ZeitThread::ZeitBerechnen() {
+  double speed = 0;
+  int aktiv = 0;
+  for (int n = 1; n <= kMaxLeitungen; ++n) {
+    const LeitungsStand s = pool_.stand(n);
+    speed += s.geschwindigkeit;
+    aktiv += std::max(0, s.aktiv);
+  }
+  const std::string geschwindigkeit = GeschwindigkeitText(speed);
+  const bool pruefung = Pruefmodus.load();
+  if (!pruefung && speed <= 0) return;  // the panels keep their texts
+  const std::string restzeit =
+      pruefung ? "0 Std. 0 min." : RestlaufzeitText(static_cast<double>(liste_.GesamtDownloadGroesse()), speed);
+  leiste_.panel(kPanelRestzeit, restzeit);
+  const std::string panel3 = "(" + std::to_string(aktiv) + " L) " + geschwindigkeit;
+  leiste_.panel(kPanelGeschwindigkeit, panel3);
+  leiste_.trayHinweis("Status : " + std::to_string(leiste_.gaugeProzent()) + " Prozent\r\nGesamtgröße : " +
+                      leiste_.panel(kPanelGroesse) + "\r\nSpeed : " + panel3 + "\r\nRestzeit : " + restzeit);
+}
+
+// ---- FestplattenWache ----
+
+FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Umgebung umgebung)
+    : liste_(liste), leiste_(leiste), umgebung_(std::move(umgebung)) {
+  if (!umgebung_.freierPlatz) umgebung_.freierPlatz = platform::freierPlatz;
+}
+
+FestplattenWache::~FestplattenWache() { beenden(); }
+
+void FestplattenWache::starten() {
+  if (thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = false;
+  }
+  thread_ = std::thread([this] {
+    const auto takt = zeitvorgaben().festplattenTakt;
+    std::unique_lock lock(mutex_);
+    while (!cv_.wait_for(lock, takt, [this] { return stop_; })) {
+      lock.unlock();
+      FestplattePruefen();
+      lock.lock();
+    }
+  });
+}
+
+void FestplattenWache::beenden() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+bool FestplattenWache::ordnerPruefen(const std::string& ordner, const char* warnung) {
+  std::error_code fehler;
+  const bool vorhanden = !ordner.empty() && std::filesystem::is_directory(ordner, fehler);
+  const bool gewarnt = LetzteMeldung() == warnung;
+  if (!vorhanden) {
+    if (!gewarnt) {
+      StatusMelden(warnung);
+      return false;
+    }
+  } else if (gewarnt) {
+    StatusMelden("");
+  }
+  return true;
+}
+
+double FestplattenWache::freiMB(const std::string& ordner) const {
+  const auto frei = umgebung_.freierPlatz(ordner);
+  if (!frei) return -1;  // unreadable counts as no space
+  return static_cast<double>(*frei) / 1024.0 / 1024.0;
+}
+
+void FestplattenWache::platzPruefen(double frei, const char* meldung) {
+  if (frei > 100) {
+    FestplatteVoll = false;
+    return;
+  }
+  if (!AktuellesItem.load()) return;
+  DownloadStatus = kDownloadStopp;
+  if (umgebung_.abbrechenKnopfAus) umgebung_.abbrechenKnopfAus();
+  if (!FestplatteVoll.load()) {
+    StatusMelden(meldung);
+    FestplatteVoll = true;
+  }
+}
+
+void FestplattenWache::FestplattePruefen() {
+  const auto e = einstellungen();
+  if (!ordnerPruefen(e->DownloadVerzeichnis, "Achtung !!!! Das Download Verzeichnis existiert nicht !")) return;
+  if (!ordnerPruefen(e->CacheVerzeichnis, "Achtung !!!! Das Cache Verzeichnis existiert nicht !")) return;
+  const double freiDownload = freiMB(e->DownloadVerzeichnis);
+  platzPruefen(freiDownload, "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !");
+  platzPruefen(freiMB(e->CacheVerzeichnis), "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !");
+  leiste_.gaugeMaximum(liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen());
+  leiste_.panel(kPanelAuftraege, "Aufträge : " + std::to_string(liste_.GetAuftraegeCount()));
+  leiste_.panel(kPanelFrei,
+                "Frei : " + text::formatTausender(static_cast<std::int64_t>(std::nearbyint(freiDownload))) + " MB");
+  if (umgebung_.statistik) umgebung_.statistik();
+}
+
+}  // namespace zelvarin::core

@@ -1,0 +1,300 @@
+#include "lines/ArtikelDownload.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "core/Downloadstatus.h"
+#include "core/Logging.h"
+#include "core/Zeitvorgaben.h"
+#include "lines/StatusAuswerten.h"
+
+namespace zelvarin::lines {
+namespace fs = std::filesystem;
+namespace {
+
+// A body being written: the data lines go to a temporary file that becomes
+// the cache file only when the body is complete.
+class CacheSchreiber : public NntpZiel {
+ public:
+  CacheSchreiber(fs::path teil, fs::path ziel) : teil_(std::move(teil)), ziel_(std::move(ziel)) {
+    datei_ = std::fopen(teil_.c_str(), "wb");
+    if (datei_ == nullptr)
+      throw std::system_error(errno, std::generic_category(), "Die Datei " + teil_.string() + " kann nicht angelegt werden");
+    std::setvbuf(datei_, nullptr, _IOFBF, 1 << 16);
+  }
+  ~CacheSchreiber() { verwerfen(); }
+  CacheSchreiber(const CacheSchreiber&) = delete;
+  CacheSchreiber& operator=(const CacheSchreiber&) = delete;
+
+  void schreiben(const char* daten, std::size_t laenge) override {
+    if (datei_ == nullptr) return;
+    if (std::fwrite(daten, 1, laenge, datei_) != laenge) fehler_ = true;
+    groesse_ += laenge;
+  }
+
+  // Closes the file and gives it its cache name; none when it failed.
+  std::optional<std::uint64_t> uebernehmen() {
+    if (datei_ == nullptr) return std::nullopt;
+    const bool ok = std::fclose(datei_) == 0 && !fehler_;
+    datei_ = nullptr;
+    std::error_code ec;
+    if (ok) fs::rename(teil_, ziel_, ec);
+    if (!ok || ec) {
+      fs::remove(teil_, ec);
+      return std::nullopt;
+    }
+    return groesse_;
+  }
+
+  // Closes the file and removes what was written.
+  void verwerfen() {
+    if (datei_ == nullptr) return;
+    std::fclose(datei_);
+    datei_ = nullptr;
+    std::error_code ec;
+    fs::remove(teil_, ec);
+  }
+
+ private:
+  fs::path teil_, ziel_;
+  std::FILE* datei_ = nullptr;
+  std::uint64_t groesse_ = 0;
+  bool fehler_ = false;
+};
+
+bool gestoppt() { return core::DownloadGestoppt(); }
+
+class Artikelarbeit {
+ public:
+  Artikelarbeit(Leitung& l, const core::ArtikelAuftrag& a)
+      : l_(l), z_(l.zustand()), a_(a), nr_(std::to_string(l.nummer())), pp_(leitungsPrefix(l.nummer())) {}
+
+  core::ArtikelErgebnis ausfuehren() {
+    const bool pruefen = a_.funktion == core::Funktion::Pruefung;
+    if (pruefen)
+      log(pp_ + "Prüfung von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet...");
+    else
+      log(pp_ + "Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
+
+    // Head phase: the head's lines are only counted.
+    kopfAnfordern();
+    if (gestoppt()) return stopp();
+    int code = l_.statusCode();
+    log(pp_ + "Folgender Status ist aufgetreten (Artikelprüfung) : " + std::to_string(code));
+    int klasse = StatusAuswerten(code);
+    if (code == 220 || code == 221) {
+      log(pp_ + "Artikelprüfung erfolgreich. Status : " + std::to_string(code) +
+          (pruefen ? ". Ihr Download könnte angefordert werden !" : ". Ihr Download wird angefordert !"));
+    } else if (pruefen && !haengt_) {
+      log(pp_ + "Artikelprüfung nicht erfolgreich. Status : " + std::to_string(code) + ".");
+      // Only an article the server says is missing is a failed check; a
+      // passing fault of the line retries the article elsewhere.
+      if (klasse == kKlasseFehlt) z_.fehler.fetch_add(1);
+    }
+    if (code == 222 || haengt_) klasse = kKlasseNeuVerbinden;
+    if (auto ausgang = nachKlasse(klasse, "Prüfung von ", nullptr)) {
+      if (pruefen && klasse == kKlasseFehlt) return core::ArtikelErgebnis::KopfFehlt;
+      return *ausgang;
+    }
+    if (pruefen) {
+      z_.belegt = false;
+      return core::ArtikelErgebnis::Fertig;
+    }
+
+    // Body phase.
+    CacheSchreiber schreiber(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
+    const auto groesse = koerperAnfordern(schreiber);
+    if (gestoppt()) return stopp();
+    code = l_.statusCode();
+    log(pp_ + "Folgender Status ist aufgetreten (Artikeldownload) : " + std::to_string(code));
+    klasse = StatusAuswerten(code);
+    if (code == 221 || haengt_) klasse = kKlasseNeuVerbinden;
+    if (klasse == kKlasseErfolg && !groesse) {
+      // The body was received but could not be stored.
+      klasse = kKlasseNeuVerbinden;
+    }
+    if (klasse == kKlasseErfolg) {
+      log(pp_ + "Artikeldownload erfolgreich. Status : " + std::to_string(code) + ". Ihr Download wurde abgeschlossen !");
+      log(pp_ + "Artikel " + a_.cacheDatei.filename().string() + " wird im Cache gespeichert !");
+    }
+    if (auto ausgang = nachKlasse(klasse, "Download von ", &schreiber)) return *ausgang;
+    if (!gestoppt()) z_.belegt = false;
+    return core::ArtikelErgebnis::Fertig;
+  }
+
+ private:
+  static void log(const std::string& zeile) { core::ThreadLogMelden(zeile); }
+
+  // The wait for a request is the client's own: it returns when the reply is
+  // complete, when nothing arrived for the limit, or when it was aborted.
+  void kopfAnfordern() {
+    l_.setzeStatusCode(0);
+    haengt_ = false;
+    z_.anfrageLaeuft = true;
+    try {
+      const auto k = klientFuerAnfrage();
+      const std::uint16_t fehler = k->HeadByID(a_.messageId, nullptr);
+      anfrageAuswerten(fehler, "Die Prüfung", nullptr);
+    } catch (const std::exception& e) {
+      abgebrochen("Die Prüfung", e.what());
+    }
+    anfrageEnde();
+  }
+
+  std::optional<std::uint64_t> koerperAnfordern(CacheSchreiber& schreiber) {
+    l_.setzeStatusCode(0);
+    haengt_ = false;
+    std::optional<std::uint64_t> groesse;
+    z_.anfrageLaeuft = true;
+    try {
+      const auto k = klientFuerAnfrage();
+      const std::uint16_t fehler = k->BodyByID(a_.messageId, &schreiber);
+      if (anfrageAuswerten(fehler, "Der Download", &schreiber) && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
+          k->StatusCode() != 221)
+        groesse = schreiber.uebernehmen();
+      else
+        schreiber.verwerfen();
+      anfrageFertig(z_, Anfrage::Koerper, groesse);
+    } catch (const std::exception& e) {
+      // A body cut short is never taken for a whole one.
+      schreiber.verwerfen();
+      abgebrochen("Der Download", e.what());
+    }
+    anfrageEnde();
+    return groesse;
+  }
+
+  std::shared_ptr<TSslNntpCli> klientFuerAnfrage() {
+    auto k = l_.klient();
+    if (!k) throw NntpException("Die Leitung hat keinen Client");
+    l_.anfrageBeginnt();
+    // A stop that came before the request must not wait for its reply.
+    if (gestoppt()) k->Abort();
+    return k;
+  }
+
+  // True when the server answered; otherwise the failure is logged and the
+  // request counts as hung.
+  bool anfrageAuswerten(std::uint16_t fehler, const char* was, CacheSchreiber* schreiber) {
+    if (l_.wurdeAbgebrochen()) {
+      if (schreiber) schreiber->verwerfen();
+      abgebrochen(was, "Die Verbindung wurde abgebrochen");
+      return false;
+    }
+    if (fehler == NntpFehlerZeitueberschreitung) {
+      haenger(schreiber);
+      return false;
+    }
+    if (fehler >= 10000) {
+      if (schreiber) schreiber->verwerfen();
+      abgebrochen(was, l_.letzteAntwort());
+      return false;
+    }
+    return true;
+  }
+
+  void abgebrochen(const std::string& was, const std::string& grund) {
+    log("00Information: " + was + " auf Leitung " + nr_ + " wurde abgebrochen wegen folgendem Status : " + grund +
+        " NNTP Status: " + std::to_string(l_.statusCode()));
+    log("00Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
+    l_.setzeStatusCode(0);
+    haengt_ = true;
+  }
+
+  // A request without progress for the whole limit: drop what it wrote and
+  // close the line's connection.
+  void haenger(CacheSchreiber* schreiber) {
+    log("00Kritisch: Ein Download hängt auf Leitung " + nr_ + " mit folgendem NNTP Status: " +
+        std::to_string(l_.statusCode()));
+    log("00Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
+    if (schreiber) schreiber->verwerfen();
+    // The body never had its cache name, so there is nothing more to remove.
+    core::warteBis(gestoppt, 2 * core::zeitvorgaben().haengerPause);
+    l_.abbrechen();
+    l_.setzeStatusCode(0);
+    haengt_ = true;
+    z_.anfrageLaeuft = false;
+  }
+
+  // After any request the line receives nothing, also when the reply never
+  // reached its end.
+  void anfrageEnde() { z_.zeilen = 0; }
+
+  core::ArtikelErgebnis stopp() {
+    log(pp_ + "Der Download wurde abgebrochen auf Leitung " + nr_ + "...");
+    return core::ArtikelErgebnis::Fertig;
+  }
+
+  // The outcomes by status class; none means go on.
+  std::optional<core::ArtikelErgebnis> nachKlasse(int klasse, const std::string& was, CacheSchreiber* schreiber) {
+    const std::string fehlschlag = pp_ + was + a_.messageId + " auf Leitung " + nr_ +
+                                   " fehlgeschlagen. Rückmeldung: " + std::to_string(l_.statusCode()) + " " +
+                                   l_.letzteAntwort();
+    switch (klasse) {
+      case kKlasseLeitungsfehler:
+        log(pp_ + "Eine Leitungsstörung ist aufgetreten. Verbinde die Leitung neu und starte Download wieder ...");
+        return zurueck(schreiber);
+      case kKlasseNeuVerbinden:
+        log(fehlschlag);
+        log(pp_ + "Leitung " + nr_ +
+            " wird getrennt und in 5 Sekunden wieder hergestellt, da ein undefinierter Error aufgetreten ist ...");
+        return zurueck(schreiber);
+      case kKlasseFehlt:
+        log(fehlschlag);
+        z_.belegt = false;
+        return core::ArtikelErgebnis::Fertig;
+      case kKlasseUnbekannt:
+        log(pp_ + "Dieser Status ist unbekannt. Bitte dringend der Administration den Status mitteilen. Beende den Download !");
+        core::DownloadStatus = core::kDownloadStopp;
+        return core::ArtikelErgebnis::Fertig;
+      case kKlasseLimit:
+        log(pp_ + "Ihr Downloadlimit ist erschöpft. Beende den Download !");
+        core::DownloadStatus = core::kDownloadStopp;
+        return core::ArtikelErgebnis::Fertig;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  core::ArtikelErgebnis zurueck(CacheSchreiber* schreiber) {
+    if (schreiber) schreiber->verwerfen();
+    z_.neuVerbinden = true;
+    z_.belegt = false;
+    return core::ArtikelErgebnis::Zurueck;
+  }
+
+  Leitung& l_;
+  LeitungsZustand& z_;
+  const core::ArtikelAuftrag& a_;
+  const std::string nr_, pp_;
+  bool haengt_ = false;
+};
+
+}  // namespace
+
+std::string leitungsPrefix(int nummer) {
+  char puffer[4];
+  std::snprintf(puffer, sizeof puffer, "%02d", nummer);
+  return puffer;
+}
+
+fs::path teilDatei(const fs::path& cacheDatei, int leitung) {
+  fs::path teil = cacheDatei;
+  teil += ".teil" + leitungsPrefix(leitung);
+  return teil;
+}
+
+core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag) {
+  try {
+    return Artikelarbeit(leitung, auftrag).ausfuehren();
+  } catch (const std::exception& e) {
+    core::ThreadLogMelden("00Downloadinstanz wurde auf Leitung " + std::to_string(leitung.nummer()) +
+                          " abgebrochen wegen folgendem Fehler : " + e.what());
+    leitung.zustand().zeilen = 0;
+    leitung.zustand().neuVerbinden = true;
+    leitung.zustand().belegt = false;
+    return core::ArtikelErgebnis::Zurueck;
+  }
+}
+
+}  // namespace zelvarin::lines

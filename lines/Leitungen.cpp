@@ -1,0 +1,214 @@
+#include "lines/Leitungen.h"
+
+#include "core/Downloadstatus.h"
+#include "core/Einstellungen.h"
+#include "core/Zeitvorgaben.h"
+#include "lines/ArtikelDownload.h"
+#include "lines/VerbindungsWache.h"
+
+namespace zelvarin::lines {
+namespace {
+
+// Longer than any wait an article download can be in after its connection
+// was aborted.
+core::Millis abbruchFrist() {
+  const auto zv = core::zeitvorgaben();
+  return zv.antwortFrist + 4 * zv.haengerPause;
+}
+
+}  // namespace
+
+Leitungen::Leitungen(LeitungenOptionen optionen) : optionen_(std::move(optionen)) {
+  auto tls = optionen_.tls ? optionen_.tls : std::make_shared<platform::TlsKontext>();
+  for (int n = 1; n <= core::kMaxLeitungen; ++n) leitungen_[index(n)] = std::make_unique<Leitung>(n, tls);
+  for (int n = 1; n <= core::kMaxLeitungen; ++n) arbeiter_[index(n)].thread = std::thread([this, n] { arbeiten(n); });
+  stoppWache_ = std::thread([this] { stoppWache(); });
+}
+
+Leitungen::~Leitungen() {
+  hilfsthreadsBeenden();
+  {
+    std::lock_guard lock(mutex_);
+    ende_ = true;
+  }
+  cv_.notify_all();
+  core::benachrichtigen();
+  for (auto& l : leitungen_) l->abbrechen();
+  for (auto& a : arbeiter_) a.thread.join();
+  stoppWache_.join();
+}
+
+void Leitungen::arbeiten(int n) {
+  Leitung& l = leitung(n);
+  Arbeiter& a = arbeiter_[index(n)];
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    cv_.wait(lock, [&] { return ende_ || a.auftrag.has_value(); });
+    if (!a.auftrag) return;
+    core::ArtikelAuftrag auftrag = std::move(*a.auftrag);
+    const std::uint64_t epoche = a.epoche;
+    a.auftrag.reset();
+    a.arbeitet = true;
+    const bool ende = ende_;
+    lock.unlock();
+
+    const core::ArtikelErgebnis ergebnis = ende ? core::ArtikelErgebnis::Zurueck : DownloadArtikel(l, auftrag);
+    // A line reset in the meantime has disowned this download: its count
+    // belongs to the new pass.
+    if (epoche == epoche_.load()) l.zustand().aktiv.fetch_sub(1);
+    l.zustand().artikel.fetch_add(1);
+    if (auftrag.rueckmeldung) auftrag.rueckmeldung->artikelBeendet(n, auftrag, ergebnis);
+
+    lock.lock();
+    a.arbeitet = false;
+    cv_.notify_all();
+  }
+}
+
+void Leitungen::stoppWache() {
+  const auto ewig = core::Millis(3600000);
+  while (!ende_.load()) {
+    core::warteBis([this] { return ende_.load() || core::DownloadGestoppt(); }, ewig);
+    if (ende_.load()) return;
+    if (!core::DownloadGestoppt()) continue;
+    // A stop ends every running request at once instead of after its reply;
+    // a request that starts later sees the stop itself.
+    for (auto& l : leitungen_)
+      if (l->zustand().anfrageLaeuft.load()) l->abbrechen();
+    core::warteBis([this] { return ende_.load() || !core::DownloadGestoppt(); }, ewig);
+  }
+}
+
+bool Leitungen::leerlaufAbwarten(core::Millis hoechstens) {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, hoechstens, [this] {
+    for (const Arbeiter& a : arbeiter_)
+      if (a.auftrag || a.arbeitet) return false;
+    return true;
+  });
+}
+
+void Leitungen::alleFreigeben() {
+  for (auto& l : leitungen_) {
+    l->zustand().neuVerbinden = true;
+    l->abbrechen();
+  }
+  leerlaufAbwarten(abbruchFrist());
+  for (auto& l : leitungen_) l->freigeben();
+}
+
+void Leitungen::erstellen(int n) { leitung(n).erstellen(); }
+
+bool Leitungen::verbinden(int n) {
+  Leitung& l = leitung(n);
+  l.verbinden(core::einstellungen()->Port, optionen_.ports);
+  const int code = l.statusCode();
+  return code == 250 || code == 281;
+}
+
+void Leitungen::watchdogStarten() {
+  if (watchdog_.joinable()) {
+    core::StartLeitungenStop = true;
+    watchdog_.join();
+  }
+  core::StartLeitungenStop = false;
+  watchdogLaeuft_ = true;
+  watchdog_ = std::thread([this] {
+    LeitungenUeberwachen(leitungen_, optionen_.ports);
+    watchdogLaeuft_ = false;
+    core::benachrichtigen();
+  });
+}
+
+void Leitungen::verbindungswacheStarten() {
+  if (wache_.joinable()) {
+    core::DownloadPruefStop = true;
+    wache_.join();
+  }
+  core::DownloadPruefStop = false;
+  wache_ = std::thread([this] { VerbindungPruefen(leitungen_, [this] { alleAbbrechen(); }); });
+}
+
+void Leitungen::hilfsthreadsBeenden() {
+  core::StartLeitungenStop = true;
+  core::DownloadPruefStop = true;
+  if (watchdog_.joinable()) watchdog_.join();
+  if (wache_.joinable()) wache_.join();
+}
+
+void Leitungen::pausieren(bool pause) { core::LeitungenPause = pause; }
+
+bool Leitungen::pauseBestaetigungAbwarten() {
+  core::LeitungenPauseBestaetigt = false;
+  const auto fertig = [this] {
+    return core::LeitungenPauseBestaetigt.load() || core::DownloadGestoppt() || !watchdogLaeuft_.load();
+  };
+  while (!core::warteBis(fertig, core::Millis(3600000))) {
+  }
+  return core::LeitungenPauseBestaetigt.load();
+}
+
+void Leitungen::leitungsstatusZuruecksetzen() {
+  epoche_.fetch_add(1);
+  for (auto& l : leitungen_) {
+    LeitungsZustand& z = l->zustand();
+    z.neuVerbinden = true;
+    z.belegt = false;
+    z.geschwindigkeit = 0.0;
+    z.aktiv = 0;
+  }
+}
+
+void Leitungen::fehlerzaehlerZuruecksetzen() {
+  for (auto& l : leitungen_) l->zustand().fehler = 0;
+}
+
+core::LeitungsStand Leitungen::stand(int n) const {
+  const Leitung& l = *leitungen_[index(n)];
+  const LeitungsZustand& z = l.zustand();
+  core::LeitungsStand s;
+  s.vorhanden = l.hatKlient();
+  s.neuVerbinden = z.neuVerbinden.load();
+  s.belegt = z.belegt.load();
+  s.aktiv = z.aktiv.load();
+  s.geschwindigkeit = z.geschwindigkeit.load();
+  s.artikel = z.artikel.load();
+  s.bytes = z.bytesEmpfangen.load();
+  s.fehler = z.fehler.load();
+  return s;
+}
+
+void Leitungen::geschwindigkeitNullen(int n) { leitung(n).zustand().geschwindigkeit = 0.0; }
+
+bool Leitungen::frei(int n) const {
+  const Leitung& l = *leitungen_[index(n)];
+  return l.hatKlient() && !l.zustand().neuVerbinden.load() && !l.zustand().belegt.load();
+}
+
+bool Leitungen::uebergeben(int n, core::ArtikelAuftrag auftrag) {
+  {
+    std::lock_guard lock(mutex_);
+    Arbeiter& a = arbeiter_[index(n)];
+    if (ende_ || a.auftrag || !frei(n)) return false;
+    LeitungsZustand& z = leitung(n).zustand();
+    z.belegt = true;
+    z.aktiv.fetch_add(1);
+    a.auftrag = std::move(auftrag);
+    a.epoche = epoche_.load();
+  }
+  cv_.notify_all();
+  return true;
+}
+
+void Leitungen::alleAbbrechen() {
+  // First no line takes a new article, then every connection goes; the
+  // downloads of the aborted pass return at once, drop their partial files
+  // and free their lines.
+  for (auto& l : leitungen_) l->zustand().neuVerbinden = true;
+  for (auto& l : leitungen_) l->abbrechen();
+  leerlaufAbwarten(abbruchFrist());
+  epoche_.fetch_add(1);
+  for (auto& l : leitungen_) l->zustand().aktiv = 0;
+}
+
+}  // namespace zelvarin::lines

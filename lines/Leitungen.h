@@ -1,0 +1,85 @@
+#pragma once
+// The download lines behind the runs' line pool: one client and one
+// long-lived article worker per line, the watchdog, the connection watch, and
+// a stop guard that ends every running request as soon as the run stops.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/LeitungsPool.h"
+#include "core/Zeitvorgaben.h"
+#include "lines/LeitungsWaechter.h"
+
+namespace zelvarin::lines {
+
+struct LeitungenOptionen {
+  Portzyklus ports = kStandardPortzyklus;
+  // Trust of TLS connections; none: the system's CAs.
+  std::shared_ptr<platform::TlsKontext> tls;
+};
+
+class Leitungen final : public core::LeitungsPool {
+ public:
+  explicit Leitungen(LeitungenOptionen optionen = {});
+  ~Leitungen() override;
+  Leitungen(const Leitungen&) = delete;
+  Leitungen& operator=(const Leitungen&) = delete;
+
+  void alleFreigeben() override;
+  void erstellen(int leitung) override;
+  bool verbinden(int leitung) override;
+
+  void watchdogStarten() override;
+  void verbindungswacheStarten() override;
+  void hilfsthreadsBeenden() override;
+
+  void pausieren(bool pause) override;
+  bool pauseBestaetigungAbwarten() override;
+
+  void leitungsstatusZuruecksetzen() override;
+  void fehlerzaehlerZuruecksetzen() override;
+  core::LeitungsStand stand(int leitung) const override;
+  void geschwindigkeitNullen(int leitung) override;
+
+  bool frei(int leitung) const override;
+  bool uebergeben(int leitung, core::ArtikelAuftrag auftrag) override;
+
+  void alleAbbrechen() override;
+
+  // The line itself (1..20), for the watch and for tests.
+  Leitung& leitung(int n) { return *leitungen_[index(n)]; }
+
+ private:
+  struct Arbeiter {
+    std::optional<core::ArtikelAuftrag> auftrag;  // handed out, not yet taken
+    std::uint64_t epoche = 0;                     // line reset count at the hand-out
+    bool arbeitet = false;                        // taken, not yet reported
+    std::thread thread;
+  };
+
+  static std::size_t index(int n) { return static_cast<std::size_t>(n - 1); }
+  void arbeiten(int n);
+  void stoppWache();
+  // Waits until no line has an article in hand; false after `hoechstens`.
+  bool leerlaufAbwarten(core::Millis hoechstens);
+
+  const LeitungenOptionen optionen_;
+  LeitungsTabelle leitungen_;
+
+  mutable std::mutex mutex_;  // guards arbeiter_ and ende_
+  std::condition_variable cv_;
+  std::array<Arbeiter, core::kMaxLeitungen> arbeiter_;
+  std::atomic<bool> ende_{false};
+  // Raised by every line reset and abort; a download handed out before it
+  // no longer counts for its line.
+  std::atomic<std::uint64_t> epoche_{0};
+
+  std::thread stoppWache_;
+  std::thread watchdog_;
+  std::thread wache_;
+  std::atomic<bool> watchdogLaeuft_{false};
+};
+
+}  // namespace zelvarin::lines

@@ -1,0 +1,152 @@
+#include "lines/LeitungsWaechter.h"
+
+#include "core/Downloadstatus.h"
+#include "core/Einstellungen.h"
+#include "core/Logging.h"
+#include "core/Zeitvorgaben.h"
+#include "lines/ArtikelDownload.h"
+#include "platform/text.h"
+
+namespace zelvarin::lines {
+namespace {
+
+bool debug() { return core::einstellungen()->DebugModus == "1"; }
+
+// The watchdog's lines show only in debug mode: in the line's log, the main
+// log and the status bar.
+void zeigen(const std::string& nachricht) {
+  if (!debug()) return;
+  core::ThreadLogMelden(nachricht);
+  if (nachricht.size() > 2) core::StatusMelden(nachricht.substr(2));
+}
+
+bool erfolgreich(int code) { return code == 250 || code == 281; }
+
+bool enthaelt(const std::string& text, const std::string& teil) {
+  return text::asciiUpper(text).find(text::asciiUpper(teil)) != std::string::npos;
+}
+
+int aktuellerPort() { return core::einstellungen()->Port; }
+
+void setzePort(int port) {
+  core::aendereEinstellungen([port](core::Einstellungen& e) { e.Port = port; });
+}
+
+class Neuverbindung {
+ public:
+  Neuverbindung(Leitung& l, const Portzyklus& zyklus)
+      : l_(l), zyklus_(zyklus), nr_(std::to_string(l.nummer())), pp_(leitungsPrefix(l.nummer())) {}
+
+  void ausfuehren() {
+    zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
+    // No attempt may be judged by the code of the line's previous request.
+    l_.setzeStatusCode(0);
+    const int startPort = aktuellerPort();
+    if (versuch(startPort)) return erfolg();
+    zeigen(zeile("Versuche erneute Verbindung !"));
+
+    if (l_.statusCode() == 502) {
+      for (const char* grund : {"Too many connections", "No accountsharing"}) {
+        if (!enthaelt(l_.letzteAntwort(), grund)) continue;
+        zeigen(pp_ + "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
+        const auto zv = core::zeitvorgaben();
+        if (core::warteBis(core::DownloadGestoppt, zv.zuVieleVerbindungen)) return aufgeben(false);
+      }
+      return aufgeben(true);
+    }
+
+    for (int k = 1; k <= 2; ++k) {
+      if (core::DownloadGestoppt()) return aufgeben(false);
+      const int port = core::einstellungen()->PortSSL == "0" ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
+      setzePort(port);
+      if (versuch(port)) return erfolg();
+      zeigen(zeile("Versuche erneute Verbindung !"));
+    }
+    aufgeben(true);
+  }
+
+ private:
+  bool versuch(int port) {
+    port_ = port;
+    l_.verbinden(port, zyklus_);
+    return erfolgreich(l_.statusCode());
+  }
+
+  std::string zeile(const std::string& ausgang) const {
+    return pp_ + "Verbindung " + nr_ + " zum Usenet System fehlgeschlagen. Port: " + std::to_string(port_) + ", " +
+           ausgang + " (" + std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort();
+  }
+
+  void erfolg() {
+    zeigen(pp_ + "Verbindung " + nr_ + " zum Usenet System hergestellt. Port: " + std::to_string(port_) + ", (" +
+           std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort());
+    l_.zustand().neuVerbinden = false;
+  }
+
+  void aufgeben(bool melden) {
+    if (melden) zeigen(zeile("Verbindung kann nicht hergestellt werden !"));
+    l_.zustand().neuVerbinden = true;
+  }
+
+  Leitung& l_;
+  const Portzyklus& zyklus_;
+  const std::string nr_, pp_;
+  int port_ = 0;
+};
+
+bool stoppen() { return core::StartLeitungenStop.load() || core::DownloadGestoppt(); }
+
+// Sleeps, but wakes for a stop.
+bool ruhen(core::Millis dauer) { return core::warteBis(stoppen, dauer); }
+
+}  // namespace
+
+void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus) {
+  try {
+    Neuverbindung(leitung, zyklus).ausfuehren();
+  } catch (const std::exception&) {
+    leitung.zustand().neuVerbinden = true;
+  }
+  if (debug()) core::StatusMelden("");
+}
+
+void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) {
+  try {
+    while (!core::StartLeitungenStop.load()) {
+      const auto zv = core::zeitvorgaben();
+      ruhen(zv.wachdogTakt);
+      bool pause = core::LeitungenPause.load();
+      while (!pause) {
+        if (ruhen(zv.wachdogDurchgang)) return;
+        bool vollstaendig = true;
+        for (int n = 1; n <= core::kMaxLeitungen; ++n) {
+          Leitung& l = *leitungen[static_cast<std::size_t>(n - 1)];
+          if (l.hatKlient() && l.zustand().neuVerbinden.load()) LeitungNeuVerbinden(l, zyklus);
+          if (n < core::kMaxLeitungen) {
+            if (stoppen()) return;
+            if (core::LeitungenPause.load()) {
+              vollstaendig = false;
+              break;
+            }
+          }
+        }
+        if (vollstaendig) {
+          // Lines without a client keep their flag from the line reset.
+          bool alleGeflaggt = true;
+          for (const auto& l : leitungen) alleGeflaggt = alleGeflaggt && l->zustand().neuVerbinden.load();
+          if (alleGeflaggt) {
+            core::DownloadStatus = core::kDownloadKeineLeitung;
+            return;
+          }
+        }
+        pause = core::LeitungenPause.load();
+      }
+      core::LeitungenPauseBestaetigt = true;
+    }
+  } catch (const std::exception&) {
+    core::LeitungenPause = false;
+    core::StartLeitungenStop = true;
+  }
+}
+
+}  // namespace zelvarin::lines

@@ -1,0 +1,24 @@
+#pragma once
+// The line watchdog: about once a second it connects every flagged line, one
+// after the other, and acknowledges the run's pause requests. When no line
+// can be connected it stops the run with the download state "no line".
+#include <array>
+#include <memory>
+
+#include "core/LeitungsPool.h"
+#include "lines/LeitungsKlient.h"
+
+namespace zelvarin::lines {
+
+using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen>;
+
+// Reconnects line `leitung` with up to three attempts, rotating the port
+// when "PortSSL" is "0", and backs off after "Too many connections". Sets
+// the line's reconnect flag to the outcome.
+void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus);
+
+// The watchdog's loop; returns when `StartLeitungenStop` is set, the run
+// stops, or no line could be connected.
+void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus);
+
+}  // namespace zelvarin::lines

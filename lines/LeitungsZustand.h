@@ -1,0 +1,50 @@
+#pragma once
+// The state of one download line and the handling of its client's events:
+// counters, busy flag and speed. Every field read by more than one thread is
+// atomic.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace zelvarin::lines {
+
+// Kinds of completed requests, as far as the line cares.
+enum class Anfrage { Verbinden, Anmelden, Beenden, Kopf, Koerper, Abbruch };
+
+struct LeitungsZustand {
+  // Set before a request starts, cleared when it completes (not by an abort).
+  std::atomic<bool> anfrageLaeuft{false};
+  // The line must be connected again before it gets articles.
+  std::atomic<bool> neuVerbinden{true};
+  // The line has an article assigned.
+  std::atomic<bool> belegt{false};
+  // Article downloads of the line that have not finished.
+  std::atomic<int> aktiv{0};
+  // Articles the line finished since it was created.
+  std::atomic<std::uint64_t> artikel{0};
+  // Failed heads in a check run.
+  std::atomic<int> fehler{0};
+  // Speed of the line's last article body in KB/s.
+  std::atomic<double> geschwindigkeit{0.0};
+  // Data lines of the current multi-line reply; 0 between replies.
+  std::atomic<std::int64_t> zeilen{0};
+  // Bytes received by this line since it was created; it only grows, so the
+  // connection watch can tell progress from a restarted article.
+  std::atomic<std::uint64_t> bytesEmpfangen{0};
+  // Size of the last article body and duration of the last reply (seconds).
+  std::atomic<double> artikelBytes{0.0};
+  std::atomic<double> dauer{0.0};
+  // Moment the current reply began; written and read by the line's worker only.
+  std::chrono::steady_clock::time_point startzeit{};
+};
+
+// Data phase of a reply (called by the worker as the client reports it).
+void nachrichtBeginn(LeitungsZustand& z);
+void nachrichtZeile(LeitungsZustand& z, std::size_t bytes);
+void nachrichtEnde(LeitungsZustand& z);
+// End of a request. For a body, `cacheGroesse` is the size of the cache file
+// (none when it could not be sized).
+void anfrageFertig(LeitungsZustand& z, Anfrage art, std::optional<std::uint64_t> cacheGroesse = std::nullopt);
+
+}  // namespace zelvarin::lines

@@ -1,0 +1,405 @@
+#include "lines/NntpClient.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelvarin::lines {
+
+namespace {
+
+constexpr std::size_t PufferGroesse = 256 * 1024;
+constexpr const char* AbbruchAntwort = "205 Closing connection - goodbye";
+
+// Skip spaces, optional sign, decimal digits; a line without digits gives 0.
+int statusAus(std::string_view zeile) {
+  std::size_t i = 0;
+  while (i < zeile.size() && zeile[i] == ' ') ++i;
+  bool negativ = false;
+  if (i < zeile.size() && (zeile[i] == '+' || zeile[i] == '-')) negativ = zeile[i++] == '-';
+  long wert = 0;
+  for (; i < zeile.size() && zeile[i] >= '0' && zeile[i] <= '9' && wert < 100000000; ++i) wert = wert * 10 + (zeile[i] - '0');
+  return static_cast<int>(negativ ? -wert : wert);
+}
+
+// The LF of the next CR LF line end in [p, e), or null.
+const char* zeilenEnde(const char* p, const char* e) {
+  const char* anfang = p;
+  while (p < e) {
+    auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    if (!lf) return nullptr;
+    if (lf > anfang && lf[-1] == '\r') return lf;
+    p = lf + 1;  // a bare LF belongs to the line
+  }
+  return nullptr;
+}
+
+bool oeffnetDatenphase(int code) {
+  switch (code) {
+    case 100: case 215: case 220: case 221: case 222: case 224: case 230: case 231: return true;
+    default: return false;
+  }
+}
+
+std::uint16_t fehlerCode(platform::NetFehlerArt art) {
+  using platform::NetFehlerArt;
+  switch (art) {
+    case NetFehlerArt::NameUnbekannt: return NntpFehlerNameUnbekannt;
+    case NetFehlerArt::Verweigert: return NntpFehlerVerweigert;
+    case NetFehlerArt::Zeitueberschreitung: return NntpFehlerZeitueberschreitung;
+    case NetFehlerArt::Zurueckgesetzt: return NntpFehlerZurueckgesetzt;
+    case NetFehlerArt::Tls: return NntpFehlerTls;
+    case NetFehlerArt::Abgebrochen:
+    case NetFehlerArt::Sonstiges: break;
+  }
+  return NntpFehlerSonstiges;
+}
+
+// A command argument must stay one argument on one line.
+bool istSauber(std::string_view arg, bool leerzeichenErlaubt) {
+  for (unsigned char c : arg) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+    if (c == ' ' && !leerzeichenErlaubt) return false;
+  }
+  return true;
+}
+
+bool istMessageId(std::string_view id) {
+  if (id.empty()) return false;
+  for (unsigned char c : id) {
+    if (c <= ' ' || c == 0x7f || c == '<' || c == '>') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool tlsFuerPort(std::string_view port, bool sonstigePortsTls) {
+  if (port == "563" || port == "443" || port == "nntps") return true;
+  if (port == "119" || port == "80" || port == "nntp") return false;
+  return sonstigePortsTls;
+}
+
+// A failure of the running request that is not a socket error.
+class TSslNntpCli::Fehlschlag {
+ public:
+  std::uint16_t code;
+  std::string text;
+};
+
+struct TSslNntpCli::Puffer {
+  explicit Puffer(std::size_t groesse) : daten(new char[groesse]), kapazitaet(groesse) {}
+  std::unique_ptr<char[]> daten;
+  std::size_t kapazitaet;
+  std::size_t anfang = 0;  // first byte not yet consumed
+  std::size_t ende = 0;    // one past the last byte received
+};
+
+TSslNntpCli::TSslNntpCli() : puffer_(std::make_unique<Puffer>(PufferGroesse)) {}
+
+TSslNntpCli::~TSslNntpCli() = default;
+
+void TSslNntpCli::setLineLimit(int grenze) {
+  lineLimit_ = std::max(grenze, 1);
+  std::size_t noetig = static_cast<std::size_t>(lineLimit_) + 3;
+  if (noetig > puffer_->kapazitaet) puffer_ = std::make_unique<Puffer>(noetig);
+}
+
+void TSslNntpCli::setTlsWahl(TlsWahl wahl, bool sonstigePortsTls) {
+  tlsWahl_ = wahl;
+  sonstigePortsTls_ = sonstigePortsTls;
+}
+
+std::string TSslNntpCli::LastResponse() const {
+  std::lock_guard lock(mutex_);
+  return lastResponse_;
+}
+
+std::string TSslNntpCli::ArticleID() const {
+  std::lock_guard lock(mutex_);
+  return articleId_;
+}
+
+void TSslNntpCli::setzeLastResponse(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  lastResponse_.assign(text);
+}
+
+void TSslNntpCli::schliesseVerbindung() {
+  stream_.schliessen();
+  puffer_->anfang = puffer_->ende = 0;
+}
+
+void TSslNntpCli::beginneAnfrage(TNntpRequest art, const char* befehl) {
+  std::lock_guard lock(mutex_);
+  if (art == TNntpRequest::nntpConnect) {
+    if (state_ != TNntpState::nntpNotConnected || anfrageLaeuft_) throw NntpException("Already connected");
+    // An abort that found no request has shut the old socket; drop it here.
+    schliesseVerbindung();
+  } else if (state_ != TNntpState::nntpReady || anfrageLaeuft_) {
+    throw NntpException(std::string("Not ready for ") + befehl);
+  }
+  anfrageLaeuft_ = true;
+  abbruchAngefordert_ = false;
+}
+
+std::uint16_t TSslNntpCli::fuehreAus(TNntpRequest art, const std::function<std::uint16_t()>& ablauf) {
+  std::uint16_t code;
+  try {
+    code = ablauf();
+  } catch (const Fehlschlag& f) {
+    schliesseVerbindung();
+    statusCode_ = 0;
+    setzeLastResponse(f.text);
+    code = f.code;
+  } catch (const platform::NetFehler& e) {
+    schliesseVerbindung();
+    statusCode_ = 0;
+    setzeLastResponse(e.what());
+    code = fehlerCode(e.art());
+  }
+  return beende(art, code);
+}
+
+std::uint16_t TSslNntpCli::beende(TNntpRequest art, std::uint16_t fehlerCode) {
+  {
+    std::lock_guard lock(mutex_);
+    anfrageLaeuft_ = false;
+    if (abbruchAngefordert_) {
+      // Once an abort is accepted, it is the request's one completion.
+      abbruchAngefordert_ = false;
+      art = TNntpRequest::nntpAbort;
+      fehlerCode = 0;
+      stream_.schliessen();
+      puffer_->anfang = puffer_->ende = 0;
+      statusCode_ = 205;
+      lastResponse_ = AbbruchAntwort;
+    }
+    state_ = stream_.offen() ? TNntpState::nntpReady : TNntpState::nntpNotConnected;
+  }
+  if (OnRequestDone) OnRequestDone(*this, art, fehlerCode);
+  return fehlerCode;
+}
+
+void TSslNntpCli::Abort() {
+  {
+    std::lock_guard lock(mutex_);
+    if (anfrageLaeuft_) {
+      abbruchAngefordert_ = true;
+      stream_.abbrechen();
+      return;  // the running request completes as the abort
+    }
+    stream_.abbrechen();
+    state_ = TNntpState::nntpNotConnected;
+    statusCode_ = 205;
+    lastResponse_ = AbbruchAntwort;
+  }
+  if (OnRequestDone) OnRequestDone(*this, TNntpRequest::nntpAbort, 0);
+}
+
+void TSslNntpCli::sendeZeile(std::string_view zeile) {
+  std::string befehl;
+  befehl.reserve(zeile.size() + 2);
+  befehl.append(zeile).append("\r\n");
+  stream_.schreiben(befehl);
+}
+
+void TSslNntpCli::fuelle() {
+  Puffer& p = *puffer_;
+  if (p.anfang > 0) {
+    std::memmove(p.daten.get(), p.daten.get() + p.anfang, p.ende - p.anfang);
+    p.ende -= p.anfang;
+    p.anfang = 0;
+  }
+  std::size_t n = stream_.lesen(p.daten.get() + p.ende, p.kapazitaet - p.ende);
+  if (n == 0) throw Fehlschlag{NntpFehlerGeschlossen, "Verbindung vom Server geschlossen, Antwort unvollständig"};
+  p.ende += n;
+}
+
+std::string_view TSslNntpCli::leseStatuszeile() {
+  Puffer& p = *puffer_;
+  for (;;) {
+    const char* anfang = p.daten.get() + p.anfang;
+    const char* ende = p.daten.get() + p.ende;
+    const char* lf = zeilenEnde(anfang, ende);
+    if (lf) {
+      std::size_t laenge = static_cast<std::size_t>(lf - 1 - anfang);
+      if (laenge > static_cast<std::size_t>(lineLimit_)) break;
+      p.anfang += laenge + 2;
+      return {anfang, laenge};
+    }
+    if (static_cast<std::size_t>(ende - anfang) > static_cast<std::size_t>(lineLimit_) + 1) break;
+    fuelle();
+  }
+  throw Fehlschlag{NntpFehlerZeileZuLang, "Antwortzeile länger als " + std::to_string(lineLimit_) + " Zeichen"};
+}
+
+// The data lines go to the sink in runs: a run is cut only where a leading
+// dot is dropped or the buffer ends, so the sink sees big blocks.
+void TSslNntpCli::datenPhase(NntpZiel* ziel) {
+  Puffer& p = *puffer_;
+  const std::size_t grenze = static_cast<std::size_t>(lineLimit_);
+  auto abgeben = [&](const char* von, const char* bis) {
+    if (!ziel || von == bis) return;
+    try {
+      ziel->schreiben(von, static_cast<std::size_t>(bis - von));
+    } catch (const std::exception& e) {
+      throw Fehlschlag{NntpFehlerZiel, std::string("Daten nicht speicherbar: ") + e.what()};
+    }
+  };
+  for (;;) {
+    const char* zeile = p.daten.get() + p.anfang;
+    const char* ende = p.daten.get() + p.ende;
+    const char* lauf = zeile;  // start of the run not yet handed to the sink
+    while (const char* lf = zeilenEnde(zeile, ende)) {
+      std::size_t laenge = static_cast<std::size_t>(lf - 1 - zeile);
+      if (laenge > grenze) {
+        throw Fehlschlag{NntpFehlerZeileZuLang, "Datenzeile länger als " + std::to_string(grenze) + " Zeichen"};
+      }
+      std::string_view inhalt(zeile, laenge);
+      if (laenge > 0 && zeile[0] == '.') {
+        if (laenge == 1) {
+          abgeben(lauf, zeile);
+          p.anfang = static_cast<std::size_t>(lf + 1 - p.daten.get());
+          return;
+        }
+        if (zeile[1] == '.') {
+          abgeben(lauf, zeile);
+          lauf = zeile + 1;
+          inhalt.remove_prefix(1);
+        }
+      }
+      if (OnMessageLine) {
+        try {
+          OnMessageLine(*this, inhalt);
+        } catch (const std::exception& e) {
+          throw Fehlschlag{NntpFehlerZiel, std::string("Datenzeile nicht verarbeitet: ") + e.what()};
+        }
+      }
+      zeile = lf + 1;
+    }
+    abgeben(lauf, zeile);
+    p.anfang = static_cast<std::size_t>(zeile - p.daten.get());
+    if (static_cast<std::size_t>(ende - zeile) > grenze + 1) {
+      throw Fehlschlag{NntpFehlerZeileZuLang, "Datenzeile länger als " + std::to_string(grenze) + " Zeichen"};
+    }
+    fuelle();
+  }
+}
+
+std::uint16_t TSslNntpCli::Connect() {
+  beginneAnfrage(TNntpRequest::nntpConnect, "CONNECT");
+  return fuehreAus(TNntpRequest::nntpConnect, [this]() -> std::uint16_t {
+    articleNumber_ = -1;
+    {
+      std::lock_guard lock(mutex_);
+      articleId_.clear();
+    }
+    state_ = TNntpState::nntpDnsLookup;
+    bool tls = tlsWahl_ == TlsWahl::Immer ||
+               (tlsWahl_ == TlsWahl::NachPort && tlsFuerPort(port_, sonstigePortsTls_));
+    std::shared_ptr<platform::TlsKontext> kontext;
+    if (tls) {
+      if (!sslContext_) sslContext_ = std::make_shared<platform::TlsKontext>();
+      kontext = sslContext_;
+    }
+    stream_.verbinden(host_, port_, limits_, std::move(kontext));
+    state_ = TNntpState::nntpWaitingBanner;
+    std::string_view banner = leseStatuszeile();
+    int code = statusAus(banner);
+    statusCode_ = code;
+    postingPermited_ = code == 200;
+    setzeLastResponse(banner);
+    return 0;
+  });
+}
+
+std::uint16_t TSslNntpCli::Authenticate() {
+  if (!istSauber(userName_, false) || !istSauber(passWord_, true)) {
+    throw NntpException("Benutzername oder Passwort enthält unzulässige Zeichen");
+  }
+  beginneAnfrage(TNntpRequest::nntpAuthenticate, "AUTHINFO");
+  return fuehreAus(TNntpRequest::nntpAuthenticate, [this]() -> std::uint16_t {
+    state_ = TNntpState::nntpWaitingResponse;
+    auto frage = [this](const std::string& befehl) {
+      sendeZeile(befehl);
+      std::string_view antwort = leseStatuszeile();
+      int code = statusAus(antwort);
+      statusCode_ = code;
+      setzeLastResponse(antwort);
+      return code;
+    };
+    int code = frage("AUTHINFO USER " + userName_);
+    if (code != 381) return static_cast<std::uint16_t>(code);
+    code = frage("AUTHINFO PASS " + passWord_);
+    return code == 281 ? 0 : static_cast<std::uint16_t>(code);
+  });
+}
+
+std::uint16_t TSslNntpCli::HeadByID(std::string_view id, NntpZiel* ziel) {
+  return artikelAnfrage(TNntpRequest::nntpHeadByID, "HEAD", id, ziel);
+}
+
+std::uint16_t TSslNntpCli::BodyByID(std::string_view id, NntpZiel* ziel) {
+  return artikelAnfrage(TNntpRequest::nntpBodyByID, "BODY", id, ziel);
+}
+
+std::uint16_t TSslNntpCli::artikelAnfrage(TNntpRequest art, const char* verb, std::string_view id,
+                                          NntpZiel* ziel) {
+  if (!istMessageId(id)) {
+    throw NntpException("Ungültige Message-ID für " + std::string(verb) + ": darf nicht leer sein und "
+                        "keine Leer-, Steuerzeichen oder spitzen Klammern enthalten");
+  }
+  beginneAnfrage(art, verb);
+  std::string befehl = std::string(verb) + " <" + std::string(id) + ">";
+  return fuehreAus(art, [this, &befehl, ziel]() -> std::uint16_t {
+    articleNumber_ = -1;
+    {
+      std::lock_guard lock(mutex_);
+      articleId_.clear();
+    }
+    state_ = TNntpState::nntpWaitingResponse;
+    sendeZeile(befehl);
+    std::string_view antwort = leseStatuszeile();
+    int code = statusAus(antwort);
+    statusCode_ = code;
+    setzeLastResponse(antwort);
+    if (!oeffnetDatenphase(code) && code != 223) return static_cast<std::uint16_t>(code);
+    // "NNN number <id> ..." : the article's number and message-ID.
+    std::string_view rest = antwort.substr(std::min(antwort.find(' '), antwort.size()));
+    articleNumber_ = statusAus(rest);
+    auto auf = rest.find('<');
+    auto zu = auf == std::string_view::npos ? auf : rest.find('>', auf + 1);
+    if (zu != std::string_view::npos) {
+      std::lock_guard lock(mutex_);
+      articleId_.assign(rest.substr(auf + 1, zu - auf - 1));
+    }
+    if (code == 223) return 0;
+    auto melde = [this](const TNotifyEvent& ereignis) {
+      if (!ereignis) return;
+      try {
+        ereignis(*this);
+      } catch (const std::exception& e) {
+        throw Fehlschlag{NntpFehlerZiel, std::string("Ereignis fehlgeschlagen: ") + e.what()};
+      }
+    };
+    melde(OnMessageBegin);
+    datenPhase(ziel);
+    melde(OnMessageEnd);
+    return 0;
+  });
+}
+
+std::uint16_t TSslNntpCli::Quit() {
+  beginneAnfrage(TNntpRequest::nntpQuit, "QUIT");
+  return fuehreAus(TNntpRequest::nntpQuit, [this]() -> std::uint16_t {
+    state_ = TNntpState::nntpWaitingResponse;
+    sendeZeile("QUIT");
+    std::string_view antwort = leseStatuszeile();
+    statusCode_ = statusAus(antwort);
+    setzeLastResponse(antwort);
+    schliesseVerbindung();
+    return 0;
+  });
+}
+
+}  // namespace zelvarin::lines

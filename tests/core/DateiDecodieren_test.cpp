@@ -1,0 +1,444 @@
+#include "core/DateiDecodieren.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <random>
+
+#include "core/Hilfsfunktionen.h"
+#include "core/Oberflaeche.h"
+#include "core/UUCode.h"
+#include "support/Dateien.h"
+#include "support/TempDir.h"
+#include "support/UiRecorder.h"
+
+namespace zelvarin::core {
+namespace {
+namespace fs = std::filesystem;
+
+std::string zufall(std::size_t n, unsigned saat) {
+  std::mt19937 gen(saat);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+std::uint32_t crc(std::string_view s) {
+  return static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+std::string hex(std::uint32_t v) {
+  char b[9];
+  std::snprintf(b, sizeof b, "%08x", v);
+  return b;
+}
+
+// The articles of a yEnc posting of `daten`, one per part.
+std::vector<std::string> yEncArtikel(const std::string& name, const std::string& daten, std::size_t teilGroesse) {
+  std::vector<std::string> artikel;
+  const std::size_t teile = (daten.size() + teilGroesse - 1) / teilGroesse;
+  for (std::size_t t = 0; t < teile; ++t) {
+    std::string_view teil = std::string_view(daten).substr(t * teilGroesse, teilGroesse);
+    std::string a = "=ybegin part=" + std::to_string(t + 1) + " total=" + std::to_string(teile) +
+                    " line=128 size=" + std::to_string(daten.size()) + " name=" + name + "\r\n";
+    a += "=ypart begin=" + std::to_string(t * teilGroesse + 1) + " end=" + std::to_string(t * teilGroesse + teil.size()) +
+         "\r\n";
+    std::size_t spalte = 0;
+    for (unsigned char c : teil) {
+      unsigned char e = static_cast<unsigned char>(c + 42);
+      if (e == 0 || e == '\n' || e == '\r' || e == '=') {
+        a += '=';
+        e = static_cast<unsigned char>(e + 64);
+      }
+      a += static_cast<char>(e);
+      if (++spalte == 128) {
+        a += "\r\n";
+        spalte = 0;
+      }
+    }
+    a += "\r\n=yend size=" + std::to_string(teil.size()) + " part=" + std::to_string(t + 1) + " pcrc32=" + hex(crc(teil)) +
+         (t + 1 == teile ? " crc32=" + hex(crc(daten)) : "") + "\r\n";
+    artikel.push_back(std::move(a));
+  }
+  return artikel;
+}
+
+// Runs uuenview in `ordner` with `args` and standard input from `eingabe`
+// (a file there, or nothing); gives what it printed, or nothing on failure.
+std::optional<std::string> uuenview(const fs::path& ordner, std::vector<std::string> args, const char* eingabe = nullptr) {
+  int rohr[2];
+  if (::pipe(rohr) != 0) return std::nullopt;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(rohr[1], 1);
+    ::close(rohr[0]);
+    ::close(rohr[1]);
+    if (::chdir(ordner.c_str()) != 0 || !std::freopen(eingabe ? eingabe : "/dev/null", "rb", stdin) ||
+        !std::freopen("/dev/null", "w", stderr))
+      ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>("uuenview")};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp("uuenview", argv.data());
+    ::_exit(127);
+  }
+  ::close(rohr[1]);
+  std::string text;
+  char puffer[4096];
+  for (ssize_t n; (n = ::read(rohr[0], puffer, sizeof puffer)) > 0;) text.append(puffer, static_cast<std::size_t>(n));
+  ::close(rohr[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// Changes one plain data byte in the middle of an article.
+void flip(std::string& artikel) {
+  std::size_t i = artikel.size() / 2;
+  while (std::string_view("\r\n=").find(artikel[i]) != std::string_view::npos || artikel[i - 1] == '=') ++i;
+  artikel[i] = static_cast<char>(artikel[i] == 'x' ? 'y' : 'x');
+}
+
+bool uuenviewVorhanden() {
+  for (const char* d : {"/usr/bin/uuenview", "/usr/local/bin/uuenview"})
+    if (::access(d, X_OK) == 0) return true;
+  return false;
+}
+
+class DateiDecodierenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ordner.download = dir / "Download";
+    ordner.cache = dir / "Cache";
+    fs::create_directories(ordner.download);
+    fs::create_directories(ordner.cache);
+    item.SetVerzeichnis("Zeile");
+    item.SetGruppe("alt.binaries.test");
+  }
+
+  // Puts the articles into the cache under their message-IDs, in row order.
+  void artikelAblegen(const std::vector<std::string>& artikel) {
+    for (std::size_t i = 0; i < artikel.size(); ++i) {
+      std::string id = "teil" + std::to_string(i + 1) + "of" + std::to_string(artikel.size()) + "$xyz@news.example";
+      item.AddArticle(id);
+      test::dateiSchreiben(cachePfad(i), artikel[i]);
+    }
+  }
+  fs::path cachePfad(std::size_t i) const { return ordner.cache / CacheDateiname(item.GetArticle(static_cast<int>(i))); }
+  std::size_t cacheDateien() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(ordner.cache), fs::directory_iterator()));
+  }
+  bool statusGemeldet(std::string_view text) const {
+    auto s = ui->statusTexte();
+    return std::find(s.begin(), s.end(), text) != s.end();
+  }
+  bool logEnthaelt(std::string_view text) const {
+    for (const auto& z : ui->memoVerlauf(kHauptLog))
+      if (z.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // Every file the download folder holds, as paths relative to it.
+  std::vector<std::string> downloads() const {
+    std::vector<std::string> namen;
+    for (const auto& e : fs::recursive_directory_iterator(ordner.download))
+      if (e.is_regular_file()) namen.push_back(fs::relative(e.path(), ordner.download).string());
+    std::sort(namen.begin(), namen.end());
+    return namen;
+  }
+
+  test::TempDir dir;
+  test::ScopedUiRecorder ui;
+  DecodierOrdner ordner;
+  TTransferListeItem item;
+};
+
+TEST(KodierungErmitteln, FirstMarkerInItsOrderDecides) {
+  struct Fall {
+    std::vector<std::string> zeilen;
+    Kodierung erwartet;
+  };
+  const Fall faelle[] = {
+      {{"=ybegin line=128 size=3 name=a"}, Kodierung::YEnc},
+      {{"=YBEGIN LINE=128"}, Kodierung::YEnc},
+      {{"begin 644 a.bin", "=ybegin line=1 size=1 name=a"}, Kodierung::YEnc},
+      {{"begin 644 a.bin"}, Kodierung::UU},
+      {{"BEGIN 664 a.bin"}, Kodierung::UU},
+      {{"x begin 666 a.bin"}, Kodierung::UU},
+      {{"begin 755 a.bin"}, Kodierung::Unbekannt},
+      {{"begin-base64 644 a.bin"}, Kodierung::Base64},
+      {{"Content-Type: application/octet-stream", "Content-Transfer-Encoding: base64"}, Kodierung::Base64},
+      {{"begin-base64 644 a", "begin 644 a"}, Kodierung::UU},
+      {{"Hallo", ""}, Kodierung::Unbekannt},
+      {{}, Kodierung::Unbekannt},
+  };
+  for (const Fall& f : faelle) EXPECT_EQ(KodierungErmitteln(f.zeilen), f.erwartet) << testing::PrintToString(f.zeilen);
+}
+
+TEST(ZielVerzeichnis, FolderRules) {
+  test::TempDir dir;
+  // A download folder of exactly `laenge` characters below the temp folder.
+  auto downloadMit = [&](std::size_t laenge) {
+    std::string basis = (dir.path() / "D").string();
+    fs::path d = basis + std::string(laenge - basis.size(), 'd');
+    fs::create_directories(d);
+    return d;
+  };
+  const fs::path d100 = downloadMit(100);
+  test::dateiSchreiben(d100 / "Datei statt Ordner", "");
+  fs::create_directory(dir / "draussen");
+  fs::create_directory_symlink(dir / "draussen", d100 / "Verweis");
+
+  struct Fall {
+    const char* was;
+    std::string ordner, gruppe;
+    std::string erwartet;  // relative to the download folder; "" = the folder itself
+  };
+  const Fall faelle[] = {
+      {"row folder", "Urlaub 2026", "alt.binaries.x", "Urlaub 2026"},
+      {"empty row folder", "", "alt.binaries.x", ""},
+      {"row folder of 80 is cut to 50", std::string(80, 'f'), "g", std::string(50, 'f')},
+      {"trailing blank after the cut", std::string(49, 'f') + "  zz", "g", std::string(49, 'f')},
+      {"separators are removed", "../../etc", "g", "....etc"},
+      {"dot dot takes the group", "..", "alt.binaries.x", "alt.binaries.x"},
+      {"uncreatable row folder takes the group", "Datei statt Ordner", "alt.binaries.x", "alt.binaries.x"},
+      {"link out of the folder takes the group", "Verweis", "alt.binaries.y", "alt.binaries.y"},
+      {"neither works", "Datei statt Ordner", "..", ""},
+      {"umlauts count as one character", std::string(30, 'f') + std::string(30, 'a') + "\xc3\xa4" + std::string(30, 'b'),
+       "g", std::string(30, 'f') + std::string(20, 'a')},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    fs::path ziel = ZielVerzeichnis(d100, f.ordner, f.gruppe);
+    EXPECT_EQ(ziel, f.erwartet.empty() ? d100 : d100 / f.erwartet);
+    EXPECT_TRUE(fs::is_directory(ziel));
+    EXPECT_TRUE(ziel == d100 || liegtInnerhalb(d100, ziel));
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "draussen"));
+
+  // A long download folder takes the file itself, without subfolders.
+  const fs::path d145 = downloadMit(145);
+  EXPECT_EQ(ZielVerzeichnis(d145, "Film", "alt.binaries.x"), d145);
+  EXPECT_TRUE(fs::is_empty(d145));
+  const fs::path d170 = downloadMit(170);
+  EXPECT_EQ(ZielVerzeichnis(d170, "Film", "g"), d170);
+}
+
+TEST_F(DateiDecodierenTest, MultiPartYEncDecodesAndClearsTheCache) {
+  const std::string daten = zufall(250000, 1);
+  artikelAblegen(yEncArtikel("bild.jpg", daten, 100000));
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  ASSERT_TRUE(e) << e.grund;
+  EXPECT_EQ(e.kodierung, Kodierung::YEnc);
+  EXPECT_EQ(e.datei, ordner.download / "Zeile" / "bild.jpg");
+  EXPECT_EQ(test::dateiInhalt(e.datei), daten);
+  EXPECT_EQ(item.Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(statusGemeldet("Datei erfolgreich Decodiert..."));
+  EXPECT_EQ(cacheDateien(), 0u);
+  EXPECT_EQ(item.FortschrittMax(), 3);
+}
+
+TEST_F(DateiDecodierenTest, DamagedOrIncompleteYEncFailsAndKeepsTheCache) {
+  struct Fall {
+    const char* was;
+    std::function<void(std::vector<std::string>&)> schaden;
+    const char* grund;
+  };
+  const Fall faelle[] = {
+      {"missing middle part", [](auto& a) { a.erase(a.begin() + 1); }, "unvollständig"},
+      {"flipped byte", [](auto& a) { flip(a[1]); }, "beschädigt: Bad CRC in part 2"},
+      {"no yEnc end line", [](auto& a) { a[2].resize(a[2].find("=yend")); }, "end-of-encoded-data"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    for (const auto& e : fs::directory_iterator(ordner.cache)) fs::remove(e.path());
+    ui->vergessen();
+    item.SetArticles({});
+    auto artikel = yEncArtikel("film.mkv", zufall(30000, 2), 10000);
+    f.schaden(artikel);
+    artikelAblegen(artikel);
+    DecodierErgebnis e = DateiDecodieren(item, ordner);
+    EXPECT_FALSE(e);
+    EXPECT_NE(e.grund.find(f.grund), std::string::npos) << e.grund;
+    EXPECT_TRUE(e.grund.starts_with("Decodieren fehlgeschlagen (YEnc). ")) << e.grund;
+    EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+    EXPECT_TRUE(logEnthaelt(e.grund));
+    EXPECT_EQ(cacheDateien(), artikel.size());
+  }
+}
+
+TEST_F(DateiDecodierenTest, MissingCacheFileFailsEvenWhenTheRestDecodes) {
+  artikelAblegen(yEncArtikel("a.bin", zufall(1000, 3), 1000));
+  item.AddArticle("fehlt@news.example");
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  EXPECT_FALSE(e);
+  EXPECT_EQ(e.grund, "Decodieren fehlgeschlagen. 1 von 2 Artikeln fehlen im Cache");
+  EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+  EXPECT_EQ(cacheDateien(), 1u);
+}
+
+TEST_F(DateiDecodierenTest, UnknownEncodingKeepsTheCache) {
+  artikelAblegen({"Hallo\r\nnur Text\r\n", "noch mehr Text\r\n"});
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  EXPECT_FALSE(e);
+  EXPECT_EQ(e.kodierung, Kodierung::Unbekannt);
+  EXPECT_EQ(e.grund, "Cryptalgorythmus konnte nicht ermittelt werden...");
+  EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+  EXPECT_TRUE(statusGemeldet("Cryptalgorythmus konnte nicht ermittelt werden..."));
+  EXPECT_EQ(cacheDateien(), 2u);
+}
+
+TEST_F(DateiDecodierenTest, MultiPartUUWithNotesBetweenTheParts) {
+  // "Cat" / "Dog" / "s!" in three articles, with a poster's text around them.
+  artikelAblegen({"Hier kommt die Datei:\r\n\r\nbegin 644 tiere.txt\r\n#0V%T\r\n",
+                  "_=_ \r\n_=_ Part 002 of 003\r\n_=_ \r\n#1&]G\r\n", "\"<R$`\r\n`\r\nend\r\n-- \r\nGruss\r\n"});
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  ASSERT_TRUE(e) << e.grund;
+  EXPECT_EQ(e.kodierung, Kodierung::UU);
+  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "tiere.txt"), "CatDogs!");
+  EXPECT_EQ(cacheDateien(), 0u);  // neither the articles nor the collection file stay
+}
+
+TEST_F(DateiDecodierenTest, NamesFromHeadersStayInTheTargetFolder) {
+  const std::pair<std::string, std::string> faelle[] = {
+      {"begin 644 ../../boese.sh\r\n#0V%T\r\nend\r\n", "Zeile/....boese.sh"},
+      {"=ybegin line=128 size=3 name=../../boese.sh\r\nm\x8b\x9e\r\n=yend size=3\r\n", "Zeile/....boese.sh"},
+      {"Content-Type: application/octet-stream; name=\"../x\"\r\nContent-Transfer-Encoding: base64\r\n\r\nQ2F0\r\n",
+       "Zeile/..x"},
+  };
+  for (const auto& [artikel, erwartet] : faelle) {
+    SCOPED_TRACE(erwartet);
+    item.SetArticles({});
+    fs::remove_all(ordner.download / "Zeile");
+    artikelAblegen({artikel});
+    DecodierErgebnis e = DateiDecodieren(item, ordner);
+    EXPECT_TRUE(e) << e.grund;
+    EXPECT_EQ(downloads(), std::vector<std::string>{erwartet});
+    EXPECT_EQ(test::dateiInhalt(ordner.download / erwartet), "Cat");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(DateiDecodierenTest, Base64PartsOfAMimeMessage) {
+  // Data lines that hold "name" and "Content" are data; headers, boundaries
+  // and the text part around the file are not.
+  const std::string daten1 = "nameContentnameXYZ01";
+  const std::string daten2 = "filenameQ29udGVudA==";
+  std::string erwartet;
+  {
+    Base64Strom s;
+    s.hinzu(daten1 + daten2, erwartet);
+    s.ende(erwartet);
+  }
+  artikelAblegen({"This is a multi-part message in MIME format.\r\n\r\n--==b1\r\n"
+                  "Content-Type: text/plain\r\n\r\nSiehe Anhang, filename=\"falsch.txt\"\r\n\r\n--==b1\r\n"
+                  "Content-Type: application/octet-stream;\r\n name=\"anhang.bin\"\r\n"
+                  "Content-Transfer-Encoding: base64\r\n"
+                  "Content-Disposition: attachment;\r\n\tfilename=\"anhang.bin\"\r\n\r\n" +
+                      daten1 + "\r\n",
+                  daten2 + "\r\n\r\n--==b1\r\nContent-Type: text/plain\r\n\r\nQUFBQQ==\r\n--==b1--\r\n"});
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  ASSERT_TRUE(e) << e.grund;
+  EXPECT_EQ(e.kodierung, Kodierung::Base64);
+  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "anhang.bin"), erwartet);
+  EXPECT_EQ(cacheDateien(), 0u);
+}
+
+TEST_F(DateiDecodierenTest, Base64WithoutNameOrDataFails) {
+  const std::pair<std::string, std::string> faelle[] = {
+      {"Content-Transfer-Encoding: base64\r\n\r\nQ2F0\r\n", "No Base64 file name found"},
+      {"Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"a.bin\"\r\n\r\n--b--\r\n",
+       "No Base64 data found after the file name a.bin"},
+  };
+  for (const auto& [artikel, grund] : faelle) {
+    SCOPED_TRACE(grund);
+    item.SetArticles({});
+    artikelAblegen({artikel});
+    DecodierErgebnis e = DateiDecodieren(item, ordner);
+    EXPECT_FALSE(e);
+    EXPECT_EQ(e.grund, "Decodieren fehlgeschlagen (Base64). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : " + grund);
+    EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+    EXPECT_TRUE(downloads().empty());
+    EXPECT_EQ(cacheDateien(), 1u);  // the article stays; the collection file is gone
+    fs::remove(cachePfad(0));
+  }
+}
+
+TEST_F(DateiDecodierenTest, FirstEncodingFoundDecidesForTheRow) {
+  std::vector<std::string> artikel = yEncArtikel("a.bin", "Cat", 3);
+  artikel.push_back("begin 644 b.bin\r\n#0V%T\r\nend\r\n");
+  artikelAblegen(artikel);
+  fs::remove(cachePfad(0));
+  // The first article is missing: the UU article is the first that exists.
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  EXPECT_EQ(e.kodierung, Kodierung::UU);
+  EXPECT_FALSE(e);
+}
+
+TEST_F(DateiDecodierenTest, OutputNotCreatableGivesTheCoderMessage) {
+  artikelAblegen({"begin 644 a.bin\r\n#0V%T\r\nend\r\n"});
+  fs::create_directories(ordner.download / "Zeile" / "a.bin");  // a folder where the file should go
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  EXPECT_FALSE(e);
+  EXPECT_TRUE(e.grund.starts_with(
+      "Decodieren fehlgeschlagen (UUCode). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : Could not create output file: "))
+      << e.grund;
+  EXPECT_EQ(cacheDateien(), 1u);
+}
+
+// Outside reference: files encoded by uuenview decode to their source bytes.
+TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
+  if (!uuenviewVorhanden()) GTEST_SKIP() << "uuenview (package uudeview) is not installed";
+  const fs::path quelle = dir / "quelle";
+  fs::create_directories(quelle);
+  const std::string daten = zufall(61000, 4);
+  test::dateiSchreiben(quelle / "Mein Archiv.rar", daten);
+  test::dateiSchreiben(quelle / "nachricht.txt", "Subject: Test\n\nAnbei die Datei.\n");
+
+  struct Fall {
+    const char* was;
+    std::vector<std::string> args;
+    bool mitNachricht;
+    Kodierung kodierung;
+  };
+  const Fall faelle[] = {
+      {"yEnc in parts", {"-y", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::YEnc},
+      {"UU in parts", {"-u", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::UU},
+      {"Base64 MIME attachment", {"-a", "-b", "Mein Archiv.rar"}, true, Kodierung::Base64},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    for (const auto& e : fs::directory_iterator(quelle))
+      if (e.path().filename() != "Mein Archiv.rar" && e.path().filename() != "nachricht.txt") fs::remove(e.path());
+    fs::remove_all(ordner.download);
+    fs::create_directories(ordner.download);
+    item.SetArticles({});
+
+    std::optional<std::string> ausgabe = uuenview(quelle, f.args, f.mitNachricht ? "nachricht.txt" : nullptr);
+    ASSERT_TRUE(ausgabe);
+    std::vector<std::string> artikel;
+    if (f.mitNachricht) {
+      artikel.push_back(*ausgabe);  // one message: one article
+    } else {
+      std::vector<fs::path> teile;
+      for (const auto& e : fs::directory_iterator(quelle))
+        if (e.path().extension() != ".rar" && e.path().filename() != "nachricht.txt") teile.push_back(e.path());
+      std::sort(teile.begin(), teile.end());
+      ASSERT_GE(teile.size(), 2u);
+      for (const auto& t : teile) artikel.push_back(test::dateiInhalt(t));
+    }
+    artikelAblegen(artikel);
+    DecodierErgebnis e = DateiDecodieren(item, ordner);
+    ASSERT_TRUE(e) << e.grund;
+    EXPECT_EQ(e.kodierung, f.kodierung);
+    EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "Mein Archiv.rar"), daten);
+    EXPECT_EQ(cacheDateien(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace zelvarin::core

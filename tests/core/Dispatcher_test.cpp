@@ -1,0 +1,204 @@
+#include "core/Dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+
+#include "core/Hilfsfunktionen.h"
+#include "support/FakeLeitungsPool.h"
+#include "support/LaufFixture.h"
+
+namespace zelvarin::core {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeLeitungsPool;
+
+// Holds every worker until released; lets a test look at one pass.
+class Schranke {
+ public:
+  FakeLeitungsPool::Verhalten verhalten(ArtikelErgebnis ergebnis = ArtikelErgebnis::Fertig) {
+    return [this, ergebnis](int, const ArtikelAuftrag&) {
+      offen_.wait();
+      return ergebnis;
+    };
+  }
+  void oeffnen() { tor_.set_value(); }
+
+ private:
+  std::promise<void> tor_;
+  std::shared_future<void> offen_{tor_.get_future().share()};
+};
+
+class DispatcherTest : public test::LaufTest {
+ protected:
+  void cacheAnlegen(const std::string& id) { std::ofstream(cache() / CacheDateiname(id)) << id; }
+  bool warteAufUebergaben(std::size_t n) {
+    return warteBis([&] { return pool.uebergaben().size() >= n; }, 5s);
+  }
+  bool warteAufEnde() { return warteBis([] { return DispatcherFertig.load(); }, 10s); }
+
+  FakeLeitungsPool pool;
+};
+
+TEST_F(DispatcherTest, OnePassHandsOneArticleToEachFreeLineInLineOrder) {
+  pool.leitungenBereit(3);
+  Schranke schranke;
+  pool.setzeVerhalten(schranke.verhalten());
+  auto item = zeile("zehn", 10);
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufUebergaben(3));
+  std::this_thread::sleep_for(20ms);  // several pass periods: no line is free
+  auto erste = pool.uebergaben();
+  ASSERT_EQ(erste.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(erste[i].leitung, i + 1);
+    EXPECT_EQ(erste[i].messageId, artikel("zehn", i + 1));
+    EXPECT_EQ(erste[i].durchgang, item->DownloadDurchgang());
+  }
+  schranke.oeffnen();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  EXPECT_EQ(pool.uebergaben().size(), 10u);
+  EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+  EXPECT_EQ(item->FortschrittPosition(), 10);
+  EXPECT_FALSE(AuftragNeuStarten.load());
+}
+
+TEST_F(DispatcherTest, CachedArticlesAreDoneWithoutHandOutAndWithoutWaitingForPasses) {
+  pool.leitungenBereit(1);
+  auto item = zeile("cache", 2000);
+  for (int i = 1; i <= 2000; ++i)
+    if (i != 1000) cacheAnlegen(artikel("cache", i));
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  ASSERT_EQ(pool.uebergaben().size(), 1u);
+  EXPECT_EQ(pool.uebergaben()[0].messageId, artikel("cache", 1000));
+  EXPECT_EQ(d.ausCache(), 1999);
+  EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+}
+
+TEST_F(DispatcherTest, RowWithoutArticlesEndsAtOnce) {
+  pool.leitungenBereit(1);
+  auto item = zeile("leer", 0);
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  EXPECT_FALSE(AuftragNeuStarten.load());
+  EXPECT_TRUE(DispatcherStop.load());
+}
+
+TEST_F(DispatcherTest, GivenBackArticleIsHandedOutAgain) {
+  pool.leitungenBereit(2);
+  std::atomic<int> versuche{0};
+  pool.setzeVerhalten([&](int leitung, const ArtikelAuftrag& a) {
+    // Line 1 fails its first article; line 2 fetches everything.
+    if (leitung == 1 && versuche.fetch_add(1) == 0) return ArtikelErgebnis::Zurueck;
+    std::ofstream(a.cacheDatei) << a.messageId;
+    return ArtikelErgebnis::Fertig;
+  });
+  auto item = zeile("zurueck", 4);
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  auto u = pool.uebergaben();
+  EXPECT_EQ(u.size(), 5u);
+  EXPECT_EQ(std::count_if(u.begin(), u.end(), [](auto& x) { return x.messageId == artikel("zurueck", 1); }), 2);
+  EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+}
+
+TEST_F(DispatcherTest, CheckRunCountsMissingHeadsOfItsOwnPass) {
+  pool.leitungenBereit(3);
+  pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {
+    EXPECT_EQ(a.funktion, Funktion::Pruefung);
+    return a.messageId == artikel("pruef", 2) ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
+  });
+  auto item = zeile("pruef", 5);
+  Dispatcher d(pool, item, Funktion::Pruefung, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  EXPECT_EQ(d.pruefFehler(), 1);
+  EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+}
+
+TEST_F(DispatcherTest, StopWaitsForTheLinesThenSetsTheRowWaiting) {
+  pool.leitungenBereit(2);
+  Schranke schranke;
+  pool.setzeVerhalten(schranke.verhalten());
+  auto item = zeile("stopp", 6);
+  item->SetStatus(kBeginneMitDownload);
+  item->SetFortschrittPosition(3);
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufUebergaben(2));
+  DownloadStatus = kDownloadStopp;
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(DispatcherFertig.load()) << "ended while lines still held articles";
+  schranke.oeffnen();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  EXPECT_EQ(item->Status(), kWarteAufDownload);
+  EXPECT_EQ(item->FortschrittPosition(), 0);
+  EXPECT_EQ(pool.uebergaben().size(), 2u);
+}
+
+TEST_F(DispatcherTest, LostConnectionRestartsAndLateReportsOfTheOldPassChangeNothing) {
+  pool.leitungenBereit(2);
+  Schranke alt;
+  pool.setzeVerhalten(alt.verhalten());
+  auto item = zeile("neu", 4);
+  auto erster = std::make_unique<Dispatcher>(pool, item, Funktion::Download, cache());
+  erster->starten();
+  ASSERT_TRUE(warteAufUebergaben(2));
+  pool.verbindungVerloren();
+  ASSERT_TRUE(warteAufEnde());
+  erster->beenden();
+  EXPECT_TRUE(AuftragNeuStarten.load());
+  EXPECT_FALSE(Verbindungsabbruch.load());
+  const auto alterDurchgang = pool.uebergaben()[0].durchgang;
+
+  // The restarted row on a fresh line: its articles stay pending until the
+  // new pass hands them out, whatever the old workers report.
+  DispatcherFertig = false;
+  AuftragNeuStarten = false;
+  Schranke neu;
+  pool.setzeVerhalten(neu.verhalten());
+  pool.leitungenBereit(3);  // lines 1 and 2 stay busy with the old pass
+  Dispatcher zweiter(pool, item, Funktion::Download, cache());
+  zweiter.starten();
+  ASSERT_TRUE(warteAufUebergaben(3));
+  alt.oeffnen();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(item->GetDownloadFertigCount(), 0) << "a report of the earlier pass marked the new one";
+  auto u = pool.uebergaben();
+  EXPECT_EQ(u[2].leitung, 3);
+  EXPECT_GT(u[2].durchgang, alterDurchgang);
+  neu.oeffnen();
+  ASSERT_TRUE(warteAufEnde());
+  zweiter.beenden();
+  EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+  for (std::size_t i = 2; i < pool.uebergaben().size(); ++i)
+    EXPECT_EQ(pool.uebergaben()[i].durchgang, item->DownloadDurchgang());
+}
+
+TEST_F(DispatcherTest, SameMessageIdTwiceIsFetchedOnceWhenTheFirstCopyIsCached) {
+  pool.leitungenBereit(1);
+  auto item = zeile("doppelt", 0);
+  item->SetArticles({"x@test", "x@test"});
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  EXPECT_EQ(pool.uebergaben().size(), 1u);
+  EXPECT_EQ(d.ausCache(), 1);
+  EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+}
+
+}  // namespace
+}  // namespace zelvarin::core

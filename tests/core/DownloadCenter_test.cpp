@@ -1,0 +1,309 @@
+#include "core/DownloadCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+
+#include "core/Hilfsfunktionen.h"
+#include "support/FakeLeitungsPool.h"
+#include "support/LaufFixture.h"
+
+namespace zelvarin::core {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeLeitungsPool;
+
+class DownloadCenterTest : public test::LaufTest {
+ protected:
+  DownloadCenterTest() {
+    umgebung.automatischSpeichern = [this] { ++gespeichert; };
+    umgebung.decodieren = [this](const TransferItemPtr& item) {
+      // Stands in for the decoder: every article must be in the cache.
+      for (const auto& id : item->Articles())
+        if (!std::filesystem::exists(cache() / CacheDateiname(id))) throw std::runtime_error("Teil fehlt");
+      decodiert.push_back(item->Name());
+      item->SetStatus(kDownloadErfolgreich);
+    };
+    umgebung.zeileNeuZeichnen = [this](const TransferItemPtr& item) {
+      std::lock_guard lock(mutex);
+      zeilenStatus[item->Name()].push_back(item->Status());
+    };
+  }
+
+  TransferItemPtr hinzu(const std::string& name, int teile) {
+    auto item = zeile(name, teile);
+    liste.Add(item);
+    return item;
+  }
+  std::vector<std::string> dialogTexte() const {
+    std::vector<std::string> t;
+    for (const auto& d : ui->dialoge()) t.push_back(d.text);
+    return t;
+  }
+  bool statusGesehen(const std::string& text) const {
+    auto s = ui->statusTexte();
+    return std::find(s.begin(), s.end(), text) != s.end();
+  }
+  std::vector<std::string> statusVon(const std::string& name) {
+    std::lock_guard lock(mutex);
+    return zeilenStatus[name];
+  }
+  // Runs in the background, as the app does.
+  std::future<void> imHintergrund(DownloadCenter& dc, bool pruefung = false) {
+    return std::async(std::launch::async, [&dc, pruefung] {
+      pruefung ? dc.PruefungStarten() : dc.DownloadStarten();
+    });
+  }
+
+  TTransferListe liste;
+  FakeLeitungsPool pool;
+  LaufUmgebung umgebung;
+  int gespeichert = 0;
+  std::vector<std::string> decodiert;
+  std::mutex mutex;
+  std::map<std::string, std::vector<std::string>> zeilenStatus;
+};
+
+TEST_F(DownloadCenterTest, StartChecksEndTheRunWithTheirDialog) {
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Kein Downloadauftrag vorhanden."});
+  EXPECT_EQ(gespeichert, 0);
+
+  hinzu("aus", 2)->SetStatus(kDownloadDeaktiviert);
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte().back(), "Kein wartender Downloadauftrag vorhanden.");
+  EXPECT_EQ(gespeichert, 1);
+
+  liste.Item(0)->SetStatus(kWarteAufDownload);
+  aendereEinstellungen([](Einstellungen& e) { e.DownloadVerzeichnis.clear(); });
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte().back(),
+            "Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
+
+  std::ofstream(home.path() / "datei") << "x";
+  aendereEinstellungen([&](Einstellungen& e) { e.DownloadVerzeichnis = (home.path() / "datei" / "sub").string(); });
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte().back(), "Das Download Verzeichnis konnte nicht angelegt werden !");
+  aendereEinstellungen([&](Einstellungen& e) {
+    e.DownloadVerzeichnis = download().string();
+    e.CacheVerzeichnis = (home.path() / "datei" / "cache").string();
+  });
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte().back(), "Das Cache Verzeichnis konnte nicht angelegt werden !");
+  EXPECT_EQ(pool.erstellt(), 0);
+}
+
+TEST_F(DownloadCenterTest, DownloadRunFetchesAndDecodesEveryWaitingRowThenAsks) {
+  hinzu("eins", 3);
+  hinzu("zwei", 5);
+  hinzu("aus", 2)->SetStatus(kDownloadDeaktiviert);
+  bool geoeffnet = false;
+  umgebung.ordnerOeffnen = [&](const std::filesystem::path&) { geoeffnet = true; };
+  ui->antworten({Knopf::Ja});
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+
+  EXPECT_EQ(decodiert, (std::vector<std::string>{"eins", "zwei"}));
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  EXPECT_EQ(liste.Item(1)->Status(), kDownloadErfolgreich);
+  EXPECT_EQ(liste.Item(2)->Status(), kDownloadDeaktiviert);
+  EXPECT_EQ(pool.freigegeben(), 1);
+  EXPECT_EQ(pool.erstellt(), 3);
+  EXPECT_EQ(pool.uebergaben().size(), 8u);
+  EXPECT_TRUE(statusGesehen("Beginne mit dem Download der ausgewählten Dateien..."));
+  EXPECT_TRUE(statusGesehen("Beginne mit dem Download der Datei eins..."));
+  EXPECT_TRUE(statusGesehen("Beginne mit Decodieren der Datei zwei..."));
+  auto dialoge = ui->dialoge();
+  ASSERT_EQ(dialoge.size(), 1u);
+  EXPECT_EQ(dialoge[0].titel, "Download beendet...");
+  EXPECT_EQ(dialoge[0].text,
+            "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?");
+  EXPECT_TRUE(geoeffnet);
+  EXPECT_EQ(AktuellesItem.load(), nullptr);
+  EXPECT_TRUE(StartLeitungenStop.load() && DownloadPruefStop.load() && ZeitRechnungStop.load());
+}
+
+TEST_F(DownloadCenterTest, FinishedRowsLeaveTheListWhenTheDownloadCenterIsOn) {
+  aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = "1"; });
+  hinzu("alt", 1)->SetStatus(kDownloadErfolgreich);
+  hinzu("neu", 2);
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(liste.Count(), 0);
+  EXPECT_EQ(decodiert, std::vector<std::string>{"neu"});
+}
+
+TEST_F(DownloadCenterTest, ShutdownToggleShutsDownInsteadOfAsking) {
+  hinzu("eins", 1);
+  int heruntergefahren = 0;
+  umgebung.herunterfahren = [&] { ++heruntergefahren; };
+  HerunterfahrenNachDownload = true;
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(heruntergefahren, 1);
+  EXPECT_TRUE(ui->dialoge().empty());
+}
+
+TEST_F(DownloadCenterTest, DecodeErrorFailsOnlyItsRow) {
+  hinzu("kaputt", 2);
+  hinzu("gut", 2);
+  umgebung.decodieren = [](const TransferItemPtr& item) {
+    if (item->Name() == "kaputt") throw std::runtime_error("CRC falsch");
+    item->SetStatus(kDownloadErfolgreich);
+  };
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(liste.Item(0)->Status(), kDecodierenFehlgeschlagen);
+  EXPECT_EQ(liste.Item(1)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(statusGesehen(
+      "Ein Fehler ist aufgetreten. Datei konnte nicht decodiert werden ! Fehlermeldung : CRC falsch"));
+}
+
+TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArticles) {
+  auto item = hinzu("gross", 10);
+  std::atomic<int> geholt{0};
+  pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {
+    if (geholt.load() >= 4) {
+      warteBis([] { return DownloadGestoppt(); }, 5s);
+      return ArtikelErgebnis::Fertig;  // a stopping line marks its article done unfetched
+    }
+    std::ofstream(a.cacheDatei) << a.messageId;
+    geholt.fetch_add(1);
+    return ArtikelErgebnis::Fertig;
+  });
+  DownloadCenter dc(liste, pool, umgebung);
+  auto lauf = imHintergrund(dc);
+  ASSERT_TRUE(warteBis([&] { return geholt.load() >= 4 && pool.uebergaben().size() >= 5; }, 5s));
+  dc.DownloadAbbrechen();
+  lauf.get();
+  EXPECT_EQ(item->Status(), kWarteAufDownload);
+  EXPECT_EQ(item->FortschrittPosition(), 0);
+  EXPECT_EQ(dialogTexte().back(),
+            "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. Einfach den "
+            "Download erneut starten...");
+  EXPECT_TRUE(decodiert.empty());
+  EXPECT_EQ(AktuellesItem.load(), item);
+
+  const auto vorher = pool.uebergaben().size();
+  const auto imCache = static_cast<std::size_t>(geholt.load());
+  pool.setzeVerhalten({});
+  dc.DownloadStarten();
+  EXPECT_EQ(item->Status(), kDownloadErfolgreich);
+  EXPECT_EQ(pool.uebergaben().size() - vorher, 10 - imCache) << "cached articles were fetched again";
+}
+
+TEST_F(DownloadCenterTest, LostConnectionRestartsTheRowWithoutRefetchingCachedArticles) {
+  auto item = hinzu("abbruch", 6);
+  std::atomic<bool> einmal{false};
+  pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {
+    if (a.messageId == artikel("abbruch", 3) && !einmal.exchange(true)) {
+      pool.verbindungVerloren();
+      return ArtikelErgebnis::Zurueck;
+    }
+    std::ofstream(a.cacheDatei) << a.messageId;
+    return ArtikelErgebnis::Fertig;
+  });
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(item->Status(), kDownloadErfolgreich);
+  auto s = ui->statusTexte();
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Beginne mit dem Download der ausgewählten Dateien..."), 2);
+  std::map<std::string, int> mal;
+  for (const auto& u : pool.uebergaben()) ++mal[u.messageId];
+  for (const auto& [id, n] : mal) EXPECT_LE(n, id == artikel("abbruch", 3) ? 2 : 1) << id;
+}
+
+TEST_F(DownloadCenterTest, NoConnectableLineEndsWithTheNoConnectionMessage) {
+  auto item = hinzu("nie", 2);
+  pool.setzeVerbindbar(false);
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                    "werden. Der Download wurde abgebrochen !"});
+  EXPECT_TRUE(pool.uebergaben().empty());
+  EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
+}
+
+TEST_F(DownloadCenterTest, NoLinesAtAllEndsWithTheNoConnectionMessage) {
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 0; });
+  hinzu("null", 2);
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte().size(), 1u);
+  EXPECT_NE(dialogTexte()[0].find("keine Verbindung"), std::string::npos);
+}
+
+TEST_F(DownloadCenterTest, StandbyEndsQuietly) {
+  auto item = hinzu("standby", 4);
+  pool.setzeVerhalten([](int, const ArtikelAuftrag&) {
+    DownloadStatus = kDownloadStandby;
+    return ArtikelErgebnis::Fertig;
+  });
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_TRUE(ui->dialoge().empty());
+  EXPECT_TRUE(statusGesehen("Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !"));
+  EXPECT_EQ(DownloadStatus.load(), kDownloadStandby);
+}
+
+TEST_F(DownloadCenterTest, FullDiskStopsTheRunWithItsWarning) {
+  auto item = hinzu("voll", 50);
+  pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {
+    warteBis([] { return DownloadGestoppt(); }, 2s);
+    return a.messageId.empty() ? ArtikelErgebnis::Zurueck : ArtikelErgebnis::Fertig;
+  });
+  umgebung.festplattenWache = true;
+  umgebung.festplatte.freierPlatz = [](const std::filesystem::path&) {
+    return std::optional<std::uint64_t>(100ull * 1024 * 1024);  // exactly 100 MB: not enough
+  };
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  auto dialoge = ui->dialoge();
+  ASSERT_EQ(dialoge.size(), 1u);
+  EXPECT_EQ(dialoge[0].text, "Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !");
+  EXPECT_EQ(dialoge[0].art, Dialog::Art::Warnung);
+  EXPECT_TRUE(statusGesehen("Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"));
+  EXPECT_EQ(item->Status(), kWarteAufDownload);
+}
+
+TEST_F(DownloadCenterTest, CheckRunJudgesEachRowAndSetsThemWaitingAfterTheSummary) {
+  hinzu("fehlt", 3);
+  hinzu("ganz", 2);
+  pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {
+    return a.messageId == artikel("fehlt", 2) ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
+  });
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.PruefungStarten();
+  EXPECT_EQ(statusVon("fehlt").back(), kPruefungFehlgeschlagen);
+  EXPECT_EQ(statusVon("ganz").back(), kPruefungErfolgreich);
+  EXPECT_TRUE(statusGesehen("Datei fehlt ist nicht vollständig vorhanden..."));
+  EXPECT_TRUE(statusGesehen("Datei ganz ist vollständig vorhanden..."));
+  EXPECT_TRUE(statusGesehen("Fertig mit dem Prüfen der Dateien..."));
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Prüfen: 0 / Fehler: 1 / Gesamt: 5"});
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+  EXPECT_EQ(liste.Item(1)->Status(), kWarteAufDownload);
+  EXPECT_EQ(gespeichert, 0);
+  EXPECT_EQ(pool.freigegeben(), 0);
+  EXPECT_EQ(pool.verbunden(), 3);
+  EXPECT_TRUE(decodiert.empty());
+}
+
+TEST_F(DownloadCenterTest, StoppedCheckRunSaysSo) {
+  hinzu("pruefstopp", 4);
+  pool.setzeVerhalten([](int, const ArtikelAuftrag&) {
+    DownloadStatus = kDownloadStopp;
+    return ArtikelErgebnis::Fertig;
+  });
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.PruefungStarten();
+  EXPECT_EQ(dialogTexte(),
+            std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+  EXPECT_FALSE(Pruefmodus.load());
+}
+
+}  // namespace
+}  // namespace zelvarin::core

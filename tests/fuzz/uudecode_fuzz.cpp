@@ -1,0 +1,73 @@
+// The UU, XX and Base64 decoders and the MIME Base64 collection parser on
+// arbitrary input: nothing may crash, and whatever they write must land
+// directly inside the output folder, with no temporary file left behind.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/DateiDecodieren.h"
+#include "core/UUCode.h"
+
+namespace fs = std::filesystem;
+using namespace zelvarin::core;
+
+namespace {
+
+const fs::path& arbeitsordner() {
+  static const fs::path ordner = [] {
+    std::string muster = (fs::temp_directory_path() / "uudecode-fuzz-XXXXXX").string();
+    if (!::mkdtemp(muster.data())) std::abort();
+    fs::create_directory(fs::path(muster) / "aus");
+    return fs::path(muster);
+  }();
+  return ordner;
+}
+
+void ausgabePruefen(const fs::path& aus) {
+  for (const auto& e : fs::directory_iterator(aus)) {
+    if (e.path().parent_path() != aus || !e.is_regular_file()) std::abort();
+    if (e.path().filename().string().starts_with(".zelvarin-")) std::abort();  // a temporary file left behind
+  }
+  fs::remove_all(aus);
+  fs::create_directory(aus);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const fs::path& ordner = arbeitsordner();
+  const fs::path ein = ordner / "Decotmp.tmp";
+  const fs::path aus = ordner / "aus";
+  // The first byte picks the decoder and whether it reads a header.
+  const std::uint8_t wahl = data[0];
+  std::ofstream(ein, std::ios::binary).write(reinterpret_cast<const char*>(data + 1),
+                                             static_cast<std::streamsize>(size - 1));
+
+  TQuelmUUCode coder;
+  const TAlgorithm algorithmen[] = {TAlgorithm::uudecode, TAlgorithm::xxdecode, TAlgorithm::base64decode};
+  coder.Algorithm = algorithmen[wahl % 3];
+  coder.Headers = (wahl & 4) == 0;
+  coder.InputFile = ein;
+  coder.OutputDir = aus;
+  if (!coder.Headers) coder.OutputFile = aus / "ohne-kopf.bin";
+  std::uint16_t letzter = 0;
+  coder.OnProgress = [&](std::uint16_t p) {
+    if (p > 100 || p < letzter) std::abort();
+    letzter = p;
+  };
+  try {
+    coder.UUCode();
+  } catch (const std::exception&) {
+  }
+  ausgabePruefen(aus);
+
+  try {
+    Base64Decodieren(ein, aus);
+  } catch (const std::exception&) {
+  }
+  ausgabePruefen(aus);
+  return 0;
+}

@@ -1,0 +1,516 @@
+// The download lines against the scripted news server on loopback, with the
+// durations scaled down.
+#include "lines/Leitungen.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <regex>
+
+#include "core/Downloadstatus.h"
+#include "core/Einstellungen.h"
+#include "core/Logging.h"
+#include "core/Oberflaeche.h"
+#include "core/Zeitvorgaben.h"
+#include "lines/ArtikelDownload.h"
+#include "support/TempDir.h"
+#include "support/TestNewsServer.h"
+#include "support/UiRecorder.h"
+
+namespace zelvarin::lines {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using core::ArtikelErgebnis;
+using test::TestArtikel;
+using test::TestNewsServer;
+using test::TestRegel;
+using Stoerung = TestRegel::Stoerung;
+
+const TestArtikel kArtikel{"teil1@test", "Subject: Teil 1\r\n", "=ybegin line=128 size=6 name=a.bin\r\nabcdef\r\n.punkt\r\n=yend size=6\r\n"};
+
+// Collects the reports of the lines.
+class Meldungen : public core::ArtikelRueckmeldung {
+ public:
+  void artikelBeendet(int leitung, const core::ArtikelAuftrag& auftrag, ArtikelErgebnis ergebnis) override {
+    std::lock_guard lock(mutex_);
+    eintraege_.push_back({leitung, auftrag.messageId, ergebnis});
+    cv_.notify_all();
+  }
+  struct Eintrag {
+    int leitung;
+    std::string messageId;
+    ArtikelErgebnis ergebnis;
+  };
+  // The n-th report (1-based), waiting for it a bounded time.
+  std::optional<Eintrag> warte(std::size_t n, std::chrono::milliseconds grenze = 5s) {
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_for(lock, grenze, [&] { return eintraege_.size() >= n; })) return std::nullopt;
+    return eintraege_[n - 1];
+  }
+  std::size_t anzahl() {
+    std::lock_guard lock(mutex_);
+    return eintraege_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Eintrag> eintraege_;
+};
+
+TestRegel antwort(std::string text, int mal = -1) {
+  TestRegel r;
+  r.antwort = std::move(text);
+  r.mal = mal;
+  return r;
+}
+
+TestRegel stoerung(Stoerung art, std::size_t nachBytes, int mal = -1) {
+  TestRegel r;
+  r.stoerung = art;
+  r.nachBytes = nachBytes;
+  r.mal = mal;
+  return r;
+}
+
+LeitungenOptionen mitPorts(const Portzyklus& zyklus) {
+  LeitungenOptionen o;
+  o.ports = zyklus;
+  return o;
+}
+
+// A loopback port with nobody listening: connections are refused.
+int freierPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool enthaelt(const std::vector<std::string>& zeilen, const std::string& text) {
+  for (const auto& z : zeilen)
+    if (z.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::size_t zaehle(const std::vector<std::string>& zeilen, const std::string& text) {
+  std::size_t n = 0;
+  for (const auto& z : zeilen)
+    if (z.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+// Polls `bedingung` (state that wakes no waiter) a bounded time.
+template <typename F>
+bool bald(F bedingung, std::chrono::milliseconds grenze = 5s) {
+  const auto ende = std::chrono::steady_clock::now() + grenze;
+  while (!bedingung()) {
+    if (std::chrono::steady_clock::now() > ende) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+class LeitungenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::LaufzustandZuruecksetzen();
+    core::setzeLogVerzeichnis(home.path() / "logs");
+    fs::create_directories(home.path() / "logs");
+    fs::create_directories(cache());
+    zeiten(core::skaliert(core::Zeitvorgaben{}, 0.01));
+    server.artikel(kArtikel);
+    einstellen(std::stoi(server.port()));
+  }
+  void TearDown() override {
+    pool.reset();
+    core::LaufzustandZuruecksetzen();
+    core::setzeZeitvorgaben(core::Zeitvorgaben{});
+    core::setzeEinstellungen(core::Einstellungen{});
+  }
+
+  static void zeiten(const core::Zeitvorgaben& z) { core::setzeZeitvorgaben(z); }
+
+  void einstellen(int port, const std::string& portSsl = "1") {
+    core::aendereEinstellungen([&](core::Einstellungen& e) {
+      e.HostName = "127.0.0.1";
+      e.Port = port;
+      e.PortSSL = portSsl;
+      e.Username = "nutzer";
+      e.Password = "geheim";
+      e.DebugModus = "1";
+      e.Logs = "0";
+      e.CacheVerzeichnis = cache().string();
+    });
+  }
+
+  fs::path cache() const { return home.path() / "cache"; }
+  fs::path cacheDatei() const { return cache() / "teil1@test"; }
+
+  Leitungen& neuerPool(LeitungenOptionen o = {}) {
+    pool = std::make_unique<Leitungen>(std::move(o));
+    return *pool;
+  }
+
+  // Line 1 created, connected and ready for articles.
+  Leitungen& bereit() {
+    Leitungen& p = pool ? *pool : neuerPool();
+    p.leitungsstatusZuruecksetzen();
+    p.erstellen(1);
+    EXPECT_TRUE(p.verbinden(1));
+    p.leitung(1).zustand().neuVerbinden = false;
+    return p;
+  }
+
+  core::ArtikelAuftrag auftrag(core::Funktion f = core::Funktion::Download) {
+    core::ArtikelAuftrag a;
+    a.messageId = kArtikel.messageId;
+    a.cacheDatei = cacheDatei();
+    a.funktion = f;
+    a.rueckmeldung = meldungen;
+    return a;
+  }
+
+  bool teilDateiUebrig() const {
+    for (const auto& e : fs::directory_iterator(cache()))
+      if (e.path().filename().string().find(".teil") != std::string::npos) return true;
+    return false;
+  }
+
+  std::vector<std::string> leitungsLog() const { return ui->memoVerlauf(1); }
+
+  test::ScopedHome home;
+  test::ScopedUiRecorder ui;
+  TestNewsServer server;
+  std::shared_ptr<Meldungen> meldungen = std::make_shared<Meldungen>();
+  std::unique_ptr<Leitungen> pool;
+};
+
+// --- status classes ---------------------------------------------------------
+
+struct KlassenFall {
+  const char* name;
+  const char* befehl;  // the command whose reply is scripted
+  std::string antwort;
+  core::Funktion funktion;
+  ArtikelErgebnis ergebnis;
+  bool neuVerbinden;  // the line is flagged for reconnection
+  bool datei;         // the cache file exists afterwards
+  bool stopp;         // the run is stopped
+  int fehler;         // failed-head counter of the line
+};
+
+TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
+  using F = core::Funktion;
+  using E = ArtikelErgebnis;
+  const std::string kopf222 = "222 0 <teil1@test> body\r\nabc\r\n.";
+  const std::string koerper221 = "221 0 <teil1@test> head\r\nSubject: x\r\n.";
+  const KlassenFall faelle[] = {
+      {"kopf ok, download", "", "", F::Download, E::Fertig, false, true, false, 0},
+      {"kopf ok, pruefung", "", "", F::Pruefung, E::Fertig, false, false, false, 0},
+      {"kopf 430, download", "HEAD", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
+      {"kopf 430, pruefung", "HEAD", "430 no such article", F::Pruefung, E::KopfFehlt, false, false, false, 1},
+      {"kopf 423, pruefung", "HEAD", "423 no such number", F::Pruefung, E::KopfFehlt, false, false, false, 1},
+      {"kopf 503, download", "HEAD", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
+      {"kopf 503, pruefung", "HEAD", "503 timeout", F::Pruefung, E::Zurueck, true, false, false, 0},
+      {"kopf 480, download", "HEAD", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},
+      {"kopf 480, pruefung", "HEAD", "480 auth required", F::Pruefung, E::Zurueck, true, false, false, 0},
+      {"kopf 222, download", "HEAD", kopf222, F::Download, E::Zurueck, true, false, false, 0},
+      {"kopf 222, pruefung", "HEAD", kopf222, F::Pruefung, E::Zurueck, true, false, false, 0},
+      {"kopf 999, download", "HEAD", "999 what", F::Download, E::Fertig, false, false, true, 0},
+      {"kopf 999, pruefung", "HEAD", "999 what", F::Pruefung, E::Fertig, false, false, true, 0},
+      {"kopf 502, download", "HEAD", "502 limit", F::Download, E::Fertig, false, false, true, 0},
+      {"kopf 502, pruefung", "HEAD", "502 limit", F::Pruefung, E::Fertig, false, false, true, 0},
+      {"koerper 430", "BODY", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
+      {"koerper 503", "BODY", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
+      {"koerper 480", "BODY", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},
+      {"koerper 221", "BODY", koerper221, F::Download, E::Zurueck, true, false, false, 0},
+      {"koerper 999", "BODY", "999 what", F::Download, E::Fertig, false, false, true, 0},
+      {"koerper 502", "BODY", "502 limit", F::Download, E::Fertig, false, false, true, 0},
+  };
+  for (const KlassenFall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    core::DownloadStatus = core::kDownloadLaeuft;
+    server.keineRegeln();
+    if (*f.befehl) server.regel(f.befehl, antwort(f.antwort));
+    Leitungen& p = bereit();
+    p.fehlerzaehlerZuruecksetzen();
+    const std::size_t vorher = meldungen->anzahl();
+    const std::size_t koerperVorher = zaehle(server.befehle(), "BODY");
+    ASSERT_TRUE(p.uebergeben(1, auftrag(f.funktion)));
+    const auto m = meldungen->warte(vorher + 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ergebnis, f.ergebnis);
+    const auto s = p.stand(1);
+    EXPECT_EQ(s.neuVerbinden, f.neuVerbinden);
+    EXPECT_EQ(s.aktiv, 0);
+    EXPECT_EQ(s.fehler, f.fehler);
+    EXPECT_EQ(fs::exists(cacheDatei()), f.datei);
+    EXPECT_EQ(core::DownloadGestoppt(), f.stopp);
+    EXPECT_FALSE(teilDateiUebrig());
+    if (f.datei) {
+      std::ifstream in(cacheDatei(), std::ios::binary);
+      const std::string inhalt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(inhalt, kArtikel.koerper);
+    }
+    if (f.funktion == F::Pruefung) {
+      EXPECT_EQ(zaehle(server.befehle(), "BODY"), koerperVorher);
+    }
+    fs::remove(cacheDatei());
+  }
+}
+
+TEST_F(LeitungenTest, GekappterKoerperIstKeinArtikel) {
+  server.regel("BODY", stoerung(Stoerung::Schliessen, 40));
+  Leitungen& p = bereit();
+  ASSERT_TRUE(p.uebergeben(1, auftrag()));
+  const auto m = meldungen->warte(1);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_FALSE(fs::exists(cacheDatei()));
+  EXPECT_FALSE(teilDateiUebrig());
+}
+
+TEST_F(LeitungenTest, KoerperOhneFortschrittHaengt) {
+  server.regel("BODY", stoerung(Stoerung::Stocken, 40));
+  Leitungen& p = bereit();
+  ASSERT_TRUE(p.uebergeben(1, auftrag()));
+  const auto m = meldungen->warte(1);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+  EXPECT_TRUE(enthaelt(ui->memoVerlauf(core::kFehlerLog), "Kritisch: Ein Download hängt auf Leitung 1"));
+  EXPECT_FALSE(fs::exists(cacheDatei()));
+  EXPECT_FALSE(teilDateiUebrig());
+}
+
+TEST_F(LeitungenTest, LangsamerKoerperIstKeinHaenger) {
+  // Each piece comes well within the limit, the whole body takes longer.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.antwortFrist = 300ms;
+  zeiten(z);
+  TestRegel tropfen;
+  tropfen.tropfenPause = 20ms;
+  tropfen.tropfenBytes = 4;
+  server.regel("BODY", tropfen);
+  Leitungen& p = bereit();
+  ASSERT_TRUE(p.uebergeben(1, auftrag()));
+  const auto m = meldungen->warte(1, 10s);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Fertig);
+  EXPECT_TRUE(fs::exists(cacheDatei()));
+}
+
+// --- connecting -----------------------------------------------------------
+
+TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
+  server.setzeKonto("nutzer", "anderes");
+  Leitungen& p = neuerPool();
+  p.erstellen(1);
+  EXPECT_FALSE(p.verbinden(1));
+  EXPECT_NE(p.leitung(1).statusCode(), 281);
+  EXPECT_EQ(p.stand(1).geschwindigkeit, 0.0);
+  // The watchdog gives the only line up after three attempts: no line.
+  p.leitungsstatusZuruecksetzen();
+  p.watchdogStarten();
+  EXPECT_TRUE(core::warteBis([] { return core::DownloadStatus.load() == core::kDownloadKeineLeitung; }, 10s));
+  p.hilfsthreadsBeenden();
+  const auto log = leitungsLog();
+  EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 3u);
+  EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden !"), 1u);
+}
+
+TEST_F(LeitungenTest, ServerDerNieAntwortet) {
+  // One that accepts and never greets, one whose backlog is full.
+  server.regel("BANNER", stoerung(Stoerung::Stocken, 0));
+  test::VolleWarteschlange voll;
+  for (const int port : {std::stoi(server.port()), std::stoi(voll.port())}) {
+    SCOPED_TRACE(port);
+    einstellen(port);
+    Leitungen& p = neuerPool();
+    p.erstellen(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p.verbinden(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  }
+}
+
+TEST_F(LeitungenTest, ZuVieleVerbindungenDannAngenommen) {
+  // Line 1 is refused once; line 2 connects, so the run goes on and line 1
+  // is tried again in a later pass.
+  server.regel("BANNER", antwort("502 Too many connections", 1));
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.erstellen(2);
+  p.watchdogStarten();
+  EXPECT_TRUE(bald([&] { return !p.stand(1).neuVerbinden && !p.stand(2).neuVerbinden; }, 10s));
+  p.hilfsthreadsBeenden();
+  const auto log = leitungsLog();
+  EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung ! (502) 502 Too many connections"), 1u);
+  EXPECT_EQ(zaehle(log, "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !"), 1u);
+  EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden ! (502)"), 1u);
+  EXPECT_EQ(zaehle(log, "Verbindung 1 zum Usenet System hergestellt."), 1u);
+  EXPECT_EQ(zaehle(ui->memoVerlauf(2), "Verbindung 2 zum Usenet System hergestellt."), 1u);
+  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+}
+
+// --- port rotation --------------------------------------------------------
+
+struct RotationsFall {
+  const char* name;
+  int start;  // index into the cycle (0 = "119", 3 = "563")
+  const char* portSsl;
+  std::vector<int> versuche;  // indices of the attempted ports
+  int ende;                   // index of the port setting afterwards
+};
+
+TEST_F(LeitungenTest, PortRotation) {
+  const RotationsFall faelle[] = {
+      {"563, PortSSL 0: never from TLS to plain", 3, "0", {3, 3, 3}, 3},
+      {"563, PortSSL 1", 3, "1", {3, 3, 3}, 3},
+      {"119, PortSSL 0", 0, "0", {0, 1, 2}, 2},
+      {"119, PortSSL 1", 0, "1", {0, 0, 0}, 0},
+  };
+  for (const RotationsFall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Portzyklus zyklus = kStandardPortzyklus;
+    for (auto& e : zyklus) e.port = freierPort();
+    einstellen(zyklus[f.start].port, f.portSsl);
+    ui->vergessen();
+    Leitungen& p = neuerPool(mitPorts(zyklus));
+    p.leitungsstatusZuruecksetzen();
+    p.erstellen(1);
+    LeitungNeuVerbinden(p.leitung(1), zyklus);
+    std::vector<int> versucht;
+    const std::regex portText("fehlgeschlagen\\. Port: (\\d+), Versuche");
+    for (const auto& zeile : leitungsLog()) {
+      std::smatch m;
+      if (std::regex_search(zeile, m, portText)) versucht.push_back(std::stoi(m[1]));
+    }
+    std::vector<int> erwartet;
+    for (int i : f.versuche) erwartet.push_back(zyklus[i].port);
+    EXPECT_EQ(versucht, erwartet);
+    EXPECT_EQ(core::einstellungen()->Port, zyklus[f.ende].port);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+  }
+}
+
+TEST_F(LeitungenTest, RotationVerbindetBeimZweitenVersuch) {
+  Portzyklus zyklus = kStandardPortzyklus;
+  for (auto& e : zyklus) e.port = freierPort();
+  zyklus[1].port = std::stoi(server.port());  // the plain "80"
+  einstellen(zyklus[0].port, "0");
+  Leitungen& p = neuerPool(mitPorts(zyklus));
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  LeitungNeuVerbinden(p.leitung(1), zyklus);
+  EXPECT_FALSE(p.stand(1).neuVerbinden);
+  const auto log = leitungsLog();
+  EXPECT_EQ(zaehle(log, "Verbinden zum Usenet Server 1..."), 1u);
+  EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 1u);
+  EXPECT_EQ(zaehle(log, "hergestellt. Port: " + server.port() + ", (281)"), 1u);
+  EXPECT_EQ(core::einstellungen()->Port, zyklus[1].port);
+}
+
+// --- connection watch -------------------------------------------------------
+
+TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
+  // The line's own limit is far away; the watch must find the stall.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.antwortFrist = 20s;
+  z.stillstand = 200ms;
+  zeiten(z);
+  server.regel("BODY", stoerung(Stoerung::Stocken, 60, 1));
+  Leitungen& p = bereit();
+  p.verbindungswacheStarten();
+  ASSERT_TRUE(p.uebergeben(1, auftrag()));
+  const auto m = meldungen->warte(1, 10s);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+  EXPECT_TRUE(core::warteBis([] { return core::Verbindungsabbruch.load(); }, 5s));
+  EXPECT_FALSE(fs::exists(cacheDatei()));
+  EXPECT_FALSE(teilDateiUebrig());
+  const auto s = p.stand(1);
+  EXPECT_TRUE(s.neuVerbinden);
+  EXPECT_FALSE(s.belegt);
+  EXPECT_EQ(s.aktiv, 0);
+
+  // The row restarts: the watchdog connects the line again and the article
+  // comes whole; the watch stays quiet.
+  core::Verbindungsabbruch = false;
+  p.watchdogStarten();
+  ASSERT_TRUE(bald([&] { return p.frei(1); }, 10s));
+  ASSERT_TRUE(p.uebergeben(1, auftrag()));
+  const auto zweite = meldungen->warte(2, 10s);
+  ASSERT_TRUE(zweite);
+  EXPECT_EQ(zweite->ergebnis, ArtikelErgebnis::Fertig);
+  EXPECT_TRUE(fs::exists(cacheDatei()));
+  std::this_thread::sleep_for(4 * (z.verbindungswacheTakt * z.verbindungswacheTakte + z.stillstand));
+  p.hilfsthreadsBeenden();
+  EXPECT_EQ(zaehle(ui->memoVerlauf(core::kHauptLog), "Die Verbindung zum Internet ist verloren gegangen"), 1u);
+  EXPECT_FALSE(core::Verbindungsabbruch.load());
+}
+
+// --- stop -------------------------------------------------------------------
+
+TEST_F(LeitungenTest, StoppEndetZuegig) {
+  // Every time-out is long; only the stop can end the waits.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.antwortFrist = 30s;
+  z.zuVieleVerbindungen = 30s;
+  zeiten(z);
+  for (const char* befehl : {"HEAD", "BODY"}) {
+    SCOPED_TRACE(befehl);
+    core::DownloadStatus = core::kDownloadLaeuft;
+    server.keineRegeln();
+    server.regel(befehl, stoerung(Stoerung::Stocken, std::string(befehl) == "BODY" ? 60u : 0u));
+    Leitungen& p = bereit();
+    const std::size_t vorher = meldungen->anzahl();
+    const std::size_t befehleVorher = zaehle(server.befehle(), befehl);
+    ASSERT_TRUE(p.uebergeben(1, auftrag()));
+    ASSERT_TRUE(bald([&] { return zaehle(server.befehle(), befehl) > befehleVorher; }));
+    std::this_thread::sleep_for(50ms);
+    const auto start = std::chrono::steady_clock::now();
+    core::DownloadStatus = core::kDownloadStopp;
+    const auto m = meldungen->warte(vorher + 1, 10s);
+    ASSERT_TRUE(m);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Fertig);  // abandoned: the run stops
+    EXPECT_TRUE(enthaelt(leitungsLog(), "Der Download wurde abgebrochen auf Leitung 1..."));
+    EXPECT_FALSE(fs::exists(cacheDatei()));
+    EXPECT_FALSE(teilDateiUebrig());
+  }
+
+  // During the back-off after "Too many connections".
+  core::DownloadStatus = core::kDownloadLaeuft;
+  server.keineRegeln();
+  server.regel("BANNER", antwort("502 Too many connections"));
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.watchdogStarten();
+  ASSERT_TRUE(ui->warteAufZeile(1, "Warte 60 Sekunden", 5s));
+  const auto start = std::chrono::steady_clock::now();
+  core::DownloadStatus = core::kDownloadStopp;
+  p.hilfsthreadsBeenden();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_FALSE(enthaelt(leitungsLog(), "Verbindung kann nicht hergestellt werden"));
+}
+
+}  // namespace
+}  // namespace zelvarin::lines

@@ -1,0 +1,222 @@
+#include "support/FakeLeitungsPool.h"
+
+#include <fstream>
+
+#include "core/Downloadstatus.h"
+#include "core/Zeitvorgaben.h"
+
+namespace zelvarin::test {
+
+using core::ArtikelErgebnis;
+
+FakeLeitungsPool::FakeLeitungsPool() : verhalten_(standardVerhalten) {}
+
+FakeLeitungsPool::~FakeLeitungsPool() {
+  hilfsthreadsBeenden();
+  workerAbwarten();
+}
+
+ArtikelErgebnis FakeLeitungsPool::standardVerhalten(int, const core::ArtikelAuftrag& auftrag) {
+  if (auftrag.funktion == core::Funktion::Download) {
+    // Written under a temporary name and renamed, as a cache file must be.
+    auto tmp = auftrag.cacheDatei;
+    tmp += ".tmp";
+    std::ofstream(tmp, std::ios::binary) << auftrag.messageId;
+    std::filesystem::rename(tmp, auftrag.cacheDatei);
+  }
+  return ArtikelErgebnis::Fertig;
+}
+
+void FakeLeitungsPool::setzeVerhalten(Verhalten v) {
+  std::lock_guard lock(mutex_);
+  verhalten_ = v ? std::move(v) : Verhalten(standardVerhalten);
+}
+
+void FakeLeitungsPool::setzeVerbindbar(bool verbindbar) {
+  std::lock_guard lock(mutex_);
+  verbindbar_ = verbindbar;
+}
+
+void FakeLeitungsPool::leitungenBereit(int anzahl) {
+  std::lock_guard lock(mutex_);
+  for (int n = 1; n <= core::kMaxLeitungen; ++n) {
+    leitungen_[n].vorhanden = n <= anzahl;
+    leitungen_[n].neuVerbinden = n > anzahl;
+  }
+}
+
+void FakeLeitungsPool::workerAbwarten() {
+  std::vector<std::thread> worker;
+  {
+    std::lock_guard lock(mutex_);
+    worker.swap(worker_);
+  }
+  for (auto& t : worker) t.join();
+}
+
+std::vector<FakeLeitungsPool::Uebergabe> FakeLeitungsPool::uebergaben() const {
+  std::lock_guard lock(mutex_);
+  return uebergaben_;
+}
+
+void FakeLeitungsPool::alleFreigeben() {
+  workerAbwarten();  // no client goes while a worker may use it
+  std::lock_guard lock(mutex_);
+  for (auto& l : leitungen_) l = core::LeitungsStand{};
+  freigegeben_.fetch_add(1);
+}
+
+void FakeLeitungsPool::erstellen(int leitung) {
+  if (!gueltig(leitung)) return;
+  std::lock_guard lock(mutex_);
+  leitungen_[leitung] = core::LeitungsStand{};
+  leitungen_[leitung].vorhanden = true;
+  erstellt_.fetch_add(1);
+}
+
+bool FakeLeitungsPool::verbinden(int leitung) {
+  if (!gueltig(leitung)) return false;
+  std::lock_guard lock(mutex_);
+  verbunden_.fetch_add(1);
+  return leitungen_[leitung].vorhanden && verbindbar_;
+}
+
+void FakeLeitungsPool::watchdogStarten() {
+  hilfsthreadsBeenden();
+  watchdogStop_ = false;
+  watchdogLaeuft_ = true;
+  watchdog_ = std::thread([this] { watchdog(); });
+}
+
+void FakeLeitungsPool::watchdog() {
+  const auto takt = core::zeitvorgaben().wachdogTakt;
+  core::StartLeitungenStop = false;
+  while (!core::StartLeitungenStop.load() && !watchdogStop_.load() && !core::DownloadGestoppt()) {
+    core::warteBis([this] { return core::StartLeitungenStop.load() || watchdogStop_.load(); }, takt);
+    if (core::LeitungenPause.load()) {
+      core::LeitungenPauseBestaetigt = true;
+      continue;
+    }
+    bool alleGetrennt = true;
+    {
+      std::lock_guard lock(mutex_);
+      for (int n = 1; n <= core::kMaxLeitungen; ++n) {
+        auto& l = leitungen_[n];
+        if (l.vorhanden && l.neuVerbinden && verbindbar_ && !l.belegt) l.neuVerbinden = false;
+        alleGetrennt = alleGetrennt && l.neuVerbinden;
+      }
+    }
+    if (alleGetrennt) {
+      core::DownloadStatus = core::kDownloadKeineLeitung;
+      break;
+    }
+  }
+  watchdogLaeuft_ = false;
+  core::benachrichtigen();
+}
+
+void FakeLeitungsPool::verbindungswacheStarten() { wachenGestartet_.fetch_add(1); }
+
+void FakeLeitungsPool::hilfsthreadsBeenden() {
+  watchdogStop_ = true;
+  core::benachrichtigen();
+  if (watchdog_.joinable()) watchdog_.join();
+}
+
+void FakeLeitungsPool::pausieren(bool pause) { core::LeitungenPause = pause; }
+
+bool FakeLeitungsPool::pauseBestaetigungAbwarten() {
+  core::LeitungenPauseBestaetigt = false;
+  const auto takt = core::zeitvorgaben().pauseTakt;
+  for (;;) {
+    if (core::warteBis([this] { return core::LeitungenPauseBestaetigt.load() || core::DownloadGestoppt() ||
+                                       !watchdogLaeuft_.load(); },
+                       takt))
+      return core::LeitungenPauseBestaetigt.load();
+  }
+}
+
+void FakeLeitungsPool::leitungsstatusZuruecksetzen() {
+  std::lock_guard lock(mutex_);
+  for (int n = 1; n <= core::kMaxLeitungen; ++n) {
+    auto& l = leitungen_[n];
+    l.neuVerbinden = true;
+    l.geschwindigkeit = 0;
+    l.aktiv = 0;
+  }
+}
+
+void FakeLeitungsPool::fehlerzaehlerZuruecksetzen() {
+  std::lock_guard lock(mutex_);
+  for (auto& l : leitungen_) l.fehler = 0;
+}
+
+core::LeitungsStand FakeLeitungsPool::stand(int leitung) const {
+  if (!gueltig(leitung)) return {};
+  std::lock_guard lock(mutex_);
+  return leitungen_[leitung];
+}
+
+void FakeLeitungsPool::geschwindigkeitNullen(int leitung) {
+  if (!gueltig(leitung)) return;
+  std::lock_guard lock(mutex_);
+  leitungen_[leitung].geschwindigkeit = 0;
+}
+
+bool FakeLeitungsPool::frei(int leitung) const {
+  if (!gueltig(leitung)) return false;
+  std::lock_guard lock(mutex_);
+  const auto& l = leitungen_[leitung];
+  return l.vorhanden && !l.neuVerbinden && !l.belegt;
+}
+
+bool FakeLeitungsPool::uebergeben(int leitung, core::ArtikelAuftrag auftrag) {
+  if (!gueltig(leitung)) return false;
+  std::lock_guard lock(mutex_);
+  auto& l = leitungen_[leitung];
+  if (!l.vorhanden || l.neuVerbinden || l.belegt) return false;
+  l.belegt = true;
+  ++l.aktiv;
+  uebergaben_.push_back({leitung, auftrag.messageId, auftrag.durchgang, auftrag.funktion});
+  worker_.emplace_back([this, leitung, a = std::move(auftrag)]() mutable { arbeiten(leitung, std::move(a)); });
+  return true;
+}
+
+void FakeLeitungsPool::arbeiten(int leitung, core::ArtikelAuftrag auftrag) {
+  Verhalten verhalten;
+  {
+    std::lock_guard lock(mutex_);
+    verhalten = verhalten_;
+  }
+  ArtikelErgebnis ergebnis = ArtikelErgebnis::Zurueck;
+  try {
+    ergebnis = verhalten(leitung, auftrag);
+  } catch (...) {
+  }
+  {
+    std::lock_guard lock(mutex_);
+    auto& l = leitungen_[leitung];
+    l.belegt = false;
+    l.aktiv = std::max(0, l.aktiv - 1);
+    l.geschwindigkeit = 100;
+    ++l.artikel;
+    if (ergebnis == ArtikelErgebnis::Zurueck) l.neuVerbinden = true;
+    if (ergebnis == ArtikelErgebnis::KopfFehlt) ++l.fehler;
+  }
+  if (auftrag.rueckmeldung) auftrag.rueckmeldung->artikelBeendet(leitung, auftrag, ergebnis);
+}
+
+void FakeLeitungsPool::verbindungVerloren() {
+  alleAbbrechen();
+  core::Verbindungsabbruch = true;
+}
+
+void FakeLeitungsPool::alleAbbrechen() {
+  std::lock_guard lock(mutex_);
+  for (int n = 1; n <= core::kMaxLeitungen; ++n) {
+    leitungen_[n].neuVerbinden = true;
+    leitungen_[n].aktiv = 0;
+  }
+}
+
+}  // namespace zelvarin::test

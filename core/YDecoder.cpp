@@ -59,6 +59,42 @@ std::int64_t hexadezimal(std::string_view v) {
 
 std::string systemFehler() { return std::strerror(errno); }
 
+// The two blocks of a run, kept per thread between runs: fresh 2 MiB blocks
+// cost a page fault per 4 KiB on every run.
+struct Puffer {
+  std::unique_ptr<std::uint8_t[]> ein, aus;
+  bool belegt = false;
+};
+thread_local Puffer tPuffer;
+
+// Lends the thread's blocks to one run (or fresh ones to a nested run).
+class PufferLeihe {
+ public:
+  bool holen() {
+    eigen_ = tPuffer.belegt;
+    Puffer& p = eigen_ ? eigene_ : tPuffer;
+    if (!p.ein) p.ein.reset(new (std::nothrow) std::uint8_t[kPuffer]);
+    if (!p.aus) p.aus.reset(new (std::nothrow) std::uint8_t[kPuffer + yenc::kAusgabeReserve]);
+    if (!p.ein || !p.aus) return false;
+    p.belegt = true;
+    ein = p.ein.get();
+    aus = p.aus.get();
+    return true;
+  }
+  void freigeben() {
+    if (!eigen_) tPuffer.belegt = false;
+    eigene_ = Puffer{};
+    ein = aus = nullptr;
+  }
+  ~PufferLeihe() { freigeben(); }
+  std::uint8_t* ein = nullptr;
+  std::uint8_t* aus = nullptr;
+
+ private:
+  bool eigen_ = false;
+  Puffer eigene_;
+};
+
 }  // namespace
 
 std::string CleanFilename(std::string_view text) {
@@ -170,7 +206,7 @@ struct TyDecoder::PartInfo {
 struct TyDecoder::Run {
   TyDecoder& d;
   yenc::DecodeFn kern;
-  std::unique_ptr<std::uint8_t[]> ein, aus;
+  PufferLeihe puffer;
 
   // Input.
   int inFd = -1;
@@ -252,15 +288,15 @@ struct TyDecoder::Run {
       ausPos = 0;
       return;
     }
-    calcPart = CRC32Chain(calcPart, aus.get(), ausPos);
-    calcFile = CRC32Chain(calcFile, aus.get(), ausPos);
+    calcPart = CRC32Chain(calcPart, puffer.aus, ausPos);
+    calcFile = CRC32Chain(calcFile, puffer.aus, ausPos);
     d.calcPartCRC32_ = calcPart;
     d.calcFileCRC32_ = calcFile;
     // A part never writes past its stated end, so a damaged part cannot spoil
     // its neighbour; the length check reports it.
     std::int64_t n = static_cast<std::int64_t>(ausPos);
     if (grenze != kOhneGrenze) n = std::clamp<std::int64_t>(grenze - schreibPos, 0, n);
-    const std::uint8_t* p = aus.get();
+    const std::uint8_t* p = puffer.aus;
     std::int64_t pos = schreibPos;
     while (n > 0) {
       const ssize_t w = ::pwrite(outFd, p, static_cast<std::size_t>(n), pos);
@@ -528,7 +564,7 @@ struct TyDecoder::Run {
       std::size_t stueck = n - pos;
       if (d.OnProgress)
         stueck = std::min<std::size_t>(stueck, static_cast<std::size_t>(kFortschrittAlle));
-      const yenc::Schritt s = kern(in + pos, stueck, aus.get() + ausPos, escaped);
+      const yenc::Schritt s = kern(in + pos, stueck, puffer.aus + ausPos, escaped);
       ausPos += s.erzeugt;
       pos += s.gelesen;
       if (d.OnProgress) {
@@ -573,7 +609,7 @@ struct TyDecoder::Run {
     std::int64_t dateiPos = 0;
     for (;;) {
       ssize_t n;
-      do n = ::pread(inFd, ein.get(), kPuffer, dateiPos);
+      do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
       while (n < 0 && errno == EINTR);
       if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
       ++blockNr;
@@ -588,9 +624,9 @@ struct TyDecoder::Run {
       const bool voll = laenge == kPuffer;
       // A "=" at the end of a full block is read again with the next one, so
       // no keyword or escape is split.
-      const std::size_t ende = voll && ein[laenge - 1] == '=' ? laenge - 1 : laenge;
+      const std::size_t ende = voll && puffer.ein[laenge - 1] == '=' ? laenge - 1 : laenge;
       std::int64_t naechste = dateiPos + static_cast<std::int64_t>(ende);
-      const std::uint8_t* b = ein.get();
+      const std::uint8_t* b = puffer.ein;
       std::size_t pos = 0;
       while (pos < ende) {
         if (!amKeyword) {
@@ -668,9 +704,7 @@ struct TyDecoder::Run {
     d.partCRC32_ = d.calcPartCRC32_ = d.partSize_ = -1;
     d.fileCRC32_ = d.calcFileCRC32_ = d.fileSize_ = -1;
     trace("DecodeFile() init");
-    ein.reset(new (std::nothrow) std::uint8_t[kPuffer]);
-    aus.reset(new (std::nothrow) std::uint8_t[kPuffer + yenc::kAusgabeReserve]);
-    if (!ein || !aus) throw EyDecoder("Insufficient memory to allocate buffers");
+    if (!puffer.holen()) throw EyDecoder("Insufficient memory to allocate buffers");
     trace("ibs=(%lld) obs=(%lld)", static_cast<long long>(kPuffer), static_cast<long long>(kPuffer));
 
     const std::size_t anzahl = d.InputFileList.size();
@@ -682,8 +716,7 @@ struct TyDecoder::Run {
 
     trace("close output file");
     CloseOutput();
-    ein.reset();
-    aus.reset();
+    puffer.freigeben();
     for (auto it = PartData.rbegin(); it != PartData.rend(); ++it) {
       PartInfo& r = **it;
       if (d.OnDoneDecode && !r.Reported) {

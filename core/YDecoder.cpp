@@ -363,7 +363,7 @@ struct TyDecoder::Run {
       if (dieserLauf.insert(outPfad).second) {
         outFd = neueTempDatei(ordner.empty() ? std::filesystem::path(".") : std::filesystem::path(ordner));
       } else {
-        outFd = ::open(outPfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        outFd = ::open(outPfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
       }
       if (outFd < 0) throw EyDecoder("Could not create output file: " + outPfad);
       outName = kw.Filename;
@@ -458,6 +458,9 @@ struct TyDecoder::Run {
     d.partNo_ = kw.PartNo;
     d.totalParts_ = kw.TotalParts;
     d.fileSize_ = kw.Size;
+    // Each article says itself whether it is a part, so a single-part file
+    // after a multi-part one still has its CRC checked.
+    d.multiPart_ = kw.PartNo >= 0 || kw.TotalParts >= 0;
     calcFile = 0;
     d.calcFileCRC32_ = 0;
     // A new article: its part line (if any) sets offset and bounds.

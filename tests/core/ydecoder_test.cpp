@@ -263,6 +263,17 @@ TEST_F(YDecoderTest, CorruptionReasons) {
   }
 }
 
+TEST_F(YDecoderTest, SinglePartFileAfterAMultiPartOneKeepsItsCrcCheck) {
+  const std::string d = zufall(100, 37);
+  auto artikel = teile("m.bin", zufall(300, 41), 150);
+  artikel.push_back("=ybegin line=128 size=100 name=s.bin\r\n" + test::yencEncodeLines(d, 128) +
+                    "=yend size=100 crc32=00000001\r\n");
+  const auto lauf = decodieren(ablegen(artikel));
+  EXPECT_EQ(lauf.dones(), (std::vector<std::string>{"done m.bin 300 complete",
+                                                    "done s.bin 100 corrupt complete"}));
+  EXPECT_EQ(lauf.reason, "Bad CRC");
+}
+
 TEST_F(YDecoderTest, InputWithoutBeginLineGivesANotice) {
   const auto pfade = ablegen({"Subject: hello\r\n\r\njust text, =ybegi no header\r\n"});
   const auto lauf = decodieren(pfade);

@@ -1,6 +1,7 @@
 #include "core/YDecoder.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +211,7 @@ struct TyDecoder::Run {
 
   // Input.
   int inFd = -1;
+  const std::uint8_t* abbild = nullptr;  // the input file mapped, when that worked
   std::int64_t inGroesse = 0;
   std::int32_t blockNr = 0;
   std::int64_t fortschrittBytes = 0;
@@ -242,7 +244,7 @@ struct TyDecoder::Run {
 
   explicit Run(TyDecoder& dec) : d(dec), kern(yenc::kernFunktion(dec.kern_)) {}
   ~Run() {
-    if (inFd >= 0) ::close(inFd);
+    eingabeSchliessen();
     if (outFd >= 0) ::close(outFd);
     if (!tempPfad.empty()) ::unlink(tempPfad.c_str());  // an unfinished file never counts
   }
@@ -257,6 +259,13 @@ struct TyDecoder::Run {
   }
   void traceText(const std::string& s) {
     if (d.OnDebugMessage) d.OnDebugMessage(s);
+  }
+
+  void eingabeSchliessen() {
+    if (abbild) ::munmap(const_cast<std::uint8_t*>(abbild), static_cast<std::size_t>(inGroesse));
+    abbild = nullptr;
+    if (inFd >= 0) ::close(inFd);
+    inFd = -1;
   }
 
   PartInfo* record(const std::string& name) {
@@ -606,15 +615,28 @@ struct TyDecoder::Run {
     trace("ifs=(%lld)", static_cast<long long>(inGroesse));
     if (d.OnProgress && !fortschritt(0)) return false;
     fortschrittBytes = 0;
+    // Cache files are complete once they have their name, so they can be
+    // mapped: that spares copying every byte into the block first.
+    if (inGroesse > 0) {
+      void* m = ::mmap(nullptr, static_cast<std::size_t>(inGroesse), PROT_READ,
+                       MAP_PRIVATE | MAP_POPULATE, inFd, 0);
+      if (m != MAP_FAILED) abbild = static_cast<const std::uint8_t*>(m);
+    }
 
     escaped = false;
     bool amKeyword = true;
     std::int64_t dateiPos = 0;
     for (;;) {
       ssize_t n;
-      do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
+      const std::uint8_t* b = puffer.ein;
+      if (abbild) {
+        b = abbild + dateiPos;
+        n = static_cast<ssize_t>(std::min<std::int64_t>(kPuffer, inGroesse - dateiPos));
+      } else {
+        do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
+      }
       ++blockNr;
       trace("read %lld bytes, fp@%lld", static_cast<long long>(n),
             static_cast<long long>(dateiPos + n));
@@ -627,9 +649,8 @@ struct TyDecoder::Run {
       const bool voll = laenge == kPuffer;
       // A "=" at the end of a full block is read again with the next one, so
       // no keyword or escape is split.
-      const std::size_t ende = voll && puffer.ein[laenge - 1] == '=' ? laenge - 1 : laenge;
+      const std::size_t ende = voll && b[laenge - 1] == '=' ? laenge - 1 : laenge;
       std::int64_t naechste = dateiPos + static_cast<std::int64_t>(ende);
-      const std::uint8_t* b = puffer.ein;
       std::size_t pos = 0;
       while (pos < ende) {
         if (!amKeyword) {
@@ -688,8 +709,7 @@ struct TyDecoder::Run {
     }
     FlushOutput();
     trace("close input file");
-    ::close(inFd);
-    inFd = -1;
+    eingabeSchliessen();
     if (!beginGefunden) {
       if (d.OnNotice) d.OnNotice("No yEncoded data found in input file: " + pfad);
     } else if (!amKeyword) {

@@ -1,10 +1,18 @@
 // Every SIMD form of the yEnc byte decoding against the reference, on the
 // same input cut into the same pieces (so escapes and keywords fall across
-// piece ends), plus the keyword parser on the raw bytes.
+// piece ends); the whole decoder with the fast and with the reference form on
+// the input as a cache file (same events, same files); the keyword parser on
+// the raw bytes.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +48,61 @@ Ergebnis laufen(yenc::DecodeFn fn, const std::uint8_t* p, std::size_t n, bool es
   return e;
 }
 
+namespace fs = std::filesystem;
+
+// A folder of this process, removed at its exit.
+struct Arbeitsordner {
+  fs::path pfad;
+  Arbeitsordner() {
+    std::string muster = (fs::temp_directory_path() / "ydecode-fuzz-XXXXXX").string();
+    if (::mkdtemp(muster.data()) == nullptr) std::abort();
+    pfad = muster;
+  }
+  ~Arbeitsordner() {
+    std::error_code ec;
+    fs::remove_all(pfad, ec);
+  }
+};
+
+const fs::path& arbeitsordner() {
+  static const Arbeitsordner ordner;
+  return ordner.pfad;
+}
+
+// The events and the files of one decoder run, as text.
+std::string decoderLauf(const fs::path& eingabe, const fs::path& ziel, yenc::Kern kern) {
+  fs::remove_all(ziel);
+  fs::create_directories(ziel);
+  std::ostringstream protokoll;
+  TyDecoder d;
+  d.setKern(kern);
+  d.InputFileList = {eingabe.string()};
+  d.OutputPath = ziel.string();
+  d.OnStartPart = [&](const std::string& n, std::int32_t p) { protokoll << "start " << n << p << "\n"; };
+  d.OnDonePart = [&](const std::string& n, std::int32_t p, bool c) {
+    protokoll << "part " << n << p << c << "\n";
+  };
+  d.OnDoneDecode = [&](const std::string& n, std::int64_t s, bool c, bool k) {
+    protokoll << "done " << n << s << c << k << "\n";
+  };
+  d.OnNotice = [&](const std::string& m) { protokoll << "notice " << m << "\n"; };
+  try {
+    d.DecodeFile();
+  } catch (const EyDecoder& e) {
+    protokoll << "error " << e.what() << "\n";
+  }
+  protokoll << d.CorruptReason() << d.CalcFileCRC32() << d.CalcPartCRC32() << "\n";
+  for (const auto& e : fs::directory_iterator(ziel)) {
+    const auto groesse = fs::file_size(e.path());
+    protokoll << e.path().filename().string() << " " << groesse << "\n";
+    if (groesse <= (1u << 20)) {
+      std::ifstream f(e.path(), std::ios::binary);
+      protokoll << f.rdbuf() << "\n";
+    }
+  }
+  return protokoll.str();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,6 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Ergebnis e = laufen(yenc::kernFunktion(k), p, n, escaped, stueck);
     if (e.aus != ref.aus || e.stopps != ref.stopps || e.escaped != ref.escaped) {
       std::fprintf(stderr, "%s differs from the reference\n", yenc::kernName(k));
+      std::abort();
+    }
+  }
+
+  // The whole decoder, when the input could hold a keyword line.
+  if (::memmem(p, n, "=y", 2) != nullptr) {
+    const fs::path eingabe = arbeitsordner() / "artikel";
+    std::ofstream(eingabe, std::ios::binary).write(reinterpret_cast<const char*>(p),
+                                                   static_cast<std::streamsize>(n));
+    const std::string schnell = decoderLauf(eingabe, arbeitsordner() / "aus", yenc::schnellsterKern());
+    const std::string referenz = decoderLauf(eingabe, arbeitsordner() / "aus", yenc::Kern::Referenz);
+    if (schnell != referenz) {
+      std::fprintf(stderr, "decoder runs differ:\n%s\n----\n%s\n", schnell.c_str(), referenz.c_str());
       std::abort();
     }
   }

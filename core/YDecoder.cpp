@@ -116,7 +116,11 @@ std::string CleanFilename(std::string_view text) {
     --start;
     if ((static_cast<unsigned char>(name[start]) & 0xC0) != 0x80) ++zeichen;
   }
-  return name.substr(start);
+  name.erase(0, start);
+  // The name the file gets on disk, so events and file agree; a name the
+  // sanitiser refuses stays, and opening it fails with its text.
+  if (auto bereinigt = NamensteilBereinigen(name)) return *bereinigt;
+  return name;
 }
 
 TKeyword ParseKeyword(std::string_view line,

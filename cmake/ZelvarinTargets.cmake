@@ -1,5 +1,9 @@
 # Warnings are errors on our own code only.
 set(ZELVARIN_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # GCC-only diagnostics named in pragmas must not break the clang builds.
+  list(APPEND ZELVARIN_WARNINGS -Wno-unknown-warning-option)
+endif()
 
 function(zelvarin_warnings target)
   target_compile_options(${target} PRIVATE ${ZELVARIN_WARNINGS})

@@ -132,6 +132,12 @@ struct Lauf {
     ergebnis.grund = text;
   }
 
+  // An error of a coder, with the coder's own message.
+  void coderFehler(std::string_view coder, const std::exception& e) {
+    fehlschlag("Decodieren fehlgeschlagen (" + std::string(coder) +
+               "). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : " + e.what());
+  }
+
   void yEnc(const std::vector<fs::path>& teile, const fs::path& ziel);
   void uu(const fs::path& sammel, const fs::path& ziel);
   void base64(const fs::path& sammel, const fs::path& ziel);
@@ -161,13 +167,12 @@ void Lauf::yEnc(const std::vector<fs::path>& teile, const fs::path& ziel) {
   try {
     decoder.setActive(true);
   } catch (const std::exception& e) {
-    fehlschlag(std::string("Decodieren fehlgeschlagen (YEnc). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : ") +
-               e.what());
+    coderFehler("YEnc", e);
     return;
   }
   const std::string datei = ergebnis.datei.filename().string();
   if (!fertig) {
-    std::string warum = decoder.CorruptReason().empty() ? "keine vollständigen yEnc-Daten gefunden" : decoder.CorruptReason();
+    std::string warum = decoder.CorruptReason().empty() ? "Keine vollständigen yEnc-Daten gefunden" : decoder.CorruptReason();
     fehlschlag("Decodieren fehlgeschlagen (YEnc). " + warum);
   } else if (beschaedigt) {
     fehlschlag("Decodieren fehlgeschlagen (YEnc). Datei " + datei + " ist beschädigt: " +
@@ -189,9 +194,11 @@ void Lauf::uu(const fs::path& sammel, const fs::path& ziel) {
   try {
     coder.setActive(true);
     ergebnis.datei = coder.OutputFile;
+    if (!coder.EndeGefunden())
+      fehlschlag("Decodieren fehlgeschlagen (UUCode). Datei " + ergebnis.datei.filename().string() +
+                 " ist unvollständig: die Zeile \"end\" fehlt");
   } catch (const std::exception& e) {
-    fehlschlag(std::string("Decodieren fehlgeschlagen (UUCode). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : ") +
-               e.what());
+    coderFehler("UUCode", e);
   }
   item.SetFortschrittPosition(0);
 }
@@ -200,8 +207,7 @@ void Lauf::base64(const fs::path& sammel, const fs::path& ziel) {
   try {
     ergebnis.datei = Base64Decodieren(sammel, ziel);
   } catch (const std::exception& e) {
-    fehlschlag(std::string("Decodieren fehlgeschlagen (Base64). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : ") +
-               e.what());
+    coderFehler("Base64", e);
   }
   item.SetFortschrittPosition(0);
 }
@@ -353,6 +359,10 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
   Lauf lauf{item, ordner, {}};
   DecodierErgebnis& ergebnis = lauf.ergebnis;
   item.SetStatus(kDecodiereDownload);
+  if (ordner.download.empty() || ordner.cache.empty()) {
+    lauf.fehlschlag("Decodieren fehlgeschlagen. Download- oder Cache-Verzeichnis ist nicht eingestellt");
+    return ergebnis;
+  }
 
   // The cached articles in the row's order; one that is missing is counted.
   std::vector<fs::path> teile;
@@ -395,9 +405,7 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
       if (ergebnis.kodierung == Kodierung::UU) lauf.uu(sammel, ziel);
       else lauf.base64(sammel, ziel);
     } catch (const std::exception& e) {
-      lauf.fehlschlag(std::string(ergebnis.kodierung == Kodierung::UU ? "Decodieren fehlgeschlagen (UUCode)"
-                                                                       : "Decodieren fehlgeschlagen (Base64)") +
-                      ". Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : " + e.what());
+      lauf.coderFehler(ergebnis.kodierung == Kodierung::UU ? "UUCode" : "Base64", e);
     }
     entfernen(sammel);
   }

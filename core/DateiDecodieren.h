@@ -54,7 +54,9 @@ struct DecodierErgebnis {
 
 // Decodes the row from the cache into its target folder and sets its status
 // to "Download erfolgreich" or "Decodieren fehlgeschlagen". Runs in the
-// caller's thread; nothing it meets on disk throws past it.
+// caller's thread, one row at a time (the collection file of the UU and
+// Base64 paths has one fixed name in the cache folder); nothing it meets on
+// disk throws past it.
 DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner);
 inline DecodierErgebnis DateiDecodieren(TTransferListeItem& item) {
   return DateiDecodieren(item, DecodierOrdner::ausEinstellungen());

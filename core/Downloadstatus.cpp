@@ -1,13 +1,19 @@
 #include "core/Downloadstatus.h"
 
 #include <condition_variable>
+#include <cstdint>
 
 namespace zelvarin::core {
 namespace {
 
+// Every notification counts up `runde`. A waiter notes the count before it
+// checks its condition and sleeps only while the count is unchanged, so a
+// change made after the check cannot be missed; and the condition runs
+// without the lock, so it may take other locks (a row's, say) in any order.
 struct Wecker {
   std::mutex mutex;
   std::condition_variable cv;
+  std::uint64_t runde = 0;
 };
 
 Wecker& wecker() {
@@ -19,16 +25,29 @@ Wecker& wecker() {
 
 void benachrichtigen() {
   auto& w = wecker();
-  // Taking the lock orders this wake-up after any waiter's check of its
-  // condition, so a waiter between check and sleep cannot miss it.
-  { std::lock_guard lock(w.mutex); }
+  {
+    std::lock_guard lock(w.mutex);
+    ++w.runde;
+  }
   w.cv.notify_all();
 }
 
 bool warteBis(const std::function<bool()>& bedingung, std::chrono::milliseconds zeitLimit) {
   auto& w = wecker();
-  std::unique_lock lock(w.mutex);
-  return w.cv.wait_for(lock, zeitLimit, bedingung);
+  const auto frist = std::chrono::steady_clock::now() + zeitLimit;
+  for (;;) {
+    std::uint64_t gesehen;
+    {
+      std::lock_guard lock(w.mutex);
+      gesehen = w.runde;
+    }
+    if (bedingung()) return true;
+    std::unique_lock lock(w.mutex);
+    if (!w.cv.wait_until(lock, frist, [&] { return w.runde != gesehen; })) {
+      lock.unlock();
+      return bedingung();
+    }
+  }
 }
 
 Laufsignal<int> DownloadStatus{kDownloadLaeuft};

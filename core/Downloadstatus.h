@@ -26,7 +26,8 @@ void benachrichtigen();
 
 // Waits until `bedingung` holds or `zeitLimit` has passed; returns the last
 // value of `bedingung`. The condition is checked at once, then after every
-// notification, so nothing set before the wait began is missed.
+// notification, so nothing set before the wait began is missed. It runs
+// without any lock of this unit held and may take locks of its own.
 bool warteBis(const std::function<bool()>& bedingung, std::chrono::milliseconds zeitLimit);
 
 // A shared word that every thread may read and write whole. The interface is

@@ -1,17 +1,14 @@
 #include "core/Einstellungen.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/Logging.h"
 #include "platform/registry.h"
 #include "platform/secrets.h"
+#include "platform/system.h"
 
 namespace zelvarin::core {
 namespace {
@@ -31,25 +28,9 @@ const bool meldungenImLog = [] {
   return true;
 }();
 
-// --- folders ---------------------------------------------------------------
-
-std::filesystem::path heimOrdner() {
-  if (const char* home = std::getenv("HOME"); home && home[0]) return home;
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
-
-// The per-user application-data folder.
-std::filesystem::path datenOrdner() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
-  return heimOrdner() / ".local" / "share";
-}
-
 // The folder of the program file, with a trailing separator.
-std::string programmOrdner() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::string ordner = ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string();
+std::string programmOrdnerMitTrenner() {
+  std::string ordner = platform::programmOrdner().string();
   if (ordner.empty() || ordner.back() != '/') ordner += '/';
   return ordner;
 }
@@ -101,8 +82,8 @@ std::vector<Feld> tabelle() {
   constexpr auto D = platform::kSchluesselSilentDownload;
   constexpr auto U = platform::kSchluesselUpdate;
   constexpr auto V = platform::kSchluesselVerzeichnis;
-  const std::string daten = datenOrdner().string();
-  const std::string programm = programmOrdner();
+  const std::string daten = platform::datenOrdner().string();
+  const std::string programm = programmOrdnerMitTrenner();
   return {
       txt(S, "Username", "", &E::Username, Art::Zugang),
       txt(S, "Password", "", &E::Password, Art::Zugang),
@@ -389,9 +370,13 @@ std::shared_ptr<const Einstellungen> einstellungen() {
 }
 
 void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung) {
-  std::lock_guard lock(mutex_);
-  auto kopie = std::make_shared<Einstellungen>(*aktuelle());
+  // Changes run one after the other, but outside the readers' lock: a change
+  // that logs (and so reads the settings) must not wait on itself.
+  static std::mutex aenderungen;
+  std::lock_guard reihe(aenderungen);
+  auto kopie = std::make_shared<Einstellungen>(*einstellungen());
   aenderung(*kopie);
+  std::lock_guard lock(mutex_);
   aktuelle() = std::move(kopie);
 }
 

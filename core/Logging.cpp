@@ -131,7 +131,10 @@ std::string ohnePasswort(std::string_view text) {
   }
   out.append(text.substr(i));
 
-  const std::string& geheim = einstellungen()->Password;
+  // The snapshot is held while its password is used: another thread may
+  // replace the settings meanwhile.
+  const auto e = einstellungen();
+  const std::string& geheim = e->Password;
   if (geheim.size() >= kKuerzestesGeheimnis)
     for (auto pos = out.find(geheim); pos != std::string::npos; pos = out.find(geheim, pos + 4))
       out.replace(pos, geheim.size(), "****");

@@ -1,6 +1,9 @@
 #pragma once
 // Status text, main log, error log and the logs of lines 1..20. Every writer
-// may be called from any thread; the writers run one at a time.
+// may be called from any thread; the writers run one at a time, and they call
+// the user interface while they hold their lock, so that every memo gets its
+// lines in the order written. The interface must therefore hand status and
+// memo calls on without waiting for the GUI thread (queued, never blocking).
 #include <filesystem>
 #include <string>
 #include <string_view>

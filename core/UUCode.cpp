@@ -292,6 +292,7 @@ void TQuelmUUCode::UUCode() {
                    Algorithm == TAlgorithm::base64decode;
   if (!dekodiert && OutputFile.empty()) throw EUUCode("OutputFileName is empty");
   letzterFortschritt_ = -1;
+  endeGefunden_ = false;
   switch (Algorithm) {
     case TAlgorithm::filecopy: kopieren(); break;
     case TAlgorithm::uuencode:
@@ -397,6 +398,7 @@ void TQuelmUUCode::dekodieren() {
       // The rest of an overlong line: only Base64 runs on across pieces.
       if (base64) strom.hinzu(zeile, bytes);
     } else if (istEnde(zeile) || (base64 && zeile.starts_with("===="))) {
+      endeGefunden_ = true;
       break;
     } else if (base64) {
       zeile = ohneEndLeer(zeile);

@@ -39,6 +39,10 @@ class TQuelmUUCode {
   // set OutputFile from the header when Headers is on).
   void UUCode();
 
+  // After a decode: whether the data ended at its "end" line (or "====" for
+  // Base64), and not because the input ran out.
+  bool EndeGefunden() const { return endeGefunden_; }
+
   TAlgorithm Algorithm = TAlgorithm::filecopy;
   std::uint16_t FileMode = 644;
   bool Headers = true;
@@ -55,6 +59,7 @@ class TQuelmUUCode {
   void fortschritt(std::uint64_t teil, std::uint64_t ganzes);
 
   bool aktiv_ = false;
+  bool endeGefunden_ = false;
   int letzterFortschritt_ = -1;
 };
 

@@ -92,7 +92,7 @@ class Artikelarbeit {
       if (klasse == kKlasseFehlt) z_.fehler.fetch_add(1);
     }
     if (code == 222 || haengt_) klasse = kKlasseNeuVerbinden;
-    if (auto ausgang = nachKlasse(klasse, "Prüfung von ", nullptr)) {
+    if (auto ausgang = nachKlasse(klasse, "Prüfung von ")) {
       if (pruefen && klasse == kKlasseFehlt) return core::ArtikelErgebnis::KopfFehlt;
       return *ausgang;
     }
@@ -102,8 +102,7 @@ class Artikelarbeit {
     }
 
     // Body phase.
-    CacheSchreiber schreiber(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
-    const auto groesse = koerperAnfordern(schreiber);
+    const auto groesse = koerperAnfordern();
     if (gestoppt()) return stopp();
     code = l_.statusCode();
     log(pp_ + "Folgender Status ist aufgetreten (Artikeldownload) : " + std::to_string(code));
@@ -117,7 +116,7 @@ class Artikelarbeit {
       log(pp_ + "Artikeldownload erfolgreich. Status : " + std::to_string(code) + ". Ihr Download wurde abgeschlossen !");
       log(pp_ + "Artikel " + a_.cacheDatei.filename().string() + " wird im Cache gespeichert !");
     }
-    if (auto ausgang = nachKlasse(klasse, "Download von ", &schreiber)) return *ausgang;
+    if (auto ausgang = nachKlasse(klasse, "Download von ")) return *ausgang;
     if (!gestoppt()) z_.belegt = false;
     return core::ArtikelErgebnis::Fertig;
   }
@@ -134,30 +133,30 @@ class Artikelarbeit {
     try {
       const auto k = klientFuerAnfrage();
       const std::uint16_t fehler = k->HeadByID(a_.messageId, nullptr);
-      anfrageAuswerten(fehler, "Die Prüfung", nullptr);
+      anfrageAuswerten(fehler, "Die Prüfung");
     } catch (const std::exception& e) {
       abgebrochen("Die Prüfung", e.what());
     }
     anfrageEnde();
   }
 
-  std::optional<std::uint64_t> koerperAnfordern(CacheSchreiber& schreiber) {
+  // The body goes to a temporary file that takes the cache name only when
+  // the reply is complete; every other outcome removes it.
+  std::optional<std::uint64_t> koerperAnfordern() {
     l_.setzeStatusCode(0);
     haengt_ = false;
     std::optional<std::uint64_t> groesse;
     z_.anfrageLaeuft = true;
     try {
+      CacheSchreiber schreiber(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
       const auto k = klientFuerAnfrage();
       const std::uint16_t fehler = k->BodyByID(a_.messageId, &schreiber);
-      if (anfrageAuswerten(fehler, "Der Download", &schreiber) && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
+      if (anfrageAuswerten(fehler, "Der Download") && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
           k->StatusCode() != 221)
         groesse = schreiber.uebernehmen();
-      else
-        schreiber.verwerfen();
       anfrageFertig(z_, Anfrage::Koerper, groesse);
     } catch (const std::exception& e) {
       // A body cut short is never taken for a whole one.
-      schreiber.verwerfen();
       abgebrochen("Der Download", e.what());
     }
     anfrageEnde();
@@ -175,18 +174,16 @@ class Artikelarbeit {
 
   // True when the server answered; otherwise the failure is logged and the
   // request counts as hung.
-  bool anfrageAuswerten(std::uint16_t fehler, const char* was, CacheSchreiber* schreiber) {
+  bool anfrageAuswerten(std::uint16_t fehler, const char* was) {
     if (l_.wurdeAbgebrochen()) {
-      if (schreiber) schreiber->verwerfen();
       abgebrochen(was, "Die Verbindung wurde abgebrochen");
       return false;
     }
     if (fehler == NntpFehlerZeitueberschreitung) {
-      haenger(schreiber);
+      haenger();
       return false;
     }
     if (fehler >= 10000) {
-      if (schreiber) schreiber->verwerfen();
       abgebrochen(was, l_.letzteAntwort());
       return false;
     }
@@ -203,12 +200,12 @@ class Artikelarbeit {
 
   // A request without progress for the whole limit: drop what it wrote and
   // close the line's connection.
-  void haenger(CacheSchreiber* schreiber) {
+  void haenger() {
     log("00Kritisch: Ein Download hängt auf Leitung " + nr_ + " mit folgendem NNTP Status: " +
         std::to_string(l_.statusCode()));
     log("00Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
-    if (schreiber) schreiber->verwerfen();
-    // The body never had its cache name, so there is nothing more to remove.
+    // What the body wrote goes with its temporary file; it never had the
+    // cache name.
     core::warteBis(gestoppt, 2 * core::zeitvorgaben().haengerPause);
     l_.abbrechen();
     l_.setzeStatusCode(0);
@@ -226,19 +223,19 @@ class Artikelarbeit {
   }
 
   // The outcomes by status class; none means go on.
-  std::optional<core::ArtikelErgebnis> nachKlasse(int klasse, const std::string& was, CacheSchreiber* schreiber) {
+  std::optional<core::ArtikelErgebnis> nachKlasse(int klasse, const std::string& was) {
     const std::string fehlschlag = pp_ + was + a_.messageId + " auf Leitung " + nr_ +
                                    " fehlgeschlagen. Rückmeldung: " + std::to_string(l_.statusCode()) + " " +
                                    l_.letzteAntwort();
     switch (klasse) {
       case kKlasseLeitungsfehler:
         log(pp_ + "Eine Leitungsstörung ist aufgetreten. Verbinde die Leitung neu und starte Download wieder ...");
-        return zurueck(schreiber);
+        return zurueck();
       case kKlasseNeuVerbinden:
         log(fehlschlag);
         log(pp_ + "Leitung " + nr_ +
             " wird getrennt und in 5 Sekunden wieder hergestellt, da ein undefinierter Error aufgetreten ist ...");
-        return zurueck(schreiber);
+        return zurueck();
       case kKlasseFehlt:
         log(fehlschlag);
         z_.belegt = false;
@@ -256,8 +253,7 @@ class Artikelarbeit {
     }
   }
 
-  core::ArtikelErgebnis zurueck(CacheSchreiber* schreiber) {
-    if (schreiber) schreiber->verwerfen();
+  core::ArtikelErgebnis zurueck() {
     z_.neuVerbinden = true;
     z_.belegt = false;
     return core::ArtikelErgebnis::Zurueck;

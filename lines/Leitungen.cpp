@@ -49,6 +49,7 @@ void Leitungen::arbeiten(int n) {
     const std::uint64_t epoche = a.epoche;
     a.auftrag.reset();
     a.arbeitet = true;
+    l.zustand().arbeitet = true;
     const bool ende = ende_;
     lock.unlock();
 
@@ -61,6 +62,7 @@ void Leitungen::arbeiten(int n) {
 
     lock.lock();
     a.arbeitet = false;
+    l.zustand().arbeitet = false;
     cv_.notify_all();
   }
 }
@@ -79,11 +81,13 @@ void Leitungen::stoppWache() {
   }
 }
 
-bool Leitungen::leerlaufAbwarten(core::Millis hoechstens) {
+bool Leitungen::leerlaufAbwarten(core::Millis hoechstens, int nur) {
   std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, hoechstens, [this] {
-    for (const Arbeiter& a : arbeiter_)
-      if (a.auftrag || a.arbeitet) return false;
+  return cv_.wait_for(lock, hoechstens, [this, nur] {
+    for (int n = 1; n <= core::kMaxLeitungen; ++n) {
+      const Arbeiter& a = arbeiter_[index(n)];
+      if ((nur == 0 || nur == n) && (a.auftrag || a.arbeitet)) return false;
+    }
     return true;
   });
 }
@@ -97,10 +101,19 @@ void Leitungen::alleFreigeben() {
   for (auto& l : leitungen_) l->freigeben();
 }
 
-void Leitungen::erstellen(int n) { leitung(n).erstellen(); }
+void Leitungen::erstellen(int n) {
+  // A download of an earlier run that still holds the old client is ended
+  // first, so the QUIT never runs beside it.
+  if (!leerlaufAbwarten(core::Millis(0), n)) {
+    leitung(n).abbrechen();
+    leerlaufAbwarten(abbruchFrist(), n);
+  }
+  leitung(n).erstellen();
+}
 
 bool Leitungen::verbinden(int n) {
   Leitung& l = leitung(n);
+  if (!leerlaufAbwarten(abbruchFrist(), n)) return false;
   l.verbinden(core::einstellungen()->Port, optionen_.ports);
   const int code = l.statusCode();
   return code == 250 || code == 281;
@@ -132,6 +145,16 @@ void Leitungen::verbindungswacheStarten() {
 void Leitungen::hilfsthreadsBeenden() {
   core::StartLeitungenStop = true;
   core::DownloadPruefStop = true;
+  // A connection attempt of the watchdog would hold the join up to its
+  // connect time-out: it is aborted (also one that starts meanwhile), and its
+  // line stays flagged.
+  if (watchdog_.joinable()) {
+    const auto takt = core::zeitvorgaben().wachdogTakt;
+    do {
+      for (auto& l : leitungen_)
+        if (l->zustand().anfrageLaeuft.load() && !l->zustand().arbeitet.load()) l->abbrechen();
+    } while (!core::warteBis([this] { return !watchdogLaeuft_.load(); }, takt));
+  }
   if (watchdog_.joinable()) watchdog_.join();
   if (wache_.joinable()) wache_.join();
 }

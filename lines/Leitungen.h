@@ -62,8 +62,9 @@ class Leitungen final : public core::LeitungsPool {
   static std::size_t index(int n) { return static_cast<std::size_t>(n - 1); }
   void arbeiten(int n);
   void stoppWache();
-  // Waits until no line has an article in hand; false after `hoechstens`.
-  bool leerlaufAbwarten(core::Millis hoechstens);
+  // Waits until no line (or only line `nur`) has an article in hand; false
+  // after `hoechstens`.
+  bool leerlaufAbwarten(core::Millis hoechstens, int nur = 0);
 
   const LeitungenOptionen optionen_;
   LeitungsTabelle leitungen_;

@@ -93,6 +93,8 @@ void Leitung::erstellen() {
     klient_ = std::move(neu);
   }
   zustand_.geschwindigkeit = 0.0;
+  zustand_.artikel = 0;
+  zustand_.bytesEmpfangen = 0;
 }
 
 void Leitung::freigeben() {

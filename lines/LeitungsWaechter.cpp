@@ -26,6 +26,9 @@ bool enthaelt(const std::string& text, const std::string& teil) {
   return text::asciiUpper(text).find(text::asciiUpper(teil)) != std::string::npos;
 }
 
+// The run stops, or the watchdog is told to end (which joins it).
+bool stoppen() { return core::StartLeitungenStop.load() || core::DownloadGestoppt(); }
+
 int aktuellerPort() { return core::einstellungen()->Port; }
 
 void setzePort(int port) {
@@ -39,8 +42,6 @@ class Neuverbindung {
 
   void ausfuehren() {
     zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
-    // No attempt may be judged by the code of the line's previous request.
-    l_.setzeStatusCode(0);
     const int startPort = aktuellerPort();
     if (versuch(startPort)) return erfolg();
     zeigen(zeile("Versuche erneute Verbindung !"));
@@ -50,13 +51,13 @@ class Neuverbindung {
         if (!enthaelt(l_.letzteAntwort(), grund)) continue;
         zeigen(pp_ + "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
         const auto zv = core::zeitvorgaben();
-        if (core::warteBis(core::DownloadGestoppt, zv.zuVieleVerbindungen)) return aufgeben(false);
+        if (core::warteBis(stoppen, zv.zuVieleVerbindungen)) return aufgeben(false);
       }
       return aufgeben(true);
     }
 
     for (int k = 1; k <= 2; ++k) {
-      if (core::DownloadGestoppt()) return aufgeben(false);
+      if (stoppen()) return aufgeben(false);
       const int port = core::einstellungen()->PortSSL == "0" ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
       setzePort(port);
       if (versuch(port)) return erfolg();
@@ -68,6 +69,9 @@ class Neuverbindung {
  private:
   bool versuch(int port) {
     port_ = port;
+    // No attempt may be judged by the code of an earlier request: one that
+    // got no reply at all must not pass for a success.
+    l_.setzeStatusCode(0);
     l_.verbinden(port, zyklus_);
     return erfolgreich(l_.statusCode());
   }
@@ -94,8 +98,6 @@ class Neuverbindung {
   int port_ = 0;
 };
 
-bool stoppen() { return core::StartLeitungenStop.load() || core::DownloadGestoppt(); }
-
 // Sleeps, but wakes for a stop.
 bool ruhen(core::Millis dauer) { return core::warteBis(stoppen, dauer); }
 
@@ -119,9 +121,15 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
       while (!pause) {
         if (ruhen(zv.wachdogDurchgang)) return;
         bool vollstaendig = true;
+        bool uebersprungen = false;
         for (int n = 1; n <= core::kMaxLeitungen; ++n) {
           Leitung& l = *leitungen[static_cast<std::size_t>(n - 1)];
-          if (l.hatKlient() && l.zustand().neuVerbinden.load()) LeitungNeuVerbinden(l, zyklus);
+          if (l.hatKlient() && l.zustand().neuVerbinden.load()) {
+            // An aborted download may still be returning on this client; the
+            // line waits for the next pass.
+            if (l.zustand().arbeitet.load()) uebersprungen = true;
+            else LeitungNeuVerbinden(l, zyklus);
+          }
           if (n < core::kMaxLeitungen) {
             if (stoppen()) return;
             if (core::LeitungenPause.load()) {
@@ -130,7 +138,7 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
             }
           }
         }
-        if (vollstaendig) {
+        if (vollstaendig && !uebersprungen) {
           // Lines without a client keep their flag from the line reset.
           bool alleGeflaggt = true;
           for (const auto& l : leitungen) alleGeflaggt = alleGeflaggt && l->zustand().neuVerbinden.load();

@@ -19,9 +19,12 @@ struct LeitungsZustand {
   std::atomic<bool> neuVerbinden{true};
   // The line has an article assigned.
   std::atomic<bool> belegt{false};
+  // An article download is using the line's client; nobody else may start
+  // a request on it meanwhile.
+  std::atomic<bool> arbeitet{false};
   // Article downloads of the line that have not finished.
   std::atomic<int> aktiv{0};
-  // Articles the line finished since it was created.
+  // Articles the line finished since its client was created.
   std::atomic<std::uint64_t> artikel{0};
   // Failed heads in a check run.
   std::atomic<int> fehler{0};
@@ -29,8 +32,9 @@ struct LeitungsZustand {
   std::atomic<double> geschwindigkeit{0.0};
   // Data lines of the current multi-line reply; 0 between replies.
   std::atomic<std::int64_t> zeilen{0};
-  // Bytes received by this line since it was created; it only grows, so the
-  // connection watch can tell progress from a restarted article.
+  // Bytes of data lines received since the line's client was created; it
+  // only grows, so the connection watch can tell progress from a restarted
+  // article.
   std::atomic<std::uint64_t> bytesEmpfangen{0};
   // Size of the last article body and duration of the last reply (seconds).
   std::atomic<double> artikelBytes{0.0};

@@ -2,14 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <utility>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include "platform/system.h"
 
 namespace zelvarin::platform {
 namespace {
@@ -430,15 +430,7 @@ std::optional<std::string> Registry::lesen(std::string_view schluessel, std::str
 
 // --- the current user's store -------------------------------------------------
 
-std::filesystem::path registryOrdner() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "Zelvarin";
-  const char* home = std::getenv("HOME");
-  std::string basis = home && home[0] ? home : "";
-  if (basis.empty())
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) basis = pw->pw_dir;
-  return std::filesystem::path(basis) / ".config" / "Zelvarin";
-}
+std::filesystem::path registryOrdner() { return konfigOrdner() / "Zelvarin"; }
 
 std::shared_ptr<Registry> benutzerRegistry() {
   static std::mutex m;

@@ -64,8 +64,10 @@ class Registry {
   // nullopt when the value is missing or the store cannot be read.
   std::optional<std::string> lesen(std::string_view schluessel, std::string_view name);
   // Runs `aenderung` on the newest content under the lock and commits it
-  // when it changed anything. False when the store could not be read or
-  // written (the change is then lost and reported).
+  // when it changed anything (so a read-modify-write of several values is one
+  // commit that no other process can split). `aenderung` must not use this
+  // store itself. False when the store could not be read or written (the
+  // change is then lost and reported).
   bool aendern(const std::function<void(RegistryInhalt&)>& aenderung);
   // A copy of the newest content (for reading many values at once).
   std::optional<RegistryInhalt> inhalt();

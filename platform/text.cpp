@@ -60,8 +60,9 @@ std::string zweistellig(int n) {
   return buf;
 }
 
+// One to four decimal digits, nothing else (no sign).
 std::optional<int> zahl(std::string_view s) {
-  if (s.empty() || s.size() > 4) return std::nullopt;
+  if (s.empty() || s.size() > 4 || s.front() < '0' || s.front() > '9') return std::nullopt;
   int v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
@@ -232,7 +233,11 @@ bool gleichOhneGross(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::int64_t> parseInt(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  // One sign at most: from_chars takes a "-" of its own, so a "+" may not precede it.
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return std::nullopt;
+  }
   if (s.empty()) return std::nullopt;
   std::int64_t v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a build folder for a few seconds each, seeded
-# from tests/fuzz/corpus/<target>/ where that folder exists.
+# from tests/fuzz/corpus/<target>/ (or <target> without "_fuzz") where
+# that folder exists.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:?build folder}
@@ -13,7 +14,9 @@ for source in "$root"/tests/fuzz/*_fuzz.cpp; do
   [ -x "$exe" ] || { echo "fuzz: $name was not built" >&2; exit 1; }
   work=$(mktemp -d)
   seeds=()
-  [ -d "$root/tests/fuzz/corpus/$name" ] && seeds=("$root/tests/fuzz/corpus/$name")
+  for dir in "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/corpus/${name%_fuzz}"; do
+    [ -d "$dir" ] && seeds+=("$dir")
+  done
   echo "fuzz: $name for ${seconds}s"
   "$exe" -max_total_time="$seconds" -print_final_stats=1 "$work" "${seeds[@]}" >"$work.log" 2>&1 \
     || { tail -n 60 "$work.log"; exit 1; }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
+#include "support/YencEncoder.h"
 
 namespace zelvarin::core {
 namespace {
@@ -28,44 +28,9 @@ std::string zufall(std::size_t n, unsigned saat) {
   return s;
 }
 
-std::uint32_t crc(std::string_view s) {
-  return static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-}
-
-std::string hex(std::uint32_t v) {
-  char b[9];
-  std::snprintf(b, sizeof b, "%08x", v);
-  return b;
-}
-
 // The articles of a yEnc posting of `daten`, one per part.
 std::vector<std::string> yEncArtikel(const std::string& name, const std::string& daten, std::size_t teilGroesse) {
-  std::vector<std::string> artikel;
-  const std::size_t teile = (daten.size() + teilGroesse - 1) / teilGroesse;
-  for (std::size_t t = 0; t < teile; ++t) {
-    std::string_view teil = std::string_view(daten).substr(t * teilGroesse, teilGroesse);
-    std::string a = "=ybegin part=" + std::to_string(t + 1) + " total=" + std::to_string(teile) +
-                    " line=128 size=" + std::to_string(daten.size()) + " name=" + name + "\r\n";
-    a += "=ypart begin=" + std::to_string(t * teilGroesse + 1) + " end=" + std::to_string(t * teilGroesse + teil.size()) +
-         "\r\n";
-    std::size_t spalte = 0;
-    for (unsigned char c : teil) {
-      unsigned char e = static_cast<unsigned char>(c + 42);
-      if (e == 0 || e == '\n' || e == '\r' || e == '=') {
-        a += '=';
-        e = static_cast<unsigned char>(e + 64);
-      }
-      a += static_cast<char>(e);
-      if (++spalte == 128) {
-        a += "\r\n";
-        spalte = 0;
-      }
-    }
-    a += "\r\n=yend size=" + std::to_string(teil.size()) + " part=" + std::to_string(t + 1) + " pcrc32=" + hex(crc(teil)) +
-         (t + 1 == teile ? " crc32=" + hex(crc(daten)) : "") + "\r\n";
-    artikel.push_back(std::move(a));
-  }
-  return artikel;
+  return test::yencEncodeFile(name, daten, teilGroesse, 128, true);
 }
 
 // Runs uuenview in `ordner` with `args` and standard input from `eingabe`
@@ -281,6 +246,24 @@ TEST_F(DateiDecodierenTest, MissingCacheFileFailsEvenWhenTheRestDecodes) {
   EXPECT_EQ(cacheDateien(), 1u);
 }
 
+TEST_F(DateiDecodierenTest, UUWithoutItsEndLineFails) {
+  artikelAblegen({"begin 644 a.bin\r\n#0V%T\r\n"});
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  EXPECT_FALSE(e);
+  EXPECT_EQ(e.grund, "Decodieren fehlgeschlagen (UUCode). Datei a.bin ist unvollständig: die Zeile \"end\" fehlt");
+  EXPECT_EQ(test::dateiInhalt(e.datei), "Cat");  // what arrived is kept for a repair
+  EXPECT_EQ(cacheDateien(), 1u);
+}
+
+TEST_F(DateiDecodierenTest, WithoutFoldersNothingIsWrittenAnywhere) {
+  artikelAblegen({"begin 644 a.bin\r\n#0V%T\r\nend\r\n"});
+  DecodierErgebnis e = DateiDecodieren(item, DecodierOrdner{{}, ordner.cache});
+  EXPECT_FALSE(e);
+  EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+  EXPECT_EQ(cacheDateien(), 1u);
+  EXPECT_FALSE(fs::exists("a.bin"));
+}
+
 TEST_F(DateiDecodierenTest, UnknownEncodingKeepsTheCache) {
   artikelAblegen({"Hallo\r\nnur Text\r\n", "noch mehr Text\r\n"});
   DecodierErgebnis e = DateiDecodieren(item, ordner);
@@ -438,6 +421,26 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
     EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "Mein Archiv.rar"), daten);
     EXPECT_EQ(cacheDateien(), 0u);
   }
+}
+
+// XX is not detected for a row (its header reads as UU), but the coder
+// decodes it; uuenview is the reference here too.
+TEST(Uuenview, XXThroughTheCoder) {
+  if (!uuenviewVorhanden()) GTEST_SKIP() << "uuenview (package uudeview) is not installed";
+  test::TempDir dir;
+  const std::string daten = zufall(10000, 5);
+  test::dateiSchreiben(dir / "x.bin", daten);
+  std::optional<std::string> text = uuenview(dir.path(), {"-x", "x.bin"});
+  ASSERT_TRUE(text);
+  test::dateiSchreiben(dir / "x.xxe", *text);
+  fs::create_directory(dir / "aus");
+  TQuelmUUCode k;
+  k.Algorithm = TAlgorithm::xxdecode;
+  k.InputFile = dir / "x.xxe";
+  k.OutputDir = dir / "aus";
+  k.UUCode();
+  EXPECT_TRUE(k.EndeGefunden());
+  EXPECT_EQ(test::dateiInhalt(dir / "aus" / "x.bin"), daten);
 }
 
 }  // namespace

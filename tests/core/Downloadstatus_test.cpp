@@ -73,6 +73,29 @@ TEST_F(DownloadstatusTest, ManyWaitersAllWakeOnOneStop) {
   EXPECT_EQ(geweckt, 8);
 }
 
+TEST_F(DownloadstatusTest, AConditionMayTakeALockThatTheNotifierHolds) {
+  // The notifier sets a flag while it holds a row's lock; the waiter's
+  // condition takes the same lock. Neither may wait for the other.
+  std::mutex zeilenSperre;
+  bool fertig = false;
+  std::thread setzer([&] {
+    for (int i = 0; i < 200; ++i) {
+      std::lock_guard lock(zeilenSperre);
+      FortschrittAnzeigen = i % 2 == 0;
+      if (i == 199) fertig = true;
+    }
+    std::lock_guard lock(zeilenSperre);
+    DispatcherFertig = true;
+  });
+  EXPECT_TRUE(warteBis(
+      [&] {
+        std::lock_guard lock(zeilenSperre);
+        return fertig && DispatcherFertig.load();
+      },
+      60s));
+  setzer.join();
+}
+
 // The entry type is opaque here; an aliasing pointer stands for a row.
 std::shared_ptr<TTransferListeItem> zeileMitBesitzer(const std::shared_ptr<int>& besitzer) {
   return {besitzer, reinterpret_cast<TTransferListeItem*>(besitzer.get())};

@@ -350,3 +350,16 @@ TEST_F(EinstellungenTest, UnbenutzbarerStoreGibtStandardwerte) {
 
 }  // namespace
 }  // namespace zelvarin::core
+
+namespace zelvarin::core {
+namespace {
+
+TEST(EinstellungenAendern, AChangeMayReadTheSettingsItChanges) {
+  const std::string vorher = einstellungen()->HostName;
+  aendereEinstellungen([](Einstellungen& e) { e.HostName = einstellungen()->HostName + "x"; });
+  EXPECT_EQ(einstellungen()->HostName, vorher + "x");
+  aendereEinstellungen([&](Einstellungen& e) { e.HostName = vorher; });
+}
+
+}  // namespace
+}  // namespace zelvarin::core

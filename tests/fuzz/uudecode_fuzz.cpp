@@ -1,6 +1,7 @@
 // The UU, XX and Base64 decoders and the MIME Base64 collection parser on
 // arbitrary input: nothing may crash, and whatever they write must land
-// directly inside the output folder, with no temporary file left behind.
+// directly inside the output folder, under the name it reports, with no
+// temporary file left behind.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,21 +16,32 @@ using namespace zelvarin::core;
 
 namespace {
 
-const fs::path& arbeitsordner() {
-  static const fs::path ordner = [] {
+// A scratch folder for the whole run, removed when the fuzzer exits.
+struct Arbeitsordner {
+  fs::path pfad;
+  Arbeitsordner() {
     std::string muster = (fs::temp_directory_path() / "uudecode-fuzz-XXXXXX").string();
     if (!::mkdtemp(muster.data())) std::abort();
-    fs::create_directory(fs::path(muster) / "aus");
-    return fs::path(muster);
-  }();
-  return ordner;
+    pfad = muster;
+    fs::create_directory(pfad / "aus");
+  }
+  ~Arbeitsordner() {
+    std::error_code ec;
+    fs::remove_all(pfad, ec);
+  }
+};
+
+const fs::path& arbeitsordner() {
+  static const Arbeitsordner ordner;
+  return ordner.pfad;
 }
 
-void ausgabePruefen(const fs::path& aus) {
-  for (const auto& e : fs::directory_iterator(aus)) {
-    if (e.path().parent_path() != aus || !e.is_regular_file()) std::abort();
-    if (e.path().filename().string().starts_with(".zelvarin-")) std::abort();  // a temporary file left behind
-  }
+// The folder holds exactly the file the decoder reported (nothing after a
+// failure): no temporary file is left behind and nothing lands elsewhere.
+void ausgabePruefen(const fs::path& aus, const fs::path& gemeldet) {
+  for (const auto& e : fs::directory_iterator(aus))
+    if (e.path() != gemeldet || !e.is_regular_file()) std::abort();
+  if (!gemeldet.empty() && (gemeldet.parent_path() != aus || !fs::exists(gemeldet))) std::abort();
   fs::remove_all(aus);
   fs::create_directory(aus);
 }
@@ -58,16 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p > 100 || p < letzter) std::abort();
     letzter = p;
   };
+  fs::path gemeldet;
   try {
     coder.UUCode();
+    gemeldet = coder.OutputFile;
   } catch (const std::exception&) {
   }
-  ausgabePruefen(aus);
+  ausgabePruefen(aus, gemeldet);
 
+  gemeldet.clear();
   try {
-    Base64Decodieren(ein, aus);
+    gemeldet = Base64Decodieren(ein, aus);
   } catch (const std::exception&) {
   }
-  ausgabePruefen(aus);
+  ausgabePruefen(aus, gemeldet);
   return 0;
 }

@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 using core::ArtikelErgebnis;
 using test::TestArtikel;
 using test::TestNewsServer;
+using test::TestNewsServerOptionen;
 using test::TestRegel;
 using Stoerung = TestRegel::Stoerung;
 
@@ -285,6 +286,17 @@ TEST_F(LeitungenTest, GekappterKoerperIstKeinArtikel) {
   EXPECT_FALSE(teilDateiUebrig());
 }
 
+TEST_F(LeitungenTest, CacheOrdnerFehlt) {
+  Leitungen& p = bereit();
+  core::ArtikelAuftrag a = auftrag();
+  a.cacheDatei = cache() / "fehlt" / "teil1@test";
+  ASSERT_TRUE(p.uebergeben(1, std::move(a)));
+  const auto m = meldungen->warte(1);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+  EXPECT_TRUE(enthaelt(ui->memoVerlauf(core::kFehlerLog), "Information: Der Download auf Leitung 1 wurde abgebrochen"));
+}
+
 TEST_F(LeitungenTest, KoerperOhneFortschrittHaengt) {
   server.regel("BODY", stoerung(Stoerung::Stocken, 40));
   Leitungen& p = bereit();
@@ -298,20 +310,36 @@ TEST_F(LeitungenTest, KoerperOhneFortschrittHaengt) {
 }
 
 TEST_F(LeitungenTest, LangsamerKoerperIstKeinHaenger) {
-  // Each piece comes well within the limit, the whole body takes longer.
+  // Each piece comes well within the limit, the whole body takes far longer,
+  // and the connection watch looks at it many times while it arrives.
   auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
   z.antwortFrist = 300ms;
+  z.verbindungswacheTakt = 10ms;
+  z.verbindungswacheTakte = 5;
+  z.stillstand = 200ms;
   zeiten(z);
+  std::string koerper;
+  for (int i = 0; i < 100; ++i) koerper += "zeile-" + std::to_string(1000 + i) + "\r\n";
+  server.artikel({"lang@test", "Subject: lang\r\n", koerper});
   TestRegel tropfen;
   tropfen.tropfenPause = 20ms;
-  tropfen.tropfenBytes = 4;
+  tropfen.tropfenBytes = 8;
   server.regel("BODY", tropfen);
   Leitungen& p = bereit();
-  ASSERT_TRUE(p.uebergeben(1, auftrag()));
-  const auto m = meldungen->warte(1, 10s);
+  p.verbindungswacheStarten();
+  core::ArtikelAuftrag a = auftrag();
+  a.messageId = "lang@test";
+  a.cacheDatei = cache() / "lang@test";
+  ASSERT_TRUE(p.uebergeben(1, std::move(a)));
+  const auto m = meldungen->warte(1, 20s);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Fertig);
-  EXPECT_TRUE(fs::exists(cacheDatei()));
+  EXPECT_EQ(fs::file_size(cache() / "lang@test"), koerper.size());
+  // Idle lines are no reason either.
+  std::this_thread::sleep_for(3 * (z.verbindungswacheTakt * z.verbindungswacheTakte + z.stillstand));
+  p.hilfsthreadsBeenden();
+  EXPECT_FALSE(core::Verbindungsabbruch.load());
+  EXPECT_FALSE(enthaelt(ui->memoVerlauf(core::kHauptLog), "verloren gegangen"));
 }
 
 // --- connecting -----------------------------------------------------------
@@ -321,7 +349,7 @@ TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
   Leitungen& p = neuerPool();
   p.erstellen(1);
   EXPECT_FALSE(p.verbinden(1));
-  EXPECT_NE(p.leitung(1).statusCode(), 281);
+  EXPECT_EQ(p.leitung(1).statusCode(), 481);
   EXPECT_EQ(p.stand(1).geschwindigkeit, 0.0);
   // The watchdog gives the only line up after three attempts: no line.
   p.leitungsstatusZuruecksetzen();
@@ -333,18 +361,69 @@ TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
   EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden !"), 1u);
 }
 
+TEST_F(LeitungenTest, NeuVerbindenOhneQuitNeuErstellenMitQuit) {
+  Leitungen& p = bereit();
+  ASSERT_TRUE(p.verbinden(1));  // drops the live connection, logs in anew
+  EXPECT_EQ(server.verbindungenGesamt(), 2u);
+  EXPECT_EQ(zaehle(server.befehle(), "AUTHINFO USER"), 2u);
+  EXPECT_EQ(zaehle(server.befehle(), "QUIT"), 0u);
+  p.erstellen(1);  // a new client says goodbye on the old connection first
+  EXPECT_EQ(zaehle(server.befehle(), "QUIT"), 1u);
+  EXPECT_TRUE(p.stand(1).vorhanden);
+  p.erstellen(3);
+  p.alleFreigeben();
+  for (int n = 1; n <= core::kMaxLeitungen; ++n) EXPECT_FALSE(p.stand(n).vorhanden);
+}
+
+TEST_F(LeitungenTest, FuenfNullZweiImBanner) {
+  struct Fall {
+    const char* banner;
+    std::size_t wartezeilen;
+  };
+  const Fall faelle[] = {
+      {"502 Too many connections", 1},
+      {"502 too many CONNECTIONS for you", 1},
+      {"502 No accountsharing", 1},
+      {"502 Too many connections, No accountsharing", 2},
+      {"502 Access denied", 0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.banner);
+    server.regel("BANNER", antwort(f.banner));
+    ui->vergessen();
+    const std::size_t vorher = server.verbindungenGesamt();
+    Leitungen& p = neuerPool();
+    core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
+    p.erstellen(1);
+    LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus);
+    const auto log = leitungsLog();
+    EXPECT_EQ(server.verbindungenGesamt() - vorher, 1u);  // a 502 is not retried
+    EXPECT_EQ(zaehle(log, "Warte 60 Sekunden"), f.wartezeilen);
+    EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 1u);
+    EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden ! (502)"), 1u);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+  }
+}
+
 TEST_F(LeitungenTest, ServerDerNieAntwortet) {
-  // One that accepts and never greets, one whose backlog is full.
-  server.regel("BANNER", stoerung(Stoerung::Stocken, 0));
+  // A full backlog (the connect hangs), a server that never greets, and one
+  // that never answers the login: each attempt ends within its limit.
   test::VolleWarteschlange voll;
-  for (const int port : {std::stoi(server.port()), std::stoi(voll.port())}) {
-    SCOPED_TRACE(port);
-    einstellen(port);
+  struct Fall {
+    const char* name;
+    const char* befehl;  // stalled command; none: the full backlog
+  };
+  for (const Fall& f : {Fall{"connect", nullptr}, Fall{"banner", "BANNER"}, Fall{"authinfo", "AUTHINFO"}}) {
+    SCOPED_TRACE(f.name);
+    server.keineRegeln();
+    if (f.befehl) server.regel(f.befehl, stoerung(Stoerung::Stocken, 0));
+    einstellen(std::stoi(f.befehl ? server.port() : voll.port()));
     Leitungen& p = neuerPool();
     p.erstellen(1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(p.verbinden(1));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(p.stand(1).belegt);
   }
 }
 
@@ -366,6 +445,60 @@ TEST_F(LeitungenTest, ZuVieleVerbindungenDannAngenommen) {
   EXPECT_EQ(zaehle(log, "Verbindung 1 zum Usenet System hergestellt."), 1u);
   EXPECT_EQ(zaehle(ui->memoVerlauf(2), "Verbindung 2 zum Usenet System hergestellt."), 1u);
   EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+}
+
+TEST_F(LeitungenTest, PauseWirdBestaetigt) {
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  EXPECT_FALSE(p.pauseBestaetigungAbwarten());  // no watchdog runs
+  p.watchdogStarten();
+  ASSERT_TRUE(bald([&] { return !p.stand(1).neuVerbinden; }));
+  p.pausieren(true);
+  EXPECT_TRUE(p.pauseBestaetigungAbwarten());
+  // While paused no line is reconnected.
+  p.leitung(1).zustand().neuVerbinden = true;
+  std::this_thread::sleep_for(10 * core::zeitvorgaben().wachdogDurchgang);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_TRUE(p.pauseBestaetigungAbwarten());
+  p.pausieren(false);
+  EXPECT_TRUE(bald([&] { return !p.stand(1).neuVerbinden; }));
+  p.hilfsthreadsBeenden();
+}
+
+TEST_F(LeitungenTest, VieleLeitungenVieleArtikel) {
+  // Four lines share forty articles, each article once, as the dispatcher
+  // hands them out.
+  constexpr int kLeitungen = 4;
+  constexpr int kArtikelAnzahl = 40;
+  for (int i = 0; i < kArtikelAnzahl; ++i)
+    server.artikel({"a" + std::to_string(i) + "@test", "Subject: x\r\n", std::string(2000, 'x') + "\r\n"});
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  for (int n = 1; n <= kLeitungen; ++n) p.erstellen(n);
+  p.watchdogStarten();
+  int naechster = 0;
+  const auto ende = std::chrono::steady_clock::now() + 20s;
+  while (naechster < kArtikelAnzahl && std::chrono::steady_clock::now() < ende) {
+    for (int n = 1; n <= kLeitungen && naechster < kArtikelAnzahl; ++n) {
+      if (!p.frei(n)) continue;
+      core::ArtikelAuftrag a = auftrag();
+      a.messageId = "a" + std::to_string(naechster) + "@test";
+      a.cacheDatei = cache() / a.messageId;
+      if (p.uebergeben(n, std::move(a))) ++naechster;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(meldungen->warte(kArtikelAnzahl, 10s));
+  p.hilfsthreadsBeenden();
+  std::uint64_t artikel = 0;
+  for (int n = 1; n <= kLeitungen; ++n) {
+    artikel += p.stand(n).artikel;
+    EXPECT_EQ(p.stand(n).aktiv, 0);
+  }
+  EXPECT_EQ(artikel, static_cast<std::uint64_t>(kArtikelAnzahl));
+  for (int i = 0; i < kArtikelAnzahl; ++i) EXPECT_EQ(fs::file_size(cache() / ("a" + std::to_string(i) + "@test")), 2002u);
+  EXPECT_FALSE(teilDateiUebrig());
 }
 
 // --- port rotation --------------------------------------------------------
@@ -392,6 +525,7 @@ TEST_F(LeitungenTest, PortRotation) {
     einstellen(zyklus[f.start].port, f.portSsl);
     ui->vergessen();
     Leitungen& p = neuerPool(mitPorts(zyklus));
+    core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
     p.leitungsstatusZuruecksetzen();
     p.erstellen(1);
     LeitungNeuVerbinden(p.leitung(1), zyklus);
@@ -426,6 +560,39 @@ TEST_F(LeitungenTest, RotationVerbindetBeimZweitenVersuch) {
   EXPECT_EQ(core::einstellungen()->Port, zyklus[1].port);
 }
 
+TEST_F(LeitungenTest, TlsNachDemPortDesVersuchs) {
+  TestNewsServerOptionen tlsOptionen;
+  tlsOptionen.tls = true;
+  TestNewsServer tlsServer(tlsOptionen);
+  struct Fall {
+    const char* name;
+    std::size_t platz;  // place in the cycle that the server takes
+    bool tlsServer;
+    bool verbunden;
+  };
+  const Fall faelle[] = {
+      {"TLS port, TLS server", 2, true, true},
+      {"plain port, plain server", 0, false, true},
+      {"TLS port, plain server: no fallback to plain text", 3, false, false},
+      {"plain port, TLS server", 1, true, false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Portzyklus zyklus = kStandardPortzyklus;
+    for (auto& e : zyklus) e.port = freierPort();
+    zyklus[f.platz].port = std::stoi(f.tlsServer ? tlsServer.port() : server.port());
+    einstellen(zyklus[f.platz].port);
+    LeitungenOptionen o = mitPorts(zyklus);
+    o.tls = std::make_shared<platform::TlsKontext>(TestNewsServer::caDatei().string());
+    Leitungen& p = neuerPool(std::move(o));
+    p.erstellen(1);
+    EXPECT_EQ(p.verbinden(1), f.verbunden);
+    if (f.verbunden) {
+      EXPECT_EQ(p.leitung(1).klient()->istTls(), f.tlsServer);
+    }
+  }
+}
+
 // --- connection watch -------------------------------------------------------
 
 TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
@@ -442,6 +609,9 @@ TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
   EXPECT_TRUE(core::warteBis([] { return core::Verbindungsabbruch.load(); }, 5s));
+  EXPECT_TRUE(enthaelt(ui->memoVerlauf(core::kFehlerLog),
+                       "Information: Der Download auf Leitung 1 wurde abgebrochen wegen folgendem Status : Die "
+                       "Verbindung wurde abgebrochen"));
   EXPECT_FALSE(fs::exists(cacheDatei()));
   EXPECT_FALSE(teilDateiUebrig());
   const auto s = p.stand(1);
@@ -510,6 +680,25 @@ TEST_F(LeitungenTest, StoppEndetZuegig) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_TRUE(p.stand(1).neuVerbinden);
   EXPECT_FALSE(enthaelt(leitungsLog(), "Verbindung kann nicht hergestellt werden"));
+}
+
+TEST_F(LeitungenTest, EndeDesWatchdogsWaehrendDesVerbindens) {
+  // The connect would hang for its whole time-out.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.verbindungsAufbau = 30s;
+  zeiten(z);
+  test::VolleWarteschlange voll;
+  einstellen(std::stoi(voll.port()));
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.watchdogStarten();
+  ASSERT_TRUE(bald([&] { return p.leitung(1).zustand().anfrageLaeuft.load(); }));
+  const auto start = std::chrono::steady_clock::now();
+  p.hilfsthreadsBeenden();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
 }
 
 }  // namespace

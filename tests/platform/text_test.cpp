@@ -57,18 +57,19 @@ TEST(GermanFormats, DateAndTime) {
   EXPECT_EQ(parseDatum("03.01.26"), (Datum{3, 1, 2026}));
   EXPECT_EQ(parseDatum("31.12.99"), (Datum{31, 12, 1999}));
   EXPECT_EQ(parseDatum("29.02.2024"), (Datum{29, 2, 2024}));
-  for (const char* bad : {"", "29.02.2023", "32.01.2026", "1.13.2026", "01.01.202", "a.b.c", "01-01-2026"})
+  for (const char* bad : {"", "29.02.2023", "32.01.2026", "1.13.2026", "01.01.202", "a.b.c", "01-01-2026",
+                          "-1.01.2026", "01.+1.2026", "01.01.+026"})
     EXPECT_FALSE(parseDatum(bad)) << bad;
   EXPECT_EQ(parseUhrzeit("23:59:59"), (Uhrzeit{23, 59, 59}));
   EXPECT_EQ(parseUhrzeit("08:30"), (Uhrzeit{8, 30, 0}));
-  for (const char* bad : {"24:00:00", "12:60", "x", "12"}) EXPECT_FALSE(parseUhrzeit(bad)) << bad;
+  for (const char* bad : {"24:00:00", "12:60", "x", "12", "-0:00", "12:+5", "12:05:-1"}) EXPECT_FALSE(parseUhrzeit(bad)) << bad;
 }
 
 TEST(Text, IntegersAndCase) {
   EXPECT_EQ(parseInt("42"), 42);
   EXPECT_EQ(parseInt("-7"), -7);
   EXPECT_EQ(parseInt("+3"), 3);
-  for (const char* bad : {"", " 1", "1 ", "1x", "x", "+"}) EXPECT_FALSE(parseInt(bad)) << bad;
+  for (const char* bad : {"", " 1", "1 ", "1x", "x", "+", "+-5", "++5", "-"}) EXPECT_FALSE(parseInt(bad)) << bad;
   EXPECT_TRUE(gleichOhneGross("PortSSL", "portssl"));
   EXPECT_FALSE(gleichOhneGross("Port", "Ports"));
   EXPECT_EQ(asciiUpper("abc.Nzb"), "ABC.NZB");

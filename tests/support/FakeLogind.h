@@ -2,14 +2,12 @@
 // A private D-Bus daemon with a stand-in for the login manager on it, and the
 // shutdown pointed at it for the fixture's lifetime, so no test can ever
 // power off the machine. The daemon is stopped by its pid.
-#include <sys/types.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
+#include "support/PrivaterBus.h"
 
 namespace zelvarin::test {
 
@@ -25,17 +23,15 @@ class FakeLogind {
   FakeLogind(const FakeLogind&) = delete;
   FakeLogind& operator=(const FakeLogind&) = delete;
 
-  const std::string& adresse() const { return adresse_; }
+  const std::string& adresse() const { return bus_.adresse(); }
   // The "interactive" argument of every PowerOff received, in order.
   std::vector<bool> aufrufe() const;
 
   struct Dienst;  // the GDBus side, in the source
 
  private:
-  TempDir ordner_;
-  pid_t daemon_ = -1;
-  std::string adresse_;
-  std::unique_ptr<Dienst> dienst_;
+  PrivaterBus bus_;
+  std::unique_ptr<Dienst> dienst_;  // ends before the bus
 };
 
 }  // namespace zelvarin::test

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -73,7 +74,8 @@ PrivaterBus::PrivaterBus() {
                     umgebungMit(""), -1, rohr[1]);
   ::close(rohr[1]);
   char c;
-  while (::read(rohr[0], &c, 1) == 1 && c != '\n') adresse_ += c;
+  pollfd p{rohr[0], POLLIN, 0};
+  while (::poll(&p, 1, 10000) == 1 && ::read(rohr[0], &c, 1) == 1 && c != '\n') adresse_ += c;
   ::close(rohr[0]);
   if (adresse_.empty()) {
     beenden(daemon_);
@@ -149,3 +151,21 @@ ScopedEnv::~ScopedEnv() {
 }
 
 }  // namespace zelvarin::test
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+// GLib and GIO synchronise their threads with their own futex code, which the
+// thread sanitizer cannot see; what it reports inside them is noise. Every
+// test that talks D-Bus links this file through its bus.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libglib-2.0.so\n"
+         "called_from_lib:libgio-2.0.so\n"
+         "called_from_lib:libgobject-2.0.so\n"
+         "called_from_lib:libsecret-1.so\n"
+         "race:libglib-2.0.so\n"
+         "race:libgio-2.0.so\n"
+         "race:libgobject-2.0.so\n"
+         "race:libsecret-1.so\n";
+}
+#endif
+#endif

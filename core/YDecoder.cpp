@@ -225,7 +225,6 @@ struct TyDecoder::Run {
   int Keywords = 0;
   bool escaped = false;
   std::size_t ausPos = 0;
-  bool abbruch = false;
 
   // Output.
   int outFd = -1;
@@ -284,7 +283,6 @@ struct TyDecoder::Run {
     if (!d.OnProgress) return true;
     bool abort = false;
     d.OnProgress(prozent, abort);
-    abbruch = abort;
     return !abort;
   }
   std::uint16_t prozent() const {
@@ -313,8 +311,9 @@ struct TyDecoder::Run {
     std::int64_t pos = schreibPos;
     while (n > 0) {
       const ssize_t w = ::pwrite(outFd, p, static_cast<std::size_t>(n), pos);
-      if (w < 0) {
-        if (errno == EINTR) continue;
+      if (w <= 0) {
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC;
         throw EyDecoder("Could not write output file: " + d.outputFileName_ + ": " + systemFehler());
       }
       p += w;

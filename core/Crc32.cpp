@@ -152,7 +152,6 @@ __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1"))) std::uint32_t clmul256F
 // GCC 12's AVX-512 intrinsics start from an "undefined" vector and warn about it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // And on 512-bit vectors: four accumulators take 256 bytes a round. len >= 256.
 __attribute__((target("avx512f,avx512bw,vpclmulqdq,avx2,pclmul,sse4.1"))) std::uint32_t
 clmul512Falten(std::uint32_t crc, const unsigned char* buf, std::size_t len) {

@@ -1,6 +1,7 @@
 #include "core/YDecoder.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,42 @@ std::int64_t hexadezimal(std::string_view v) {
 
 std::string systemFehler() { return std::strerror(errno); }
 
+// The two blocks of a run, kept per thread between runs: fresh 2 MiB blocks
+// cost a page fault per 4 KiB on every run.
+struct Puffer {
+  std::unique_ptr<std::uint8_t[]> ein, aus;
+  bool belegt = false;
+};
+thread_local Puffer tPuffer;
+
+// Lends the thread's blocks to one run (or fresh ones to a nested run).
+class PufferLeihe {
+ public:
+  bool holen() {
+    eigen_ = tPuffer.belegt;
+    Puffer& p = eigen_ ? eigene_ : tPuffer;
+    if (!p.ein) p.ein.reset(new (std::nothrow) std::uint8_t[kPuffer]);
+    if (!p.aus) p.aus.reset(new (std::nothrow) std::uint8_t[kPuffer + yenc::kAusgabeReserve]);
+    if (!p.ein || !p.aus) return false;
+    p.belegt = true;
+    ein = p.ein.get();
+    aus = p.aus.get();
+    return true;
+  }
+  void freigeben() {
+    if (!eigen_) tPuffer.belegt = false;
+    eigene_ = Puffer{};
+    ein = aus = nullptr;
+  }
+  ~PufferLeihe() { freigeben(); }
+  std::uint8_t* ein = nullptr;
+  std::uint8_t* aus = nullptr;
+
+ private:
+  bool eigen_ = false;
+  Puffer eigene_;
+};
+
 }  // namespace
 
 std::string CleanFilename(std::string_view text) {
@@ -79,7 +116,11 @@ std::string CleanFilename(std::string_view text) {
     --start;
     if ((static_cast<unsigned char>(name[start]) & 0xC0) != 0x80) ++zeichen;
   }
-  return name.substr(start);
+  name.erase(0, start);
+  // The name the file gets on disk, so events and file agree; a name the
+  // sanitiser refuses stays, and opening it fails with its text.
+  if (auto bereinigt = NamensteilBereinigen(name)) return *bereinigt;
+  return name;
 }
 
 TKeyword ParseKeyword(std::string_view line,
@@ -170,10 +211,11 @@ struct TyDecoder::PartInfo {
 struct TyDecoder::Run {
   TyDecoder& d;
   yenc::DecodeFn kern;
-  std::unique_ptr<std::uint8_t[]> ein, aus;
+  PufferLeihe puffer;
 
   // Input.
   int inFd = -1;
+  const std::uint8_t* abbild = nullptr;  // the input file mapped, when that worked
   std::int64_t inGroesse = 0;
   std::int32_t blockNr = 0;
   std::int64_t fortschrittBytes = 0;
@@ -183,7 +225,6 @@ struct TyDecoder::Run {
   int Keywords = 0;
   bool escaped = false;
   std::size_t ausPos = 0;
-  bool abbruch = false;
 
   // Output.
   int outFd = -1;
@@ -206,7 +247,7 @@ struct TyDecoder::Run {
 
   explicit Run(TyDecoder& dec) : d(dec), kern(yenc::kernFunktion(dec.kern_)) {}
   ~Run() {
-    if (inFd >= 0) ::close(inFd);
+    eingabeSchliessen();
     if (outFd >= 0) ::close(outFd);
     if (!tempPfad.empty()) ::unlink(tempPfad.c_str());  // an unfinished file never counts
   }
@@ -223,6 +264,13 @@ struct TyDecoder::Run {
     if (d.OnDebugMessage) d.OnDebugMessage(s);
   }
 
+  void eingabeSchliessen() {
+    if (abbild) ::munmap(const_cast<std::uint8_t*>(abbild), static_cast<std::size_t>(inGroesse));
+    abbild = nullptr;
+    if (inFd >= 0) ::close(inFd);
+    inFd = -1;
+  }
+
   PartInfo* record(const std::string& name) {
     for (auto& r : PartData)
       if (text::gleichOhneGross(r->name, name)) return r.get();
@@ -235,7 +283,6 @@ struct TyDecoder::Run {
     if (!d.OnProgress) return true;
     bool abort = false;
     d.OnProgress(prozent, abort);
-    abbruch = abort;
     return !abort;
   }
   std::uint16_t prozent() const {
@@ -252,20 +299,21 @@ struct TyDecoder::Run {
       ausPos = 0;
       return;
     }
-    calcPart = CRC32Chain(calcPart, aus.get(), ausPos);
-    calcFile = CRC32Chain(calcFile, aus.get(), ausPos);
+    calcPart = CRC32Chain(calcPart, puffer.aus, ausPos);
+    calcFile = CRC32Chain(calcFile, puffer.aus, ausPos);
     d.calcPartCRC32_ = calcPart;
     d.calcFileCRC32_ = calcFile;
     // A part never writes past its stated end, so a damaged part cannot spoil
     // its neighbour; the length check reports it.
     std::int64_t n = static_cast<std::int64_t>(ausPos);
     if (grenze != kOhneGrenze) n = std::clamp<std::int64_t>(grenze - schreibPos, 0, n);
-    const std::uint8_t* p = aus.get();
+    const std::uint8_t* p = puffer.aus;
     std::int64_t pos = schreibPos;
     while (n > 0) {
       const ssize_t w = ::pwrite(outFd, p, static_cast<std::size_t>(n), pos);
-      if (w < 0) {
-        if (errno == EINTR) continue;
+      if (w <= 0) {
+        if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC;
         throw EyDecoder("Could not write output file: " + d.outputFileName_ + ": " + systemFehler());
       }
       p += w;
@@ -327,7 +375,7 @@ struct TyDecoder::Run {
       if (dieserLauf.insert(outPfad).second) {
         outFd = neueTempDatei(ordner.empty() ? std::filesystem::path(".") : std::filesystem::path(ordner));
       } else {
-        outFd = ::open(outPfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        outFd = ::open(outPfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
       }
       if (outFd < 0) throw EyDecoder("Could not create output file: " + outPfad);
       outName = kw.Filename;
@@ -422,6 +470,9 @@ struct TyDecoder::Run {
     d.partNo_ = kw.PartNo;
     d.totalParts_ = kw.TotalParts;
     d.fileSize_ = kw.Size;
+    // Each article says itself whether it is a part, so a single-part file
+    // after a multi-part one still has its CRC checked.
+    d.multiPart_ = kw.PartNo >= 0 || kw.TotalParts >= 0;
     calcFile = 0;
     d.calcFileCRC32_ = 0;
     // A new article: its part line (if any) sets offset and bounds.
@@ -528,7 +579,7 @@ struct TyDecoder::Run {
       std::size_t stueck = n - pos;
       if (d.OnProgress)
         stueck = std::min<std::size_t>(stueck, static_cast<std::size_t>(kFortschrittAlle));
-      const yenc::Schritt s = kern(in + pos, stueck, aus.get() + ausPos, escaped);
+      const yenc::Schritt s = kern(in + pos, stueck, puffer.aus + ausPos, escaped);
       ausPos += s.erzeugt;
       pos += s.gelesen;
       if (d.OnProgress) {
@@ -567,15 +618,28 @@ struct TyDecoder::Run {
     trace("ifs=(%lld)", static_cast<long long>(inGroesse));
     if (d.OnProgress && !fortschritt(0)) return false;
     fortschrittBytes = 0;
+    // Cache files are complete once they have their name, so they can be
+    // mapped: that spares copying every byte into the block first.
+    if (inGroesse > 0) {
+      void* m = ::mmap(nullptr, static_cast<std::size_t>(inGroesse), PROT_READ,
+                       MAP_PRIVATE | MAP_POPULATE, inFd, 0);
+      if (m != MAP_FAILED) abbild = static_cast<const std::uint8_t*>(m);
+    }
 
     escaped = false;
     bool amKeyword = true;
     std::int64_t dateiPos = 0;
     for (;;) {
       ssize_t n;
-      do n = ::pread(inFd, ein.get(), kPuffer, dateiPos);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
+      const std::uint8_t* b = puffer.ein;
+      if (abbild) {
+        b = abbild + dateiPos;
+        n = static_cast<ssize_t>(std::min<std::int64_t>(kPuffer, inGroesse - dateiPos));
+      } else {
+        do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
+      }
       ++blockNr;
       trace("read %lld bytes, fp@%lld", static_cast<long long>(n),
             static_cast<long long>(dateiPos + n));
@@ -588,9 +652,8 @@ struct TyDecoder::Run {
       const bool voll = laenge == kPuffer;
       // A "=" at the end of a full block is read again with the next one, so
       // no keyword or escape is split.
-      const std::size_t ende = voll && ein[laenge - 1] == '=' ? laenge - 1 : laenge;
+      const std::size_t ende = voll && b[laenge - 1] == '=' ? laenge - 1 : laenge;
       std::int64_t naechste = dateiPos + static_cast<std::int64_t>(ende);
-      const std::uint8_t* b = ein.get();
       std::size_t pos = 0;
       while (pos < ende) {
         if (!amKeyword) {
@@ -649,8 +712,7 @@ struct TyDecoder::Run {
     }
     FlushOutput();
     trace("close input file");
-    ::close(inFd);
-    inFd = -1;
+    eingabeSchliessen();
     if (!beginGefunden) {
       if (d.OnNotice) d.OnNotice("No yEncoded data found in input file: " + pfad);
     } else if (!amKeyword) {
@@ -668,9 +730,7 @@ struct TyDecoder::Run {
     d.partCRC32_ = d.calcPartCRC32_ = d.partSize_ = -1;
     d.fileCRC32_ = d.calcFileCRC32_ = d.fileSize_ = -1;
     trace("DecodeFile() init");
-    ein.reset(new (std::nothrow) std::uint8_t[kPuffer]);
-    aus.reset(new (std::nothrow) std::uint8_t[kPuffer + yenc::kAusgabeReserve]);
-    if (!ein || !aus) throw EyDecoder("Insufficient memory to allocate buffers");
+    if (!puffer.holen()) throw EyDecoder("Insufficient memory to allocate buffers");
     trace("ibs=(%lld) obs=(%lld)", static_cast<long long>(kPuffer), static_cast<long long>(kPuffer));
 
     const std::size_t anzahl = d.InputFileList.size();
@@ -682,8 +742,7 @@ struct TyDecoder::Run {
 
     trace("close output file");
     CloseOutput();
-    ein.reset();
-    aus.reset();
+    puffer.freigeben();
     for (auto it = PartData.rbegin(); it != PartData.rend(); ++it) {
       PartInfo& r = **it;
       if (d.OnDoneDecode && !r.Reported) {

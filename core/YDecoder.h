@@ -51,7 +51,8 @@ TKeyword ParseKeyword(std::string_view line,
                       const std::function<void(const std::string&)>& trace = {});
 
 // The name as the header states it, cleaned: trimmed, control characters and
-// the characters  " * / : < > ? \ |  removed, the last 100 characters kept.
+// the characters  " * / : < > ? \ |  removed, the last 100 characters kept,
+// then through NamensteilBereinigen (at most 255 bytes).
 std::string CleanFilename(std::string_view text);
 
 class TyDecoder {

@@ -155,7 +155,7 @@ struct Sse2Block {
 };
 
 // Packs the kept bytes (16-bit mask) of 16 bytes to q; returns the new end.
-__attribute__((target("avx2,bmi"))) inline std::uint8_t* packe8(__m128i teil, std::uint32_t m,
+__attribute__((target("avx2,bmi,popcnt"))) inline std::uint8_t* packe8(__m128i teil, std::uint32_t m,
                                                                std::uint8_t* q) {
   // The upper group's indices point 8 further; those with the high bit set
   // (no byte) stay set.
@@ -170,45 +170,46 @@ __attribute__((target("avx2,bmi"))) inline std::uint8_t* packe8(__m128i teil, st
   return q + __builtin_popcount((m >> 8) & 0xFF);
 }
 
+// Each byte's predecessor: byte 0 takes byte 31 of `vorher`.
+__attribute__((target("avx2"))) inline __m256i umEinsVerschoben(__m256i v, __m256i vorher) {
+  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(vorher, v, 0x21), 15);
+}
+
+// 64 bytes a round, without branches on the data: the escape flags come from
+// the "=" bytes shifted by one, the packing from 8-byte shuffle tables.
 struct Avx2Block {
-  static constexpr std::size_t breite = 32;
-  __attribute__((target("avx2,bmi"))) bool operator()(const std::uint8_t* p, std::uint8_t* o,
-                                                      bool& escaped,
-                                                      std::size_t& geschrieben) const {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const auto gleich = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('='))));
-    const auto steuer = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')))));
-    const std::uint32_t esc = (gleich << 1) | (escaped ? 1u : 0u);
-    __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(42));
-    if (esc) {
-      const auto y = static_cast<std::uint32_t>(
-          _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('y'))));
-      if (sonderfall(esc, steuer | gleich, y)) return false;
-      // Spread the 32 mask bits over the 32 bytes.
-      const __m256i verteilt = _mm256_shuffle_epi8(
-          _mm256_set1_epi32(static_cast<int>(esc)),
-          _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
-                           3, 3, 3, 3, 3, 3, 3, 3));
-      const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-      const __m256i escV = _mm256_cmpeq_epi8(_mm256_and_si256(verteilt, bits), bits);
-      d = _mm256_sub_epi8(d, _mm256_and_si256(escV, _mm256_set1_epi8(64)));
-    }
-    escaped = gleich >> 31;
-    const std::uint32_t weg = gleich | steuer;
-    if (weg == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), d);
-      geschrieben = 32;
-      return true;
-    }
-    const std::uint32_t behalten = ~weg;
-    const __m128i lo = _mm256_castsi256_si128(d);
-    const __m128i hi = _mm256_extracti128_si256(d, 1);
-    std::uint8_t* q = packe8(lo, behalten & 0xFFFF, o);
-    q = packe8(hi, behalten >> 16, q);
+  static constexpr std::size_t breite = 64;
+  __attribute__((target("avx2,bmi,popcnt"))) bool operator()(const std::uint8_t* p,
+                                                             std::uint8_t* o, bool& escaped,
+                                                             std::size_t& geschrieben) const {
+    const __m256i gl = _mm256_set1_epi8('='), cr = _mm256_set1_epi8('\r'),
+                  lf = _mm256_set1_epi8('\n'), yy = _mm256_set1_epi8('y');
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i g0 = _mm256_cmpeq_epi8(v0, gl), g1 = _mm256_cmpeq_epi8(v1, gl);
+    const __m256i s0 = _mm256_or_si256(_mm256_cmpeq_epi8(v0, cr), _mm256_cmpeq_epi8(v0, lf));
+    const __m256i s1 = _mm256_or_si256(_mm256_cmpeq_epi8(v1, cr), _mm256_cmpeq_epi8(v1, lf));
+    const __m256i e0 = umEinsVerschoben(g0, _mm256_set1_epi8(escaped ? -1 : 0));
+    const __m256i e1 = umEinsVerschoben(g1, g0);
+    // An escape before CR, LF, "=" or "y" is left to the byte rules.
+    const __m256i sonder0 = _mm256_and_si256(
+        e0, _mm256_or_si256(_mm256_or_si256(s0, g0), _mm256_cmpeq_epi8(v0, yy)));
+    const __m256i sonder1 = _mm256_and_si256(
+        e1, _mm256_or_si256(_mm256_or_si256(s1, g1), _mm256_cmpeq_epi8(v1, yy)));
+    const __m256i sonder = _mm256_or_si256(sonder0, sonder1);
+    if (!_mm256_testz_si256(sonder, sonder)) [[unlikely]]
+      return false;
+    const __m256i k42 = _mm256_set1_epi8(42), k64 = _mm256_set1_epi8(64);
+    const __m256i d0 = _mm256_sub_epi8(_mm256_sub_epi8(v0, k42), _mm256_and_si256(e0, k64));
+    const __m256i d1 = _mm256_sub_epi8(_mm256_sub_epi8(v1, k42), _mm256_and_si256(e1, k64));
+    const auto b0 = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(g0, s0)));
+    const auto b1 = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(g1, s1)));
+    std::uint8_t* q = packe8(_mm256_castsi256_si128(d0), b0 & 0xFFFF, o);
+    q = packe8(_mm256_extracti128_si256(d0, 1), b0 >> 16, q);
+    q = packe8(_mm256_castsi256_si128(d1), b1 & 0xFFFF, q);
+    q = packe8(_mm256_extracti128_si256(d1, 1), b1 >> 16, q);
     geschrieben = static_cast<std::size_t>(q - o);
+    escaped = p[63] == '=';
     return true;
   }
 };
@@ -248,7 +249,8 @@ bool hatAvx512() {
 }
 
 bool hatAvx2() {
-  static const bool ja = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  static const bool ja = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                         __builtin_cpu_supports("popcnt");
   return ja;
 }
 bool hatSse2() {
@@ -263,7 +265,7 @@ __attribute__((target("sse2"))) Schritt decodeSse2(const std::uint8_t* in, std::
   return decodeBloecke(in, n, out, escaped, Sse2Block{});
 }
 
-__attribute__((target("avx2,bmi"))) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
+__attribute__((target("avx2,bmi,popcnt"))) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
                                                        std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Avx2Block{});
 }

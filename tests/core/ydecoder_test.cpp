@@ -263,6 +263,17 @@ TEST_F(YDecoderTest, CorruptionReasons) {
   }
 }
 
+TEST_F(YDecoderTest, SinglePartFileAfterAMultiPartOneKeepsItsCrcCheck) {
+  const std::string d = zufall(100, 37);
+  auto artikel = teile("m.bin", zufall(300, 41), 150);
+  artikel.push_back("=ybegin line=128 size=100 name=s.bin\r\n" + test::yencEncodeLines(d, 128) +
+                    "=yend size=100 crc32=00000001\r\n");
+  const auto lauf = decodieren(ablegen(artikel));
+  EXPECT_EQ(lauf.dones(), (std::vector<std::string>{"done m.bin 300 complete",
+                                                    "done s.bin 100 corrupt complete"}));
+  EXPECT_EQ(lauf.reason, "Bad CRC");
+}
+
 TEST_F(YDecoderTest, InputWithoutBeginLineGivesANotice) {
   const auto pfade = ablegen({"Subject: hello\r\n\r\njust text, =ybegi no header\r\n"});
   const auto lauf = decodieren(pfade);
@@ -318,6 +329,7 @@ TEST_F(YDecoderTest, NamesStayInsideTheOutputFolder) {
     } else {
       EXPECT_EQ(lauf.fehler, "") << f.name;
       EXPECT_EQ(lesen(out / f.datei), d) << f.name;
+      EXPECT_EQ(lauf.dones(), std::vector<std::string>{"done " + f.datei + " 20 complete"});
     }
     EXPECT_FALSE(fs::exists(dir / "evil.bin"));
   }
@@ -461,6 +473,10 @@ TEST(YKeyword, ParseAndCleanFilename) {
   EXPECT_EQ(CleanFilename(std::string(120, 'x') + ".bin").size(), 100u);
   EXPECT_EQ(CleanFilename("caf\xE9.txt"), "caf\xC3\xA9.txt");  // ANSI to UTF-8
   EXPECT_EQ(CleanFilename("\"<a>|*\x01\xFF"), "a");
+  // 100 characters of 4 bytes each are cut to the 255 bytes a name may have.
+  std::string lang;
+  for (int i = 0; i < 120; ++i) lang += "\xF0\x9F\x98\x80";
+  EXPECT_LE(CleanFilename(lang + ".bin").size(), 255u);
 }
 
 }  // namespace

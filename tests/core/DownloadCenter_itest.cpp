@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 
@@ -244,6 +245,66 @@ TEST_F(LaufITest, FullDiskStopsTheRunWithItsMessage) {
   EXPECT_EQ(dialogTexte(),
             std::vector<std::string>{"Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !"});
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
+// A server that does not know HEAD at all (answers 500, "command not
+// recognised"), like some small test servers.
+class OhneHeadTest : public LaufITest {
+ protected:
+  void SetUp() override {
+    LaufITest::SetUp();
+    aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+    test::TestRegel r;
+    r.antwort = "500 Unknown command";
+    server.regel("HEAD", r);
+  }
+  // Runs `lauf` and stops it when it has not ended within the bound.
+  bool endetVonSelbst(DownloadCenter& dc, const std::function<void()>& lauf) {
+    auto f = std::async(std::launch::async, lauf);
+    if (f.wait_for(30s) == std::future_status::ready) return true;
+    dc.DownloadAbbrechen();
+    f.get();
+    return false;
+  }
+  std::size_t logZeilen(const std::string& text) const {
+    std::size_t n = 0;
+    for (int l = 1; l <= kMaxLeitungen; ++l)
+      for (const auto& z : ui->memoVerlauf(l)) n += z.find(text) != std::string::npos;
+    return n;
+  }
+  std::size_t befehle(const std::string& verb) const {
+    std::size_t n = 0;
+    for (const auto& b : server.befehle()) n += b.rfind(verb, 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(OhneHeadTest, DownloadFetchesEveryArticleByBodyAlone) {
+  posten("ohnekopf.bin", zufall(9 * kTeil + 17, 11));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(ausgabe("ohnekopf.bin") == quellen["ohnekopf.bin"]);
+  EXPECT_EQ(logZeilen("Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen"), 1u);
+  // Only the articles handed out before the first 500 came back asked HEAD.
+  EXPECT_LE(befehle("HEAD "), 4u);
+  EXPECT_EQ(befehle("BODY "), 10u);
+  EXPECT_EQ(logZeilen("wird getrennt und in 5 Sekunden wieder hergestellt"), 0u);
+}
+
+TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
+  posten("pruef.bin", zufall(3 * kTeil, 12));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.PruefungStarten(); }));
+  EXPECT_GE(logZeilen("Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
+                      "Beende die Prüfung !"),
+            1u);
+  EXPECT_EQ(dialogTexte(),
+            std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
+  EXPECT_NE(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
+  EXPECT_EQ(befehle("BODY "), 0u);
 }
 
 TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {

@@ -235,6 +235,9 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
       {"kopf 999, pruefung", "HEAD", "999 what", F::Pruefung, E::Fertig, false, false, true, 0},
       {"kopf 502, download", "HEAD", "502 limit", F::Download, E::Fertig, false, false, true, 0},
       {"kopf 502, pruefung", "HEAD", "502 limit", F::Pruefung, E::Fertig, false, false, true, 0},
+      // 500: the server does not know HEAD; the body alone is fetched.
+      {"kopf 500, download", "HEAD", "500 Unknown command", F::Download, E::Fertig, false, true, false, 0},
+      {"kopf 500, pruefung", "HEAD", "500 Unknown command", F::Pruefung, E::Fertig, false, false, true, 0},
       {"koerper 430", "BODY", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
       {"koerper 503", "BODY", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
       {"koerper 480", "BODY", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},

@@ -270,6 +270,10 @@ void TestNewsServer::annehmen() {
       if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE) continue;
       return;
     }
+    // A reply is often a single short write; without this each waits for the
+    // client's delayed ACK.
+    const int ein = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
     for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
       if ((*it)->fertig) {
         (*it)->faden.join();

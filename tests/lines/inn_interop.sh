@@ -213,15 +213,56 @@ artikel punkte "punkte" "$dir/tmp/punkte"
 } > "$dir/tmp/gross"
 artikel gross "gross (1/1)" "$dir/tmp/gross"
 
+# Multi-part posts of a real outside encoder: uuenview posts through $INEWS,
+# which here only keeps each part; the parts then get the headers a posting
+# agent adds and go out over IHAVE like the articles above. Per encoding:
+# articles/e2e-KIND.ids (message-IDs in part order), e2e-KIND.subject (of
+# the first part), e2e-KIND.name (the file name) and the source file itself.
+posten=(klein punkte gross)
+e2e_skip=
+if command -v uuenview >/dev/null; then
+  printf '#!/bin/sh\nn=$(ls "$ZELVARIN_TEILE" | wc -l)\ncat > "$ZELVARIN_TEILE/$(printf %%03d $((n + 1)))"\n' > "$dir/tmp/inews"
+  chmod 755 "$dir/tmp/inews"
+  # kind, uuenview option, bytes, lines per part
+  for e in "yenc -y 3000000 5000" "uu -u 1000000 4000" "b64 -b 1000000 4000"; do
+    read -r kind opt bytes zeilen <<<"$e"
+    name="zelvarin-$kind.bin"
+    teile="$dir/tmp/teile-$kind"
+    mkdir -p "$teile"
+    head -c "$bytes" /dev/urandom > "$dir/articles/$name"
+    (cd "$dir/articles" && ZELVARIN_TEILE="$teile" INEWS="$dir/tmp/inews" \
+      timeout 60 uuenview "$opt" "-$zeilen" -p test.zelvarin "$name") >/dev/null
+    [ -n "$(ls "$teile")" ] || fail "uuenview $opt posted no part"
+    printf '%s\n' "$name" > "$dir/articles/e2e-$kind.name"
+    : > "$dir/articles/e2e-$kind.ids"
+    n=0
+    for teil in "$teile"/*; do
+      n=$((n + 1))
+      art="e2e-$kind.$n"
+      id="<$art.$$@zelvarin.interop>"
+      [ $n -eq 1 ] && LC_ALL=C sed -n 's/^Subject: //p' "$teil" | head -1 > "$dir/articles/e2e-$kind.subject"
+      { printf 'Path: zelvarin-poster!not-for-mail\nFrom: Tester <tester@zelvarin.interop>\nDate: %s\nMessage-ID: %s\n' "$datum" "$id"
+        LC_ALL=C sed '/^$/q' "$teil" | LC_ALL=C sed '$d'
+      } | LC_ALL=C sed 's/$/\r/' > "$dir/articles/$art.head"
+      LC_ALL=C sed '1,/^$/d; s/$/\r/' "$teil" > "$dir/articles/$art.body"
+      printf '%s\n' "${id:1:${#id}-2}" > "$dir/articles/$art.id"
+      printf '%s\n' "${id:1:${#id}-2}" >> "$dir/articles/e2e-$kind.ids"
+      posten+=("$art")
+    done
+  done
+else
+  e2e_skip="uuenview ist nicht installiert (Paket uudeview, tools/packages/decoders.txt)"
+fi
+
 # Post over IHAVE to innd (the ME peer may feed), dot-stuffed on the wire.
 exec 3<>"/dev/tcp/127.0.0.1/$innport"
 antwort() { local z; IFS= read -r -t 10 z <&3 || fail "innd gave no reply"; printf '%s' "${z%$'\r'}"; }
 b=$(antwort); [[ $b == 200* ]] || fail "innd banner: $b"
-for name in klein punkte gross; do
+for name in "${posten[@]}"; do
   id=$(cat "$dir/articles/$name.id")
   printf 'IHAVE <%s>\r\n' "$id" >&3
   r=$(antwort); [[ $r == 335* ]] || fail "IHAVE $name: $r"
-  { cat "$dir/articles/$name.head"; printf '\r\n'; cat "$dir/articles/$name.body"; } | sed 's/^\./../' >&3
+  { cat "$dir/articles/$name.head"; printf '\r\n'; cat "$dir/articles/$name.body"; } | LC_ALL=C sed 's/^\./../' >&3
   printf '.\r\n' >&3
   r=$(antwort); [[ $r == 235* ]] || fail "IHAVE $name rejected: $r"
 done
@@ -237,4 +278,5 @@ USER=$user
 PASS=$pass
 ARTICLES=$dir/articles
 EOF
+[ -z "$e2e_skip" ] || printf 'E2E_SKIP=%s\n' "$e2e_skip" >> "$dir/state.env"
 echo "INN is up: innd $innport, nnrpd $plainport (plain) and $tlsport (TLS)"

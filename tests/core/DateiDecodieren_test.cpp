@@ -286,6 +286,27 @@ TEST_F(DateiDecodierenTest, MultiPartUUWithNotesBetweenTheParts) {
   EXPECT_EQ(cacheDateien(), 0u);  // neither the articles nor the collection file stay
 }
 
+// XX postings carry the same "begin 644" header as UU; their data lines tell
+// them apart.
+TEST_F(DateiDecodierenTest, XXPostingDecodesThroughTheRow) {
+  const std::string daten = zufall(600, 6);
+  test::dateiSchreiben(dir / "x.bin", daten);
+  TQuelmUUCode k;
+  k.Algorithm = TAlgorithm::xxencode;
+  k.InputFile = dir / "x.bin";
+  k.OutputFile = dir / "x.xxe";
+  k.setActive(true);
+  std::string text = test::dateiInhalt(dir / "x.xxe");
+  ASSERT_TRUE(text.starts_with("begin 0644 "));
+  text.replace(0, 10, "begin 644");
+  const std::size_t mitte = text.find('\n', text.size() / 2) + 1;
+  artikelAblegen({"Hier die Datei:\r\n\r\n" + text.substr(0, mitte), "_=_ Part 002 of 002\r\n" + text.substr(mitte)});
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  ASSERT_TRUE(e) << e.grund;
+  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "x.bin"), daten);
+  EXPECT_EQ(cacheDateien(), 0u);
+}
+
 TEST_F(DateiDecodierenTest, NamesFromHeadersStayInTheTargetFolder) {
   const std::pair<std::string, std::string> faelle[] = {
       {"begin 644 ../../boese.sh\r\n#0V%T\r\nend\r\n", "Zeile/....boese.sh"},
@@ -423,8 +444,7 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
   }
 }
 
-// XX is not detected for a row (its header reads as UU), but the coder
-// decodes it; uuenview is the reference here too.
+// uuenview is the reference for XX too.
 TEST(Uuenview, XXThroughTheCoder) {
   if (!uuenviewVorhanden()) GTEST_SKIP() << "uuenview (package uudeview) is not installed";
   test::TempDir dir;

@@ -102,6 +102,8 @@ TEST(UUCode, DecodesTheCasesPostersProduce) {
       {"no header", "#0V%T\nend\n", "", ""},
       {"name dot dot", "begin 644 ..\n#0V%T\nend\n", "", ""},
       {"header without name", "begin 644 \nend\n", "", ""},
+      // XX shares the header; read with the UU alphabet its lines are no data.
+      {"XX lines are no UU data", "begin 644 x.bin\n1Eq3o\n+\nend\n", "", ""},
   };
   for (const UUFall& f : faelle) {
     SCOPED_TRACE(f.name);

@@ -1,5 +1,6 @@
 #include "core/Auftragsdatei.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -35,50 +36,8 @@ constexpr std::string_view kStatusTexte[] = {
     kDownloadErfolgreich, kDecodierenFehlgeschlagen, kDownloadDeaktiviert,
     kPruefungErfolgreich, kPruefungFehlgeschlagen};
 
-// The next code point of `s` from `i` (advanced); U+FFFD for a malformed
-// sequence, which then takes one byte.
-char32_t naechsterCodepunkt(std::string_view s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return ++i, c;
-  const int laenge = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (laenge == 0 || i + laenge > s.size()) return ++i, 0xFFFD;
-  char32_t cp = c & (0x7F >> laenge);
-  for (int k = 1; k < laenge; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return ++i, 0xFFFD;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  const bool zuKurz = (laenge == 3 && cp < 0x800) || (laenge == 4 && cp < 0x10000);
-  if (zuKurz || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return ++i, 0xFFFD;
-  i += static_cast<std::size_t>(laenge);
-  return cp;
-}
-
-void utf8Anhaengen(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void u32Anhaengen(std::string& out, std::uint32_t n) {
   for (int k = 0; k < 4; ++k) out += static_cast<char>((n >> (8 * k)) & 0xFF);
-}
-
-void einheitAnhaengen(std::string& out, std::uint32_t einheit) {
-  out += static_cast<char>(einheit & 0xFF);
-  out += static_cast<char>(einheit >> 8);
 }
 
 // A damaged stream; `grund` says where and why.
@@ -134,7 +93,7 @@ class Leser {
         return text::isValidUtf8(u) ? std::string(u) : text::cp1252ToUtf8(u);
       }
       case kUtf16:
-        return utf16(bytes(2 * static_cast<std::size_t>(u32())));
+        return text::utf16LeToUtf8(bytes(2 * static_cast<std::size_t>(u32())));
       default:
         throw Schaden{"unbekannte Wertkennung " + std::to_string(tag) + " bei Byte " +
                       std::to_string(beginn)};
@@ -145,28 +104,6 @@ class Leser {
   void brauche(std::size_t n) const {
     if (n > d_.size() - pos_)
       throw Schaden{"die Datei endet vorzeitig bei Byte " + std::to_string(pos_)};
-  }
-
-  static std::string utf16(std::string_view le) {
-    std::string out;
-    out.reserve(le.size() / 2);
-    const auto einheit = [&](std::size_t k) {
-      return static_cast<char32_t>(static_cast<unsigned char>(le[2 * k]) |
-                                   (static_cast<unsigned char>(le[2 * k + 1]) << 8));
-    };
-    const std::size_t n = le.size() / 2;
-    for (std::size_t k = 0; k < n; ++k) {
-      char32_t cp = einheit(k);
-      if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < n && einheit(k + 1) >= 0xDC00 &&
-          einheit(k + 1) <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (einheit(k + 1) - 0xDC00);
-        ++k;
-      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-        cp = 0xFFFD;
-      }
-      utf8Anhaengen(out, cp);
-    }
-    return out;
   }
 
   std::string_view d_;
@@ -394,17 +331,9 @@ bool autosaveSchreiben(const TTransferListe& liste, const Einstellungen& e) {
 }  // namespace
 
 void AuftragTextAnhaengen(std::string& ziel, std::string_view u) {
-  std::size_t einheiten = 0;
-  bool hoch = false;
-  for (std::size_t i = 0; i < u.size();) {
-    if (static_cast<unsigned char>(u[i]) < 0x80) {
-      ++einheiten;
-      ++i;
-      continue;
-    }
-    hoch = true;
-    einheiten += naechsterCodepunkt(u, i) >= 0x10000 ? 2 : 1;
-  }
+  const bool hoch = std::any_of(u.begin(), u.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const std::string utf16 = hoch ? text::utf8ToUtf16Le(u) : std::string();
+  const std::size_t einheiten = hoch ? utf16.size() / 2 : u.size();
   if (u.size() < 2 * einheiten) {
     if (hoch) {
       ziel += static_cast<char>(kUtf8);
@@ -421,15 +350,7 @@ void AuftragTextAnhaengen(std::string& ziel, std::string_view u) {
   }
   ziel += static_cast<char>(kUtf16);
   u32Anhaengen(ziel, static_cast<std::uint32_t>(einheiten));
-  for (std::size_t i = 0; i < u.size();) {
-    const char32_t cp = naechsterCodepunkt(u, i);
-    if (cp >= 0x10000) {
-      einheitAnhaengen(ziel, 0xD800 + ((cp - 0x10000) >> 10));
-      einheitAnhaengen(ziel, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      einheitAnhaengen(ziel, cp);
-    }
-  }
+  ziel += utf16;
 }
 
 std::string AuftragsdateiBytes(const TTransferListe& liste) {

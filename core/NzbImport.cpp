@@ -54,11 +54,11 @@ class NzbLeser final : public platform::XmlEreignisse {
           ++teile_;
         } else if (a.name(i) == "bytes") {
           const auto b = text::parseInt(ohneLeer(a.wert(i)));
-          if (!b) {
+          // A sum past 64 bits is no real size: refused like a malformed count.
+          if (!b || __builtin_add_overflow(bytes_, *b, &bytes_)) {
             fehler_ = "\"" + FuerLog(a.wert(i)) + "\" ist keine gültige Byteanzahl";
             return false;
           }
-          bytes_ += *b;
         }
       }
     }

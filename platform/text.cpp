@@ -122,6 +122,47 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string utf16LeToUtf8(std::string_view le) {
+  std::string out;
+  out.reserve(le.size() / 2);
+  const std::size_t n = le.size() / 2;
+  const auto einheit = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(le[2 * k]) |
+                                 (static_cast<unsigned char>(le[2 * k + 1]) << 8));
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    char32_t cp = einheit(k);
+    if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < n && einheit(k + 1) >= 0xDC00 && einheit(k + 1) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (einheit(k + 1) - 0xDC00);
+      ++k;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    appendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string utf8ToUtf16Le(std::string_view utf8) {
+  std::string out;
+  out.reserve(2 * utf8.size());
+  const auto einheit = [&](char32_t e) {
+    out += static_cast<char>(e & 0xFF);
+    out += static_cast<char>(e >> 8);
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    if (!nextCodePoint(utf8, i, cp)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      einheit(0xD800 + ((cp - 0x10000) >> 10));
+      einheit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      einheit(cp);
+    }
+  }
+  return out;
+}
+
 Datum datumAus(std::time_t t) {
   const std::tm tm = lokal(t);
   return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};

@@ -243,6 +243,14 @@ TEST_F(NzbImport, MalformedMessageIdsAreRefusedRestKept) {
                                 std::chrono::milliseconds(0)));
 }
 
+TEST_F(NzbImport, ByteSumBeyondSixtyFourBitsIsRefused) {
+  const auto r = laden(datei("<segment bytes=\"9223372036854775807\" number=\"1\">a@x</segment>"
+                             "<segment bytes=\"9\" number=\"2\">b@x</segment>"));
+  EXPECT_FALSE(r.gelesen);
+  EXPECT_NE(r.fehler.find("\"9\" ist keine gültige Byteanzahl"), std::string::npos) << r.fehler;
+  EXPECT_EQ(liste.Count(), 0);
+}
+
 TEST_F(NzbImport, MalformedFileLeavesListAsItWas) {
   test::TempDir dir;
   NzbDatei gut;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/DateiDecodieren.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
@@ -293,8 +294,10 @@ void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
   StatusMelden("Beginne mit Decodieren der Datei " + item->Name() + "...");
   StatusMelden("");
   try {
-    if (!umgebung_.decodieren) throw std::runtime_error("Kein Decoder vorhanden");
-    umgebung_.decodieren(item);
+    if (umgebung_.decodieren)
+      umgebung_.decodieren(item);
+    else
+      DateiDecodieren(*item);  // sets the row's final status itself
   } catch (const std::exception& e) {
     StatusMelden(std::string("Ein Fehler ist aufgetreten. Datei konnte nicht decodiert werden ! Fehlermeldung : ") +
                  e.what());

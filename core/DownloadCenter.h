@@ -34,7 +34,7 @@ struct LaufUmgebung {
   std::function<void(const std::filesystem::path&)> ordnerOeffnen;
   std::function<void()> herunterfahren;  // forced shutdown of the computer
   // Decodes a finished row into the download folder and sets its final
-  // status; throws on failure. Empty: the decoder of the program.
+  // status; may throw. Empty: the program's decoder (DateiDecodieren).
   std::function<void(const TransferItemPtr&)> decodieren;
   Statusleiste::Ziel statusleiste;
   FestplattenWache::Umgebung festplatte;

@@ -227,12 +227,14 @@ void FestplattenWache::platzPruefen(double frei, const char* meldung) {
     return;
   }
   if (!AktuellesItem.load()) return;
-  DownloadStatus = kDownloadStopp;
-  if (umgebung_.abbrechenKnopfAus) umgebung_.abbrechenKnopfAus();
+  // The run reads the flag as soon as it sees the stop (on its own thread),
+  // so the flag comes first.
   if (!FestplatteVoll.load()) {
     StatusMelden(meldung);
     FestplatteVoll = true;
   }
+  DownloadStatus = kDownloadStopp;
+  if (umgebung_.abbrechenKnopfAus) umgebung_.abbrechenKnopfAus();
 }
 
 void FestplattenWache::FestplattePruefen() {

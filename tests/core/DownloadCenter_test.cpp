@@ -179,6 +179,7 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
   ASSERT_TRUE(warteBis([&] { return geholt.load() >= 4 && pool.uebergaben().size() >= 5; }, 5s));
   dc.DownloadAbbrechen();
   lauf.get();
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 5s));
   EXPECT_EQ(item->Status(), kWarteAufDownload);
   EXPECT_EQ(item->FortschrittPosition(), 0);
   EXPECT_EQ(dialogTexte().back(),
@@ -301,6 +302,9 @@ TEST_F(DownloadCenterTest, StoppedCheckRunSaysSo) {
   dc.PruefungStarten();
   EXPECT_EQ(dialogTexte(),
             std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
+  // The run ends at once; its dispatcher sets the row waiting once its
+  // lines have let go.
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 5s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
   EXPECT_FALSE(Pruefmodus.load());
 }

@@ -1,0 +1,261 @@
+// The download and check runs end to end: real lines against the scripted
+// news server on loopback, the dispatcher, and the decoders.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <random>
+
+#include "core/Crc32.h"
+#include "core/DownloadCenter.h"
+#include "core/Hilfsfunktionen.h"
+#include "core/NzbImport.h"
+#include "lines/Leitungen.h"
+#include "support/LaufFixture.h"
+#include "support/NzbBuilder.h"
+#include "support/TestNewsServer.h"
+
+namespace zelvarin::core {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// yEnc body of part `teil` (1-based) of `daten` cut into `teilGroesse` pieces.
+std::string yencTeil(const std::string& name, const std::string& daten, std::size_t teilGroesse, int teil) {
+  const int teile = static_cast<int>((daten.size() + teilGroesse - 1) / teilGroesse);
+  const std::size_t anfang = static_cast<std::size_t>(teil - 1) * teilGroesse;
+  const std::string_view stueck = std::string_view(daten).substr(anfang, teilGroesse);
+  std::string out = "=ybegin part=" + std::to_string(teil) + " total=" + std::to_string(teile) +
+                    " line=128 size=" + std::to_string(daten.size()) + " name=" + name + "\r\n";
+  out += "=ypart begin=" + std::to_string(anfang + 1) + " end=" + std::to_string(anfang + stueck.size()) + "\r\n";
+  std::string zeile;
+  for (std::size_t i = 0; i < stueck.size(); ++i) {
+    const auto c = static_cast<unsigned char>(static_cast<unsigned char>(stueck[i]) + 42);
+    const bool rand = zeile.empty() || i + 1 == stueck.size();
+    if (c == 0 || c == '\n' || c == '\r' || c == '=' || (rand && (c == ' ' || c == '\t')) ||
+        (zeile.empty() && c == '.')) {
+      zeile += '=';
+      zeile += static_cast<char>(c + 64);
+    } else {
+      zeile += static_cast<char>(c);
+    }
+    if (zeile.size() >= 128) out += zeile + "\r\n", zeile.clear();
+  }
+  if (!zeile.empty()) out += zeile + "\r\n";
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", CRC32Chain(0, stueck.data(), stueck.size()));
+  out += "=yend size=" + std::to_string(stueck.size()) + " part=" + std::to_string(teil) + " pcrc32=" + crc + "\r\n";
+  return out;
+}
+
+std::string zufall(std::size_t n, unsigned saat) {
+  std::mt19937 gen(saat);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+class LaufITest : public test::LaufTest {
+ protected:
+  static constexpr std::size_t kTeil = 20000;
+
+  void SetUp() override {
+    test::LaufTest::SetUp();
+    setzeZeitvorgaben(skaliert(Zeitvorgaben{}, 0.02));
+    aendereEinstellungen([&](Einstellungen& e) {
+      e.HostName = server.host();
+      e.Port = std::stoi(server.port());
+      e.PortSSL = "1";
+      e.Username = "nutzer";
+      e.Password = "geheim";
+      e.TarifLeitungen = 4;
+    });
+    lines::LeitungenOptionen o;
+    o.ports = {{{std::stoi(server.port()), false}, {80, false}, {443, true}, {563, true}}};
+    pool = std::make_unique<lines::Leitungen>(o);
+    umgebung.zeileNeuZeichnen = [this](const TransferItemPtr& z) {
+      std::lock_guard lock(mutex);
+      verlauf[z->Name()].push_back(z->Status());
+    };
+  }
+  void TearDown() override {
+    pool.reset();
+    test::LaufTest::TearDown();
+  }
+
+  // Posts `daten` as file `name` in parts and adds it to the NZB.
+  void posten(const std::string& name, const std::string& daten, std::vector<int> fehlend = {}) {
+    test::NzbDatei d;
+    d.subject = "\"" + name + "\" yEnc";
+    const int teile = static_cast<int>((daten.size() + kTeil - 1) / kTeil);
+    for (int t = 1; t <= teile; ++t) {
+      const std::string id = name + "." + std::to_string(t) + "@zelvarin.test";
+      d.segments.push_back({id, static_cast<std::int64_t>(kTeil), t});
+      if (std::find(fehlend.begin(), fehlend.end(), t) == fehlend.end())
+        server.artikel({id, "Subject: " + name + "\r\n", yencTeil(name, daten, kTeil, t)});
+    }
+    nzb.push_back(d);
+    quellen[name] = daten;
+  }
+  void importieren() {
+    const fs::path datei = home.path() / "job.nzb";
+    test::nzbSchreiben(datei, nzb);
+    ASSERT_TRUE(NZBLaden(liste, datei).gelesen);
+  }
+  std::optional<std::string> ausgabe(const std::string& name) const {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(download(), ec); it != fs::recursive_directory_iterator();
+         ++it)
+      if (it->path().filename() == name) {
+        std::ifstream in(it->path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return std::nullopt;
+  }
+  void langsameBodies(std::chrono::milliseconds pause, std::size_t bytes) {
+    test::TestRegel langsam;
+    langsam.tropfenPause = pause;
+    langsam.tropfenBytes = bytes;
+    server.regel("BODY", langsam);
+  }
+  int bodies(const std::string& id) const {
+    int n = 0;
+    for (const auto& b : server.befehle()) n += b == "BODY <" + id + ">";
+    return n;
+  }
+  std::vector<std::string> statusVon(const std::string& name) {
+    std::lock_guard lock(mutex);
+    return verlauf[name];
+  }
+  std::vector<std::string> dialogTexte() const {
+    std::vector<std::string> t;
+    for (const auto& d : ui->dialoge()) t.push_back(d.text);
+    return t;
+  }
+
+  test::TestNewsServer server;
+  std::unique_ptr<lines::Leitungen> pool;
+  TTransferListe liste;
+  LaufUmgebung umgebung;
+  std::vector<test::NzbDatei> nzb;
+  std::map<std::string, std::string> quellen;
+  std::mutex mutex;
+  std::map<std::string, std::vector<std::string>> verlauf;
+};
+
+TEST_F(LaufITest, MultiFileJobDownloadsAndDecodesToTheSourceBytes) {
+  posten("eins.bin", zufall(5 * kTeil + 123, 1));
+  posten("zwei.bin", zufall(3 * kTeil, 2));
+  posten("drei.bin", zufall(777, 3));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  for (const auto& [name, daten] : quellen) {
+    auto inhalt = ausgabe(name);
+    ASSERT_TRUE(inhalt) << name;
+    EXPECT_TRUE(*inhalt == daten) << name;
+  }
+  for (const auto& z : liste.Items()) EXPECT_EQ(z->Status(), kDownloadErfolgreich) << z->Name();
+  ASSERT_EQ(ui->dialoge().size(), 1u);
+  EXPECT_EQ(ui->dialoge()[0].titel, "Download beendet...");
+}
+
+TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne) {
+  posten("luecke.bin", zufall(4 * kTeil, 4), {3});
+  posten("ganz.bin", zufall(2 * kTeil, 5));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.PruefungStarten();
+  auto item = liste.Items();
+  EXPECT_EQ(statusVon(item[0]->Name()).back(), kPruefungFehlgeschlagen);
+  EXPECT_EQ(statusVon(item[1]->Name()).back(), kPruefungErfolgreich);
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Prüfen: 0 / Fehler: 1 / Gesamt: 6"});
+  for (const auto& z : item) EXPECT_EQ(z->Status(), kWarteAufDownload);
+  for (const auto& b : server.befehle()) EXPECT_NE(b.rfind("BODY", 0), 0u) << b;
+}
+
+TEST_F(LaufITest, MissingArticleFailsTheDecodeAndKeepsTheCache) {
+  posten("fehlt.bin", zufall(3 * kTeil, 6), {2});
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(liste.Item(0)->Status(), kDecodierenFehlgeschlagen);
+  EXPECT_TRUE(fs::exists(cache() / CacheDateiname("fehlt.bin.1@zelvarin.test")));
+  EXPECT_TRUE(fs::exists(cache() / CacheDateiname("fehlt.bin.3@zelvarin.test")));
+}
+
+TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing) {
+  posten("stopp.bin", zufall(12 * kTeil, 7));
+  importieren();
+  langsameBodies(2ms, 2000);
+  DownloadCenter dc(liste, *pool, umgebung);
+  auto lauf = std::async(std::launch::async, [&] { dc.DownloadStarten(); });
+  const auto erster = CacheDateiname("stopp.bin.1@zelvarin.test");
+  ASSERT_TRUE(warteBis([&] { return fs::exists(cache() / erster); }, 20s));
+  dc.DownloadAbbrechen();
+  lauf.get();
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  auto item = liste.Item(0);
+  EXPECT_EQ(item->Status(), kWarteAufDownload);
+  EXPECT_EQ(dialogTexte().back(),
+            "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. Einfach den "
+            "Download erneut starten...");
+
+  std::vector<std::string> imCache;
+  for (int t = 1; t <= 12; ++t) {
+    const std::string id = "stopp.bin." + std::to_string(t) + "@zelvarin.test";
+    if (fs::exists(cache() / CacheDateiname(id))) imCache.push_back(id);
+  }
+  ASSERT_FALSE(imCache.empty());
+  std::map<std::string, int> vorher;
+  for (const auto& id : imCache) vorher[id] = bodies(id);
+  server.keineRegeln();
+  dc.DownloadStarten();
+  EXPECT_EQ(item->Status(), kDownloadErfolgreich);
+  for (const auto& id : imCache) EXPECT_EQ(bodies(id), vorher[id]) << id << " was fetched again";
+  EXPECT_TRUE(ausgabe("stopp.bin") == quellen["stopp.bin"]);
+}
+
+TEST_F(LaufITest, StallMidBodyRestartsTheRowAndTheFileStillDecodes) {
+  posten("stau.bin", zufall(6 * kTeil, 8));
+  importieren();
+  test::TestRegel stau;
+  stau.stoerung = test::TestRegel::Stoerung::Stocken;
+  stau.nachBytes = 3000;
+  stau.mal = 1;
+  server.regel("BODY", stau);
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(ausgabe("stau.bin") == quellen["stau.bin"]);
+  auto s = ui->statusTexte();
+  EXPECT_LE(std::count(s.begin(), s.end(), "Beginne mit dem Download der ausgewählten Dateien..."), 2);
+}
+
+TEST_F(LaufITest, FullDiskStopsTheRunWithItsMessage) {
+  posten("voll.bin", zufall(10 * kTeil, 9));
+  importieren();
+  langsameBodies(5ms, 1000);
+  umgebung.festplattenWache = true;
+  umgebung.festplatte.freierPlatz = [](const fs::path&) { return std::optional<std::uint64_t>(50ull << 20); };
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte(),
+            std::vector<std::string>{"Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !"});
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
+TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
+  posten("nie.bin", zufall(kTeil, 10));
+  importieren();
+  server.setzeKonto("nutzer", "anderes");
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                    "werden. Der Download wurde abgebrochen !"});
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
+}  // namespace
+}  // namespace zelvarin::core

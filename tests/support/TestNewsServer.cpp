@@ -290,8 +290,6 @@ void TestNewsServer::annehmen() {
       continue;
     }
     ++offen_;
-    int ein = 1;  // replies leave at once, not after the client's next ACK
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
     auto v = std::make_unique<Verbindung>();
     v->fd = fd;
     Verbindung* roh = v.get();

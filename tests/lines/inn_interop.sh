@@ -185,7 +185,7 @@ fail() {
   exit 1
 }
 for port in "$innport" "$plainport" "$tlsport"; do
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     ss -Htln "sport = :$port" | grep -q . && break
     sleep 0.1
   done

@@ -55,7 +55,7 @@ struct Programmlauf {
 
 // Runs `argv` with its standard output in a pipe, for at most `frist`; a
 // program still running then is killed by its pid.
-Programmlauf ausfuehren(const std::vector<std::string>& argv, std::chrono::seconds frist) {
+[[maybe_unused]] Programmlauf ausfuehren(const std::vector<std::string>& argv, std::chrono::seconds frist) {
   int rohr[2];
   if (pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t aktionen;

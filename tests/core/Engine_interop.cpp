@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "core/DownloadCenter.h"
+#include "core/Hilfsfunktionen.h"
 #include "core/NzbImport.h"
 #include "lines/Leitungen.h"
 #include "support/LaufFixture.h"
@@ -167,15 +168,19 @@ class EngineInterop : public test::LaufTest {
     ASSERT_EQ(liste.Items().size(), dateien.size());
   }
 
+  // The decoded file `name` below `ordner`.
+  static std::optional<fs::path> ausgabe(const fs::path& ordner, const std::string& name) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(ordner, ec); it != fs::recursive_directory_iterator(); ++it)
+      if (it->path().filename() == name) return it->path();
+    return std::nullopt;
+  }
   // Every posted file, found below `ordner`, holds its source bytes.
   void vergleichen(const fs::path& ordner) {
     for (const char* art : kArten) {
       SCOPED_TRACE(art);
       const std::string name = erste("e2e-" + std::string(art) + ".name");
-      std::optional<fs::path> gefunden;
-      std::error_code ec;
-      for (auto it = fs::recursive_directory_iterator(ordner, ec); it != fs::recursive_directory_iterator(); ++it)
-        if (it->path().filename() == name) gefunden = it->path();
+      const auto gefunden = ausgabe(ordner, name);
       ASSERT_TRUE(gefunden) << name << " not decoded below " << ordner;
       const std::string quelle = lies(artikel(name));
       const std::string inhalt = lies(*gefunden);
@@ -194,8 +199,14 @@ class EngineInterop : public test::LaufTest {
     EXPECT_EQ(ui->dialoge()[0].titel, "Download beendet...");
     vergleichen(download());
     std::uint64_t bytes = 0;
-    for (int n = 1; n <= kMaxLeitungen; ++n) bytes += pool->stand(n).bytes;
+    int leitungen = 0;
+    for (int n = 1; n <= kMaxLeitungen; ++n) {
+      bytes += pool->stand(n).bytes;
+      leitungen += pool->stand(n).bytes > 0;
+    }
     EXPECT_GT(bytes, 5'000'000u);  // every body came over the wire
+    EXPECT_GE(leitungen, 2);       // side by side on the authenticated lines
+    EXPECT_LE(leitungen, 4);
   }
   std::vector<std::string> statusVon(const std::string& name) {
     std::lock_guard lock(mutex);
@@ -233,6 +244,25 @@ TEST_F(EngineInterop, CheckRunPassesTheCompleteRowAndFailsTheRowWithAMissingArti
   EXPECT_EQ(ui->dialoge()[0].text, "Prüfen: 0 / Fehler: 1 / Gesamt: " + gesamt);
   for (const auto& z : item) EXPECT_EQ(z->Status(), kWarteAufDownload);
   EXPECT_FALSE(fs::exists(download()) && !fs::is_empty(download()));  // a check fetches no body
+}
+
+// INN answers the missing article with 430: the row fails its decode and
+// keeps what came in its cache, and the run goes on to the next row.
+TEST_F(EngineInterop, DownloadRunFailsTheRowWithAMissingArticleAndFinishesTheNext) {
+  verbindung(false);
+  auto luecke = datei("uu");
+  luecke.segments[1].messageId = "fehlt.nie.gepostet@zelvarin.interop";
+  importieren({luecke, datei("yenc")});
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(liste.Item(0)->Status(), kDecodierenFehlgeschlagen);
+  EXPECT_EQ(liste.Item(1)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(fs::exists(cache() / CacheDateiname(luecke.segments[0].messageId)));
+  EXPECT_FALSE(fs::exists(cache() / CacheDateiname(luecke.segments[1].messageId)));
+  const std::string name = erste("e2e-yenc.name");
+  const auto datei = ausgabe(download(), name);
+  ASSERT_TRUE(datei);
+  EXPECT_TRUE(lies(*datei) == lies(artikel(name)));
 }
 
 TEST_F(EngineInterop, HeadlessDriverDownloadsTheJobAndReportsNoFailure) {

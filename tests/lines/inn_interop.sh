@@ -58,12 +58,16 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 
-# Free loopback ports: random picks that nothing listens on.
-used=$(ss -Htln | awk '{print $4}' | sed 's/.*://')
+# Free loopback ports: random picks below the kernel's range of local ports
+# (a port there may be taken by any outgoing connection before a server binds
+# it) that no socket in any state holds now.
+read -r ephemer _ < /proc/sys/net/ipv4/ip_local_port_range
+[ "$ephemer" -gt 21000 ] || ephemer=30000
+used=$(ss -Htan | awk '{print $4}' | sed 's/.*://' | sort -u)
 pick() {
   local p
   while :; do
-    p=$((20000 + RANDOM % 30000))
+    p=$((20000 + RANDOM % (ephemer - 20000)))
     grep -qx "$p" <<<"$used" || { used+=$'\n'"$p"; echo "$p"; return; }
   done
 }
@@ -184,12 +188,15 @@ fail() {
   stop
   exit 1
 }
-for port in "$innport" "$plainport" "$tlsport"; do
+# A busy build machine may take its time; a server that ended is not waited for.
+for e in "innd $innport" "nnrpd-plain $plainport" "nnrpd-tls $tlsport"; do
+  read -r server port <<<"$e"
   for _ in $(seq 300); do
     ss -Htln "sport = :$port" | grep -q . && break
+    kill -0 "$(cat "$dir/run/own-$server.pid")" 2>/dev/null || fail "$server ended at its start (port $port)"
     sleep 0.1
   done
-  ss -Htln "sport = :$port" | grep -q . || fail "INN did not start listening on port $port"
+  ss -Htln "sport = :$port" | grep -q . || fail "$server did not start listening on port $port within 30 s"
 done
 
 # Articles: a small one, one with dot lines, and about 750 KB of yEnc-like lines.

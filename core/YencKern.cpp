@@ -53,7 +53,10 @@ namespace {
 // For each 8-bit mask of bytes to keep: the pshufb indices that pack the kept
 // bytes of an 8-byte group to its front.
 struct Packtabelle {
-  alignas(16) std::array<std::uint64_t, 256> index{};
+  // Entry m: the indices for a lower group in its first 8 bytes, and the same
+  // pointing 8 further, for an upper group, in its last 8 (those with the
+  // high bit set, no byte, stay set).
+  alignas(16) std::array<std::array<std::uint64_t, 2>, 256> index{};
   Packtabelle() {
     for (unsigned m = 0; m < 256; ++m) {
       std::uint64_t v = 0;
@@ -61,7 +64,7 @@ struct Packtabelle {
       for (unsigned b = 0; b < 8; ++b)
         if (m & (1u << b)) v |= static_cast<std::uint64_t>(b) << (8 * k++);
       for (; k < 8; ++k) v |= static_cast<std::uint64_t>(0x80) << (8 * k);
-      index[m] = v;
+      index[m] = {v, v + 0x0808080808080808ull};
     }
   }
 };
@@ -155,18 +158,16 @@ struct Sse2Block {
 };
 
 // Packs the kept bytes (16-bit mask) of 16 bytes to q; returns the new end.
-__attribute__((target("avx2,bmi,popcnt"))) inline std::uint8_t* packe8(__m128i teil, std::uint32_t m,
-                                                               std::uint8_t* q) {
-  // The upper group's indices point 8 further; those with the high bit set
-  // (no byte) stay set.
-  const __m128i idx = _mm_add_epi8(
-      _mm_set_epi64x(static_cast<long long>(kPack.index[(m >> 8) & 0xFF]),
-                     static_cast<long long>(kPack.index[m & 0xFF])),
-      _mm_set_epi64x(0x0808080808080808ll, 0));
-  const __m128i gepackt = _mm_shuffle_epi8(teil, idx);
+__attribute__((target("avx2,bmi,popcnt"))) inline std::uint8_t* packe8(__m128i teil,
+                                                                      std::uint32_t m,
+                                                                      std::uint8_t* q) {
+  const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack.index[m & 0xFF]));
+  const __m128i hi =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack.index[(m >> 8) & 0xFF]));
+  const __m128i gepackt = _mm_shuffle_epi8(teil, _mm_blend_epi32(lo, hi, 0b1100));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(q), gepackt);
   q += __builtin_popcount(m & 0xFF);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_srli_si128(gepackt, 8));
+  _mm_storeh_pd(reinterpret_cast<double*>(q), _mm_castsi128_pd(gepackt));
   return q + __builtin_popcount((m >> 8) & 0xFF);
 }
 

@@ -261,17 +261,17 @@ bool hatSse2() {
 
 }  // namespace
 
-__attribute__((target("sse2"))) Schritt decodeSse2(const std::uint8_t* in, std::size_t n,
+__attribute__((target("sse2"), flatten)) Schritt decodeSse2(const std::uint8_t* in, std::size_t n,
                                                    std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Sse2Block{});
 }
 
-__attribute__((target("avx2,bmi,popcnt"))) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
+__attribute__((target("avx2,bmi,popcnt"), flatten)) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
                                                        std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Avx2Block{});
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) Schritt decodeAvx512(
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"), flatten)) Schritt decodeAvx512(
     const std::uint8_t* in, std::size_t n, std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Avx512Block{});
 }

@@ -51,11 +51,10 @@ Schritt decodeReferenz(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
 namespace {
 
 // For each 8-bit mask of bytes to keep: the pshufb indices that pack the kept
-// bytes of an 8-byte group to its front.
+// bytes of an 8-byte group to its front; in the entry's first 8 bytes for the
+// lower group of 16, in its last 8 (pointing 8 further) for the upper group.
+// Indices with the high bit set give no byte.
 struct Packtabelle {
-  // Entry m: the indices for a lower group in its first 8 bytes, and the same
-  // pointing 8 further, for an upper group, in its last 8 (those with the
-  // high bit set, no byte, stay set).
   alignas(16) std::array<std::array<std::uint64_t, 2>, 256> index{};
   Packtabelle() {
     for (unsigned m = 0; m < 256; ++m) {
@@ -77,6 +76,8 @@ inline bool sonderfall(std::uint32_t escapedMaske, std::uint32_t steuerMaske,
   return (escapedMaske & (steuerMaske | yMaske)) != 0;
 }
 
+// The loop over whole blocks of a SIMD form; a block the vector step leaves,
+// and the tail, go by the byte rules.
 template <typename Block>
 inline Schritt decodeBloecke(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                              bool& escapedRef, Block block) {

@@ -51,9 +51,11 @@ Schritt decodeReferenz(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
 namespace {
 
 // For each 8-bit mask of bytes to keep: the pshufb indices that pack the kept
-// bytes of an 8-byte group to its front.
+// bytes of an 8-byte group to its front; in the entry's first 8 bytes for the
+// lower group of 16, in its last 8 (pointing 8 further) for the upper group.
+// Indices with the high bit set give no byte.
 struct Packtabelle {
-  alignas(16) std::array<std::uint64_t, 256> index{};
+  alignas(16) std::array<std::array<std::uint64_t, 2>, 256> index{};
   Packtabelle() {
     for (unsigned m = 0; m < 256; ++m) {
       std::uint64_t v = 0;
@@ -61,7 +63,7 @@ struct Packtabelle {
       for (unsigned b = 0; b < 8; ++b)
         if (m & (1u << b)) v |= static_cast<std::uint64_t>(b) << (8 * k++);
       for (; k < 8; ++k) v |= static_cast<std::uint64_t>(0x80) << (8 * k);
-      index[m] = v;
+      index[m] = {v, v + 0x0808080808080808ull};
     }
   }
 };
@@ -74,6 +76,8 @@ inline bool sonderfall(std::uint32_t escapedMaske, std::uint32_t steuerMaske,
   return (escapedMaske & (steuerMaske | yMaske)) != 0;
 }
 
+// The loop over whole blocks of a SIMD form; a block the vector step leaves,
+// and the tail, go by the byte rules.
 template <typename Block>
 inline Schritt decodeBloecke(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                              bool& escapedRef, Block block) {
@@ -155,18 +159,16 @@ struct Sse2Block {
 };
 
 // Packs the kept bytes (16-bit mask) of 16 bytes to q; returns the new end.
-__attribute__((target("avx2,bmi,popcnt"))) inline std::uint8_t* packe8(__m128i teil, std::uint32_t m,
-                                                               std::uint8_t* q) {
-  // The upper group's indices point 8 further; those with the high bit set
-  // (no byte) stay set.
-  const __m128i idx = _mm_add_epi8(
-      _mm_set_epi64x(static_cast<long long>(kPack.index[(m >> 8) & 0xFF]),
-                     static_cast<long long>(kPack.index[m & 0xFF])),
-      _mm_set_epi64x(0x0808080808080808ll, 0));
-  const __m128i gepackt = _mm_shuffle_epi8(teil, idx);
+__attribute__((target("avx2,bmi,popcnt"))) inline std::uint8_t* packe8(__m128i teil,
+                                                                      std::uint32_t m,
+                                                                      std::uint8_t* q) {
+  const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack.index[m & 0xFF]));
+  const __m128i hi =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack.index[(m >> 8) & 0xFF]));
+  const __m128i gepackt = _mm_shuffle_epi8(teil, _mm_blend_epi32(lo, hi, 0b1100));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(q), gepackt);
   q += __builtin_popcount(m & 0xFF);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_srli_si128(gepackt, 8));
+  _mm_storeh_pd(reinterpret_cast<double*>(q), _mm_castsi128_pd(gepackt));
   return q + __builtin_popcount((m >> 8) & 0xFF);
 }
 
@@ -260,17 +262,17 @@ bool hatSse2() {
 
 }  // namespace
 
-__attribute__((target("sse2"))) Schritt decodeSse2(const std::uint8_t* in, std::size_t n,
+__attribute__((target("sse2"), flatten)) Schritt decodeSse2(const std::uint8_t* in, std::size_t n,
                                                    std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Sse2Block{});
 }
 
-__attribute__((target("avx2,bmi,popcnt"))) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
+__attribute__((target("avx2,bmi,popcnt"), flatten)) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
                                                        std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Avx2Block{});
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) Schritt decodeAvx512(
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"), flatten)) Schritt decodeAvx512(
     const std::uint8_t* in, std::size_t n, std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Avx512Block{});
 }

@@ -197,6 +197,10 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
 }
 
 TEST_F(DownloadCenterTest, LostConnectionRestartsTheRowWithoutRefetchingCachedArticles) {
+  // One line: the restart does not wait for running workers, so with more
+  // lines an article still being written at the loss is rightly fetched
+  // again. One line holds no other article when the connection is lost.
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 1; });
   auto item = hinzu("abbruch", 6);
   std::atomic<bool> einmal{false};
   pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {

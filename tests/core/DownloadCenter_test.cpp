@@ -188,6 +188,9 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
   EXPECT_TRUE(decodiert.empty());
   EXPECT_EQ(AktuellesItem.load(), item);
 
+  // The dispatcher gives up waiting for its lines after a bound; the count
+  // is final only once every worker has returned.
+  pool.workerAbwarten();
   const auto vorher = pool.uebergaben().size();
   const auto imCache = static_cast<std::size_t>(geholt.load());
   pool.setzeVerhalten({});

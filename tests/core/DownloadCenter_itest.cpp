@@ -315,6 +315,9 @@ TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   dc.DownloadStarten();
   EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
                                                     "werden. Der Download wurde abgebrochen !"});
+  // The run ends at once; its dispatcher sets the row waiting once its
+  // lines have let go.
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <future>
 #include <random>
 
@@ -12,6 +11,7 @@
 #include "core/Hilfsfunktionen.h"
 #include "core/NzbImport.h"
 #include "lines/Leitungen.h"
+#include "support/Dateien.h"
 #include "support/LaufFixture.h"
 #include "support/NzbBuilder.h"
 #include "support/TestNewsServer.h"
@@ -50,12 +50,7 @@ std::string yencTeil(const std::string& name, const std::string& daten, std::siz
   return out;
 }
 
-std::string zufall(std::size_t n, unsigned saat) {
-  std::mt19937 gen(saat);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(gen());
-  return s;
-}
+std::string zufall(std::size_t n, unsigned saat) { return test::zufallsBytes(n, saat); }
 
 class LaufITest : public test::LaufTest {
  protected:
@@ -258,20 +253,6 @@ class OhneHeadTest : public LaufITest {
     r.antwort = "500 Unknown command";
     server.regel("HEAD", r);
   }
-  // Runs `lauf` and stops it when it has not ended within the bound.
-  bool endetVonSelbst(DownloadCenter& dc, const std::function<void()>& lauf) {
-    auto f = std::async(std::launch::async, lauf);
-    if (f.wait_for(30s) == std::future_status::ready) return true;
-    dc.DownloadAbbrechen();
-    f.get();
-    return false;
-  }
-  std::size_t logZeilen(const std::string& text) const {
-    std::size_t n = 0;
-    for (int l = 1; l <= kMaxLeitungen; ++l)
-      for (const auto& z : ui->memoVerlauf(l)) n += z.find(text) != std::string::npos;
-    return n;
-  }
   std::size_t befehle(const std::string& verb) const {
     std::size_t n = 0;
     for (const auto& b : server.befehle()) n += b.rfind(verb, 0) == 0;
@@ -286,11 +267,11 @@ TEST_F(OhneHeadTest, DownloadFetchesEveryArticleByBodyAlone) {
   ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
   EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
   EXPECT_TRUE(ausgabe("ohnekopf.bin") == quellen["ohnekopf.bin"]);
-  EXPECT_EQ(logZeilen("Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen"), 1u);
+  EXPECT_EQ(leitungsLogZeilen("Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen"), 1u);
   // Only the articles handed out before the first 500 came back asked HEAD.
   EXPECT_LE(befehle("HEAD "), 4u);
   EXPECT_EQ(befehle("BODY "), 10u);
-  EXPECT_EQ(logZeilen("wird getrennt und in 5 Sekunden wieder hergestellt"), 0u);
+  EXPECT_EQ(leitungsLogZeilen("wird getrennt und in 5 Sekunden wieder hergestellt"), 0u);
 }
 
 TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
@@ -298,7 +279,7 @@ TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
   importieren();
   DownloadCenter dc(liste, *pool, umgebung);
   ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.PruefungStarten(); }));
-  EXPECT_GE(logZeilen("Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
+  EXPECT_GE(leitungsLogZeilen("Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
                       "Beende die Prüfung !"),
             1u);
   EXPECT_EQ(dialogTexte(),

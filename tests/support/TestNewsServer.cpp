@@ -467,6 +467,18 @@ bool TestNewsServer::sende(Verbindung& v, const std::string& daten, const TestRe
   return false;
 }
 
+int freierPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
 VolleWarteschlange::VolleWarteschlange() {
   sockaddr_in adresse;
   listenFd_ = lausche(0, adresse);

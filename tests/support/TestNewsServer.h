@@ -122,6 +122,9 @@ class TestNewsServer {
   std::thread annehmer_;
 };
 
+// A loopback port nobody listens on (at the time of the call).
+int freierPort();
+
 // A listener on 127.0.0.1 that never accepts and whose backlog is full, so a
 // new connection attempt to port() hangs until its own time-out.
 class VolleWarteschlange {

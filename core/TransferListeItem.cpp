@@ -28,7 +28,9 @@ bool MessageIdGueltig(std::string_view messageId) {
   }();
   for (const char c : messageId)
     if (kVerboten[static_cast<unsigned char>(c)]) return false;
-  return !messageId.empty();
+  // The working list holds these two words as states; an article of that
+  // name would count as handed out or done without ever being fetched.
+  return !messageId.empty() && !istZustand(messageId);
 }
 
 std::string FuerLog(std::string_view s) {

@@ -29,7 +29,8 @@ inline constexpr std::string_view kArtikelAktiv = "Aktiv";
 inline constexpr std::string_view kArtikelFertig = "Fertig";
 
 // A message-ID as imports accept it: not empty, and no CR, LF, NUL, blank or
-// angle bracket inside, so it can never split or extend an NNTP command.
+// angle bracket inside, so it can never split or extend an NNTP command; and
+// not one of the working list's states "Aktiv" and "Fertig".
 bool MessageIdGueltig(std::string_view messageId);
 
 // Checks the message-IDs of one imported file and logs the refused ones: the

@@ -219,11 +219,10 @@ std::optional<Uhrzeit> parseUhrzeit(std::string_view s) {
   return u;
 }
 
-std::string formatTausender(std::int64_t n) {
-  const bool negativ = n < 0;
-  // Work on the magnitude as unsigned so that INT64_MIN does not overflow.
-  std::uint64_t betrag = negativ ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  const std::string ziffern = std::to_string(betrag);
+namespace {
+
+// Decimal digits with "." between every group of three.
+std::string inGruppen(std::string_view ziffern, bool negativ) {
   std::string out;
   out.reserve(ziffern.size() + ziffern.size() / 3 + 1);
   if (negativ) out += '-';
@@ -234,10 +233,27 @@ std::string formatTausender(std::int64_t n) {
   return out;
 }
 
+}  // namespace
+
+std::string formatTausender(std::int64_t n) {
+  const bool negativ = n < 0;
+  // Work on the magnitude as unsigned so that INT64_MIN does not overflow.
+  std::uint64_t betrag = negativ ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  return inGruppen(std::to_string(betrag), negativ);
+}
+
 std::string formatDezimal(double value, int nachkommastellen) {
   if (!std::isfinite(value)) return "0";
   const double faktor = std::pow(10.0, nachkommastellen);
   const double gerundet = std::round(std::fabs(value) * faktor);
+  if (gerundet >= 9e18) {
+    // Beyond 64 bits, where a double has no fraction left to show.
+    char ziffern[400];
+    std::snprintf(ziffern, sizeof ziffern, "%.0f", std::fabs(value));
+    std::string out = inGruppen(ziffern, value < 0);
+    if (nachkommastellen > 0) out += "," + std::string(static_cast<std::size_t>(nachkommastellen), '0');
+    return out;
+  }
   const auto ganz = static_cast<std::int64_t>(gerundet / faktor);
   const auto rest = static_cast<std::int64_t>(gerundet - static_cast<double>(ganz) * faktor);
   std::string out = (value < 0 && gerundet != 0) ? "-" : "";

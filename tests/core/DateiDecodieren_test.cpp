@@ -404,6 +404,8 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
   const Fall faelle[] = {
       {"yEnc in parts", {"-y", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::YEnc},
       {"UU in parts", {"-u", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::UU},
+      // XX shares the UU header: the row counts as UU, its lines pick the alphabet.
+      {"XX in parts", {"-x", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::UU},
       {"Base64 MIME attachment", {"-a", "-b", "Mein Archiv.rar"}, true, Kodierung::Base64},
   };
   for (const Fall& f : faelle) {

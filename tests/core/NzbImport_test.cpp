@@ -234,11 +234,14 @@ TEST_F(NzbImport, MalformedMessageIdsAreRefusedRestKept) {
                              "<segment number=\"2\">&lt;spitz@x&gt;</segment>"
                              "<segment number=\"3\">mit leer@x</segment>"
                              "<segment number=\"4\">nul&#x9;tab@x</segment>"
-                             "<segment number=\"5\">ok2@x</segment>"));
+                             "<segment number=\"5\">ok2@x</segment>"
+                             // The two words of the working list are no article.
+                             "<segment number=\"6\">Aktiv</segment>"
+                             "<segment number=\"7\">Fertig</segment>"));
   ASSERT_TRUE(r.gelesen);
-  EXPECT_EQ(r.verworfeneIds, 3);
+  EXPECT_EQ(r.verworfeneIds, 5);
   EXPECT_EQ(liste[0]->Articles(), (std::vector<std::string>{"ok1@x", "ok2@x"}));
-  EXPECT_EQ(liste[0]->Teile(), "5");
+  EXPECT_EQ(liste[0]->Teile(), "7");
   EXPECT_TRUE(ui->warteAufZeile(kHauptLog, "Ungültige Message-ID \"<spitz@x>\" in s verworfen",
                                 std::chrono::milliseconds(0)));
 }

@@ -67,6 +67,9 @@ TEST(GermanFormats, Decimals) {
   EXPECT_EQ(formatDezimal(0.999, 2), "1,00");
   EXPECT_EQ(formatDezimal(-2.25, 1), "-2,3");
   EXPECT_EQ(formatDezimal(7, 0), "7");
+  // Past the 64-bit range the digits still come out whole.
+  EXPECT_EQ(formatDezimal(1e20, 1), "100.000.000.000.000.000.000,0");
+  EXPECT_EQ(formatDezimal(-1e19, 0), "-10.000.000.000.000.000.000");
 }
 
 TEST(GermanFormats, DateAndTime) {

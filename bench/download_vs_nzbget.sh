@@ -70,6 +70,19 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Runs a command in the background and waits for it, so that a signal to the
+# script ends the wait at once and the clean-up stops the command by its pid
+# (timeout, the first word, passes the signal on to its whole process group).
+bounded() {
+  "$@" &
+  local pid=$!
+  pids+=("$pid")
+  local rc=0
+  wait "$pid" || rc=$?
+  unset 'pids[${#pids[@]}-1]'
+  return "$rc"
+}
+
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
@@ -88,7 +101,7 @@ wait_port() {
 # --- test data --------------------------------------------------------------
 mkdir -p "$work/data" "$work/tls"
 echo "Writing a $size random file in $article-byte articles into $work"
-head -c "$size" /dev/urandom > "$work/data/file.bin"
+bounded timeout 600 head -c "$size" /dev/urandom > "$work/data/file.bin"
 bytes=$(stat -c %s "$work/data/file.bin")
 # nserv sometimes crashes on its way out after writing the NZB: the file counts.
 (cd "$work" && timeout 600 nzbget --nserv -d "$work/data" -z "$article" -q -v 0 > "$work/nzbgen.log" 2>&1) || true
@@ -157,7 +170,7 @@ run_nzbget() {  # mode path config port tls rep
   # over IPv4, so still to 127.0.0.1.
   [ "$5" = tls ] && args+=(--host localhost --tls --ca "$ca")
   [ "$3" = tuned ] && args+=(--tuned)
-  HOME="$dir/home" timeout 700 python3 "$root/bench/nzbget/nzbget_client.py" "${args[@]}" "$nzb" \
+  HOME="$dir/home" bounded timeout 700 python3 "$root/bench/nzbget/nzbget_client.py" "${args[@]}" "$nzb" \
     > "$dir.out" 2>&1 || true
   line=$(grep '^wall=' "$dir.out" || true)
   wall=$(sed -n 's/.*wall=\([^ ]*\).*/\1/p' <<<"$line")
@@ -175,8 +188,8 @@ run_zelvarin() {  # mode port tls rep
   mkdir -p "$dir/out" "$dir/cache" "$dir/home"
   local args=(--host 127.0.0.1 --port "$2" --lines 20 --out "$dir/out" --cache "$dir/cache")
   [ "$3" = tls ] && args+=(--tls --ca "$ca")
-  HOME="$dir/home" /usr/bin/time -f '%e %U %S' -o "$dir/time" \
-    timeout 700 "$driver" "${args[@]}" "$nzb" > "$dir/stdout" 2> "$dir/stderr" || true
+  HOME="$dir/home" bounded timeout 700 /usr/bin/time -f '%e %U %S' -o "$dir/time" \
+    "$driver" "${args[@]}" "$nzb" > "$dir/stdout" 2> "$dir/stderr" || true
   read -r wall user sys < "$dir/time" || true
   cpu=$(python3 -c "print(f'{$user + $sys:.2f}')" 2>/dev/null || echo nan)
   file=$(find "$dir/out" -type f -name file.bin | head -1)

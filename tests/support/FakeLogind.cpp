@@ -20,7 +20,18 @@ struct FakeLogind::Dienst {
   std::thread thread;
 
   ~Dienst() {
-    g_main_loop_quit(schleife);
+    // Quit from inside the loop: a quit that comes before the thread has
+    // entered g_main_loop_run would be lost, and the join would wait for ever.
+    GSource* ende = g_idle_source_new();
+    g_source_set_callback(
+        ende,
+        [](gpointer schleife) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(schleife));
+          return G_SOURCE_REMOVE;
+        },
+        schleife, nullptr);
+    g_source_attach(ende, kontext);
+    g_source_unref(ende);
     if (thread.joinable()) thread.join();
     if (bus) {
       if (objekt) g_dbus_connection_unregister_object(bus, objekt);

@@ -15,12 +15,7 @@
 #include <limits>
 #include <new>
 #include <random>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "core/Crc32.h"
 #include "core/Hilfsfunktionen.h"
@@ -212,118 +207,6 @@ struct TyDecoder::PartInfo {
   }
 };
 
-// Decodes the data of the coming input files ahead of the run, on a few
-// threads: the run's own pass stays in order (keywords, checks, events and
-// the writes), and takes a file's data from here when its call of the byte
-// routine is the one foreseen (the data after the file's part line, to the
-// end of the file, without an escape carried in); any other call it makes
-// itself. So the outcome is the same byte for byte, only sooner.
-class Vorlauf {
- public:
-  struct Ergebnis {
-    bool gueltig = false;
-    std::size_t anfang = 0, laenge = 0;  // the input range foreseen
-    yenc::Schritt schritt;
-    bool escaped = false;
-    std::uint32_t crc = 0;
-    std::unique_ptr<std::uint8_t[]> daten;
-  };
-
-  Vorlauf(std::vector<std::string> pfade, yenc::DecodeFn kern, std::size_t threads)
-      : pfade_(std::move(pfade)), kern_(kern), fenster_(2 * threads), ergebnisse_(pfade_.size()),
-        fertig_(pfade_.size(), false) {
-    try {
-      for (std::size_t t = 0; t < threads; ++t) helfer_.emplace_back([this] { arbeiten(); });
-    } catch (const std::system_error&) {
-      // Fewer threads, or none: the run decodes the rest itself.
-      if (helfer_.empty()) aus_ = true;
-    }
-  }
-  ~Vorlauf() {
-    {
-      std::lock_guard lock(mutex_);
-      ende_ = true;
-    }
-    cv_.notify_all();
-  }
-  Vorlauf(const Vorlauf&) = delete;
-  Vorlauf& operator=(const Vorlauf&) = delete;
-
-  // The result for input file `i` (waits for it), or none; the run calls it
-  // for i = 0, 1, ... in order, and so frees the window for the next file.
-  Ergebnis abholen(std::size_t i) {
-    std::unique_lock lock(mutex_);
-    if (aus_ || i >= pfade_.size()) return {};
-    erledigt_ = i;
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return fertig_[i]; });
-    Ergebnis e = std::move(ergebnisse_[i]);
-    erledigt_ = i + 1;
-    cv_.notify_all();
-    return e;
-  }
-
- private:
-  void arbeiten() {
-    for (;;) {
-      std::size_t i;
-      {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return ende_ || (naechste_ < pfade_.size() && naechste_ < erledigt_ + fenster_); });
-        if (ende_) return;
-        i = naechste_++;
-      }
-      Ergebnis e = vorausDecodieren(pfade_[i]);
-      std::lock_guard lock(mutex_);
-      ergebnisse_[i] = std::move(e);
-      fertig_[i] = true;
-      cv_.notify_all();
-    }
-  }
-
-  // Never throws: whatever it cannot foresee, the run does itself.
-  Ergebnis vorausDecodieren(const std::string& pfad) const noexcept {
-    Ergebnis e;
-    const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return e;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::size_t>(st.st_size) < kPuffer;
-    void* m = ok ? ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
-                 : MAP_FAILED;
-    ::close(fd);
-    if (m == MAP_FAILED) return e;
-    const auto groesse = static_cast<std::size_t>(st.st_size);
-    const std::string_view text(static_cast<const char*>(m), groesse);
-    std::size_t teil = text.starts_with("=ypart") ? 0 : text.find("\n=ypart");
-    if (teil != std::string_view::npos) {
-      const std::size_t lf = text.find('\n', teil + 1);
-      if (lf != std::string_view::npos) {
-        e.anfang = lf + 1;
-        e.laenge = groesse - e.anfang;
-        e.daten.reset(new (std::nothrow) std::uint8_t[e.laenge + yenc::kAusgabeReserve]);
-        if (e.daten) {
-          e.schritt = kern_(static_cast<const std::uint8_t*>(m) + e.anfang, e.laenge, e.daten.get(), e.escaped);
-          e.crc = CRC32Chain(0, e.daten.get(), e.schritt.erzeugt);
-          e.gueltig = true;
-        }
-      }
-    }
-    ::munmap(m, groesse);
-    return e;
-  }
-
-  const std::vector<std::string> pfade_;
-  const yenc::DecodeFn kern_;
-  const std::size_t fenster_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<Ergebnis> ergebnisse_;
-  std::vector<bool> fertig_;
-  std::size_t naechste_ = 0, erledigt_ = 0;
-  bool ende_ = false, aus_ = false;
-  std::vector<std::jthread> helfer_;  // last: joined before the rest goes
-};
-
 // The working state of one DecodeFile.
 struct TyDecoder::Run {
   TyDecoder& d;
@@ -361,10 +244,6 @@ struct TyDecoder::Run {
   std::vector<std::unique_ptr<PartInfo>> PartData;
   PartInfo* aktuell = nullptr;  // record of the current multi-part file
   PartInfo* datei = nullptr;    // record of the file of the last begin line
-
-  // The data of the coming input files, decoded ahead; the current file's.
-  std::unique_ptr<Vorlauf> vorlauf;
-  Vorlauf::Ergebnis vorher;
 
   explicit Run(TyDecoder& dec) : d(dec), kern(yenc::kernFunktion(dec.kern_)) {}
   ~Run() {
@@ -416,28 +295,19 @@ struct TyDecoder::Run {
   // --- output ---------------------------------------------------------------
 
   void FlushOutput() {
-    ausgeben(puffer.aus, ausPos, std::nullopt);
-    ausPos = 0;
-  }
-
-  // Writes decoded bytes at the current position; `crc`, when known, is
-  // their CRC-32.
-  void ausgeben(const std::uint8_t* daten, std::size_t laenge, std::optional<std::uint32_t> crc) {
-    if (outFd < 0 || laenge == 0) return;
-    if (crc) {
-      calcPart = CRC32Combine(calcPart, *crc, laenge);
-      calcFile = CRC32Combine(calcFile, *crc, laenge);
-    } else {
-      calcPart = CRC32Chain(calcPart, daten, laenge);
-      calcFile = CRC32Chain(calcFile, daten, laenge);
+    if (outFd < 0 || ausPos == 0) {
+      ausPos = 0;
+      return;
     }
+    calcPart = CRC32Chain(calcPart, puffer.aus, ausPos);
+    calcFile = CRC32Chain(calcFile, puffer.aus, ausPos);
     d.calcPartCRC32_ = calcPart;
     d.calcFileCRC32_ = calcFile;
     // A part never writes past its stated end, so a damaged part cannot spoil
     // its neighbour; the length check reports it.
-    std::int64_t n = static_cast<std::int64_t>(laenge);
+    std::int64_t n = static_cast<std::int64_t>(ausPos);
     if (grenze != kOhneGrenze) n = std::clamp<std::int64_t>(grenze - schreibPos, 0, n);
-    const std::uint8_t* p = daten;
+    const std::uint8_t* p = puffer.aus;
     std::int64_t pos = schreibPos;
     while (n > 0) {
       const ssize_t w = ::pwrite(outFd, p, static_cast<std::size_t>(n), pos);
@@ -450,8 +320,9 @@ struct TyDecoder::Run {
       pos += w;
       n -= w;
     }
-    schreibPos += static_cast<std::int64_t>(laenge);
-    partBytes += static_cast<std::int64_t>(laenge);
+    schreibPos += static_cast<std::int64_t>(ausPos);
+    partBytes += static_cast<std::int64_t>(ausPos);
+    ausPos = 0;
   }
 
   // Puts a finished output file in place of an older one of that name.
@@ -701,24 +572,9 @@ struct TyDecoder::Run {
   // --- input ----------------------------------------------------------------
 
   // Decodes in[0, n); returns false on user abort. Stops at a keyword.
-  bool decodeBuffer(const std::uint8_t* in, std::size_t n, std::int64_t dateiOffset, std::size_t& gelesen,
-                    bool& keywordDa) {
+  bool decodeBuffer(const std::uint8_t* in, std::size_t n, std::size_t& gelesen, bool& keywordDa) {
     std::size_t pos = 0;
     keywordDa = false;
-    if (vorher.gueltig && !d.OnProgress && !escaped && ausPos == 0 &&
-        dateiOffset == static_cast<std::int64_t>(vorher.anfang) && n == vorher.laenge) {
-      // This very call was made ahead of time.
-      vorher.gueltig = false;
-      const yenc::Schritt s = vorher.schritt;
-      escaped = vorher.escaped;
-      ausgeben(vorher.daten.get(), s.erzeugt, vorher.crc);
-      pos = s.gelesen;
-      if (s.keyword) {
-        keywordDa = true;
-        gelesen = pos;
-        return true;
-      }
-    }
     while (pos < n) {
       std::size_t stueck = n - pos;
       if (d.OnProgress)
@@ -805,8 +661,7 @@ struct TyDecoder::Run {
                 static_cast<long long>(ende - 1));
           std::size_t gelesen = 0;
           bool keywordDa = false;
-          if (!decodeBuffer(b + pos, ende - pos, dateiPos + static_cast<std::int64_t>(pos), gelesen, keywordDa))
-            return false;
+          if (!decodeBuffer(b + pos, ende - pos, gelesen, keywordDa)) return false;
           pos += gelesen;
           amKeyword = keywordDa;
           continue;
@@ -879,19 +734,11 @@ struct TyDecoder::Run {
     trace("ibs=(%lld) obs=(%lld)", static_cast<long long>(kPuffer), static_cast<long long>(kPuffer));
 
     const std::size_t anzahl = d.InputFileList.size();
-    // Progress events come from within the byte routine's steps: such a run
-    // decodes everything itself.
-    if (!d.OnProgress && anzahl > 1)
-      vorlauf = std::make_unique<Vorlauf>(d.InputFileList, kern,
-                                          std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
     for (std::size_t i = 0; i < anzahl; ++i) {
       if (i >= d.InputFileList.size()) break;
       const std::string pfad = d.InputFileList[i];
-      vorher = vorlauf ? vorlauf->abholen(i) : Vorlauf::Ergebnis{};
       if (!eingabeDatei(pfad)) return;  // aborted: no further event
     }
-    vorlauf.reset();
-    vorher = {};
 
     trace("close output file");
     CloseOutput();

@@ -197,35 +197,6 @@ TEST_F(YDecoderTest, PartOrdersMissingAndDuplicateParts) {
   }
 }
 
-// A run without progress events decodes the coming parts ahead on other
-// threads; it must end exactly as a run that does every step itself, also
-// with damaged, duplicate and foreign parts among them.
-TEST_F(YDecoderTest, DecodingAheadChangesNothing) {
-  const std::string daten = zufall(900000, 11);
-  auto artikel = teile("v.bin", daten, 60000, 128);
-  artikel[3][artikel[3].size() / 2] ^= 0x01;             // bad CRC in part 4
-  artikel[5] = "Path: x\r\n..dot\r\n\r\n" + artikel[5];  // a head before the part
-  artikel.push_back(artikel[7]);                         // part 8 twice
-  artikel.push_back(yencEncodeArticle("w.bin", zufall(5000, 12), 1, 5000, 5000, 0, 1, 128));
-  artikel[9] = artikel[9].substr(0, artikel[9].size() - 20);  // cut short
-  std::mt19937 rng(7);
-  std::shuffle(artikel.begin(), artikel.end(), rng);
-  const auto pfade = ablegen(artikel);
-  const auto ohneFortschritt = decodieren(pfade);
-  const std::string ergebnis = lesen(out / "v.bin");
-  fs::remove_all(out);
-  fs::create_directories(out);
-  const auto mitFortschritt = decodieren(pfade, yenc::schnellsterKern(), [](TyDecoder& d) {
-    d.OnProgress = [](std::uint16_t, bool&) {};
-  });
-  EXPECT_EQ(ohneFortschritt.ereignisse, mitFortschritt.ereignisse);
-  EXPECT_EQ(ohneFortschritt.reason, mitFortschritt.reason);
-  EXPECT_EQ(ohneFortschritt.corrupt, mitFortschritt.corrupt);
-  EXPECT_EQ(ohneFortschritt.fehler, mitFortschritt.fehler);
-  EXPECT_EQ(ergebnis, lesen(out / "v.bin"));
-  EXPECT_FALSE(ohneFortschritt.dones().empty());
-}
-
 TEST_F(YDecoderTest, StartAndDonePartEvents) {
   const auto lauf = decodieren(ablegen(teile("e.bin", zufall(200, 3), 100)));
   EXPECT_EQ(lauf.ereignisse,

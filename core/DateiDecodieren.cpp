@@ -187,7 +187,8 @@ void Lauf::uu(const fs::path& sammel, const fs::path& ziel) {
   coder.OnProgress = [this](std::uint16_t prozent) { item.SetFortschrittPosition(prozent); };
   coder.InputFile = sammel;
   coder.OutputDir = ziel;
-  coder.Algorithm = TAlgorithm::uudecode;
+  // XX postings are found by the UU header; their lines decide the alphabet.
+  coder.Algorithm = IstXXKodiert(sammel) ? TAlgorithm::xxdecode : TAlgorithm::uudecode;
   coder.Headers = true;
   coder.FileMode = 664;
   coder.UnixCRLF = TUnixCRLF::CRLF;

@@ -1,7 +1,7 @@
 #pragma once
 // Decoding a finished transfer-list row: find out how its cached articles are
 // encoded, turn them into the posted file in the row's target folder (yEnc,
-// UU or MIME Base64), set the row's status and clean up the cache.
+// UU, XX or MIME Base64), set the row's status and clean up the cache.
 //
 // A decode counts as a success only when the file came out whole: every
 // article was in the cache and, for yEnc, every part arrived with a matching

@@ -16,6 +16,9 @@ namespace {
 using platform::RegistryInhalt;
 
 std::mutex mutex_;
+// Serialises the writers of the snapshot (changes and whole replacements),
+// so no change writes back a copy older than a snapshot set meanwhile.
+std::mutex schreiber_;
 std::shared_ptr<const Einstellungen>& aktuelle() {
   static std::shared_ptr<const Einstellungen> e = std::make_shared<const Einstellungen>();
   return e;
@@ -113,6 +116,7 @@ std::vector<Feld> tabelle() {
       zahl(S, "FormTop", "107", &E::FormTop),
       zahl(S, "FormHeight", "842", &E::FormHeight),
       zahl(S, "FormWidth", "1043", &E::FormWidth),
+      txt(S, "EigeneNewsHosts", Einstellungen{}.EigeneNewsHosts, &E::EigeneNewsHosts),
       txt(D, "Aktiviert", "0", &E::SilentDownloadAktiviert),
       txt(D, "Verzeichnis", "", &E::SilentDownloadVerzeichnis),
       txt(D, "AutomaticZeit", "30000", &E::AutomaticZeit),
@@ -372,8 +376,7 @@ std::shared_ptr<const Einstellungen> einstellungen() {
 void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung) {
   // Changes run one after the other, but outside the readers' lock: a change
   // that logs (and so reads the settings) must not wait on itself.
-  static std::mutex aenderungen;
-  std::lock_guard reihe(aenderungen);
+  std::lock_guard reihe(schreiber_);
   auto kopie = std::make_shared<Einstellungen>(*einstellungen());
   aenderung(*kopie);
   std::lock_guard lock(mutex_);
@@ -381,6 +384,7 @@ void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung) 
 }
 
 void setzeEinstellungen(Einstellungen neu) {
+  std::lock_guard reihe(schreiber_);
   std::lock_guard lock(mutex_);
   aktuelle() = std::make_shared<const Einstellungen>(std::move(neu));
 }

@@ -58,11 +58,12 @@ struct Einstellungen {
   std::string CacheVerzeichnis;
   std::string ZVRPfad;
   std::string NZBPfad;
-  // The provider's own news hosts: on them a 502 reply is a passing refusal,
-  // not an exhausted download limit. Compared exactly with `HostName`.
-  std::vector<std::string> EigeneNewsHosts{
-      "news.brova.example",  "news2.brova.example", "news3.brova.example", "news4.brova.example",
-      "news5.brova.example", "news6.brova.example", "ssl.brova.example",   "ssl2.brova.example"};
+  // The provider's own news hosts, separated by blanks: on them a 502 reply
+  // is a passing refusal, not an exhausted download limit. Each is compared
+  // exactly with `HostName`.
+  std::string EigeneNewsHosts =
+      "news.brova.example news2.brova.example news3.brova.example news4.brova.example "
+      "news5.brova.example news6.brova.example ssl.brova.example ssl2.brova.example";
 };
 
 // Reads every stored value into a new snapshot, in the order of the table in

@@ -12,23 +12,10 @@ namespace zelvarin::core {
 
 namespace {
 
-// Refused message-IDs named one by one in the log; the rest are counted.
-constexpr int kGemeldeteIds = 10;
-
 std::string_view ohneLeer(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-// A text from the document as a log shows it: control characters as '?',
-// and not endless.
-std::string fuerLog(std::string_view s) {
-  std::string r(s.substr(0, 100));
-  for (char& c : r)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  if (s.size() > 100) r += "...";
-  return r;
 }
 
 std::string datumAusUnixzeit(std::string_view wert) {
@@ -47,7 +34,7 @@ std::string datumAusUnixzeit(std::string_view wert) {
 class NzbLeser final : public platform::XmlEreignisse {
  public:
   NzbLeser(const TTransferListe& liste, std::string basis, std::string anzeige)
-      : liste_(liste), basis_(std::move(basis)), anzeige_(std::move(anzeige)),
+      : liste_(liste), basis_(std::move(basis)), idPruefung_(std::move(anzeige)),
         parPause_(einstellungen()->ParDownloadPause == "1") {}
 
   bool startTag(std::string_view name, const platform::XmlAttribute& a) override {
@@ -67,11 +54,11 @@ class NzbLeser final : public platform::XmlEreignisse {
           ++teile_;
         } else if (a.name(i) == "bytes") {
           const auto b = text::parseInt(ohneLeer(a.wert(i)));
-          if (!b) {
-            fehler_ = "\"" + fuerLog(a.wert(i)) + "\" ist keine gültige Byteanzahl";
+          // A sum past 64 bits is no real size: refused like a malformed count.
+          if (!b || __builtin_add_overflow(bytes_, *b, &bytes_)) {
+            fehler_ = "\"" + FuerLog(a.wert(i)) + "\" ist keine gültige Byteanzahl";
             return false;
           }
-          bytes_ += *b;
         }
       }
     }
@@ -89,11 +76,7 @@ class NzbLeser final : public platform::XmlEreignisse {
         }
     }
     if (letzter_ == Tag::Segment && zeile_) {
-      if (MessageIdGueltig(s)) {
-        ids_.emplace_back(s);
-      } else {
-        idVerwerfen(s);
-      }
+      if (idPruefung_.pruefen(s, subject_)) ids_.emplace_back(s);
     }
     return true;
   }
@@ -112,14 +95,12 @@ class NzbLeser final : public platform::XmlEreignisse {
     for (auto& row : neu_) liste.Add(std::move(row));
     const int n = static_cast<int>(neu_.size());
     neu_.clear();
-    if (verworfen_ > kGemeldeteIds)
-      HauptLogZeile("Insgesamt " + std::to_string(verworfen_) +
-                    " ungültige Message-IDs aus " + anzeige_ + " verworfen");
+    idPruefung_.abschliessen();
     return n;
   }
 
   const std::string& fehler() const { return fehler_; }
-  int verworfen() const { return verworfen_; }
+  int verworfen() const { return idPruefung_.verworfen(); }
 
  private:
   enum class Tag { Andere, File, Group, Segment, Meta };
@@ -144,12 +125,6 @@ class NzbLeser final : public platform::XmlEreignisse {
     }
   }
 
-  void idVerwerfen(std::string_view id) {
-    if (++verworfen_ <= kGemeldeteIds)
-      HauptLogZeile("Ungültige Message-ID \"" + fuerLog(id) + "\" in " + fuerLog(subject_) +
-                    " verworfen");
-  }
-
   void zeileAbschliessen() {
     auto row = std::make_shared<TTransferListeItem>();
     const bool deaktiviert = parPause_ && IstPar2Name(subject_) && teile_ != 1;
@@ -172,7 +147,7 @@ class NzbLeser final : public platform::XmlEreignisse {
 
   const TTransferListe& liste_;
   const std::string basis_;
-  const std::string anzeige_;
+  MessageIdPruefung idPruefung_;
   const bool parPause_;
 
   Tag letzter_ = Tag::Andere;
@@ -189,7 +164,6 @@ class NzbLeser final : public platform::XmlEreignisse {
   std::vector<TransferItemPtr> neu_;
   std::unordered_set<std::string> namen_;  // upper-cased names in neu_
   std::string fehler_;
-  int verworfen_ = 0;
 };
 
 void nichtGeladenMelden(std::string_view anzeige) {

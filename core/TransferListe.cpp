@@ -298,7 +298,8 @@ std::int64_t TTransferListe::teileSumme(bool nurOffene) const {
     const std::string teile = z.item->Teile();
     const auto n = text::parseInt(teile);
     if (!n) throw std::invalid_argument("'" + teile + "' ist kein gültiger Integerwert");
-    summe += *n;
+    if (__builtin_add_overflow(summe, *n, &summe))
+      summe = *n > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
   }
   return summe;
 }

@@ -1,13 +1,18 @@
 #include "core/TransferListeItem.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
+#include "core/Logging.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {
 
 namespace {
+
+// Refused message-IDs named one by one in the log; the rest are counted.
+constexpr int kGemeldeteIds = 10;
 
 bool istZustand(std::string_view eintrag) {
   return eintrag == kArtikelAktiv || eintrag == kArtikelFertig;
@@ -16,14 +21,38 @@ bool istZustand(std::string_view eintrag) {
 }  // namespace
 
 bool MessageIdGueltig(std::string_view messageId) {
+  static constexpr auto kVerboten = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : {'\r', '\n', '\0', ' ', '<', '>'}) t[c] = true;
+    return t;
+  }();
   for (const char c : messageId)
-    switch (c) {
-      case '\r': case '\n': case '\0': case ' ': case '<': case '>':
-        return false;
-      default:
-        break;
-    }
-  return !messageId.empty();
+    if (kVerboten[static_cast<unsigned char>(c)]) return false;
+  // The working list holds these two words as states; an article of that
+  // name would count as handed out or done without ever being fetched.
+  return !messageId.empty() && !istZustand(messageId);
+}
+
+std::string FuerLog(std::string_view s) {
+  std::string r(s.substr(0, 100));
+  for (char& c : r)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (s.size() > 100) r += "...";
+  return r;
+}
+
+bool MessageIdPruefung::pruefen(std::string_view messageId, std::string_view zeile) {
+  if (MessageIdGueltig(messageId)) return true;
+  if (++verworfen_ <= kGemeldeteIds)
+    HauptLogZeile("Ungültige Message-ID \"" + FuerLog(messageId) + "\" in " + FuerLog(zeile) +
+                  " verworfen");
+  return false;
+}
+
+void MessageIdPruefung::abschliessen() const {
+  if (verworfen_ > kGemeldeteIds)
+    HauptLogZeile("Insgesamt " + std::to_string(verworfen_) + " ungültige Message-IDs aus " +
+                  quelle_ + " verworfen");
 }
 
 #define ZELVARIN_TEXTFELD(Feld)                                    \

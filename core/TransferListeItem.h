@@ -29,8 +29,29 @@ inline constexpr std::string_view kArtikelAktiv = "Aktiv";
 inline constexpr std::string_view kArtikelFertig = "Fertig";
 
 // A message-ID as imports accept it: not empty, and no CR, LF, NUL, blank or
-// angle bracket inside, so it can never split or extend an NNTP command.
+// angle bracket inside, so it can never split or extend an NNTP command; and
+// not one of the working list's states "Aktiv" and "Fertig".
 bool MessageIdGueltig(std::string_view messageId);
+
+// Checks the message-IDs of one imported file and logs the refused ones: the
+// first few by name, then one line with the total.
+class MessageIdPruefung {
+ public:
+  explicit MessageIdPruefung(std::string quelle) : quelle_(std::move(quelle)) {}
+  // True when `messageId` may be taken; `zeile` names the row it belongs to.
+  bool pruefen(std::string_view messageId, std::string_view zeile);
+  // Writes the total line when more were refused than were named.
+  void abschliessen() const;
+  int verworfen() const { return verworfen_; }
+
+ private:
+  std::string quelle_;
+  int verworfen_ = 0;
+};
+
+// A text from outside as a log line shows it: control characters as '?', at
+// most 100 bytes.
+std::string FuerLog(std::string_view s);
 
 class TTransferListeItem {
  public:

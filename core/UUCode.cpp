@@ -74,6 +74,11 @@ bool istDatenzeile(std::string_view zeile, const Alphabet& tabelle) {
   return symbole >= (laenge * 4 + 2) / 3 && symbole <= (laenge + 2) / 3 * 4 + 2;
 }
 
+// A UU line keeps its trailing blanks (the blank is a symbol); an XX line does not.
+std::string_view datenzeileVon(std::string_view zeile, const Alphabet& tabelle) {
+  return &tabelle == &kXXTabelle ? ohneEndLeer(zeile) : zeile;
+}
+
 std::string ioFehler(std::string_view was, const fs::path& pfad) {
   return std::string(was) + pfad.string() + " (" + std::strerror(errno) + ")";
 }
@@ -97,6 +102,25 @@ std::optional<std::string> KopfzeilenName(std::string_view zeile, std::string_vi
   for (char c : zeile.substr(i + 1))
     if (c != '\r' && c != '\0' && c != '"') name += c;
   return name;
+}
+
+bool IstXXKodiert(const fs::path& datei) {
+  ZeilenLeser ein(datei);
+  std::string_view zeile;
+  bool fortsetzung = false;
+  bool kopf = false;
+  int uu = 0, xx = 0;
+  while (uu + xx < 16 && ein.naechste(zeile, fortsetzung)) {
+    if (fortsetzung) continue;
+    if (!kopf) {
+      kopf = KopfzeilenName(zeile, "begin ").has_value();
+      continue;
+    }
+    if (istEnde(zeile)) break;
+    uu += istDatenzeile(datenzeileVon(zeile, kUUTabelle), kUUTabelle);
+    xx += istDatenzeile(datenzeileVon(zeile, kXXTabelle), kXXTabelle);
+  }
+  return xx > uu;
 }
 
 // ---- ZeilenLeser ----
@@ -393,6 +417,9 @@ void TQuelmUUCode::dekodieren() {
   AusgabeDatei aus(OutputFile);
   std::string bytes;
   Base64Strom strom;
+  // Text between header and end but not one line of the alphabet: the data
+  // is of another code, and an empty file would hide that.
+  bool datenzeilen = false, fremdeZeilen = false;
   while (ein.naechste(zeile, fortsetzung)) {
     if (fortsetzung) {
       // The rest of an overlong line: only Base64 runs on across pieces.
@@ -404,8 +431,12 @@ void TQuelmUUCode::dekodieren() {
       zeile = ohneEndLeer(zeile);
       if (istBase64Zeile(zeile)) strom.hinzu(zeile, bytes);
     } else {
-      if (&tabelle == &kXXTabelle) zeile = ohneEndLeer(zeile);
-      if (!istDatenzeile(zeile, tabelle)) continue;
+      zeile = datenzeileVon(zeile, tabelle);
+      if (!istDatenzeile(zeile, tabelle)) {
+        fremdeZeilen = fremdeZeilen || !ohneEndLeer(zeile).empty();
+        continue;
+      }
+      datenzeilen = true;
       std::size_t laenge = static_cast<std::size_t>(tabelle.wert[static_cast<unsigned char>(zeile[0])]);
       std::string_view symbole = zeile.substr(1);
       // Whole groups straight from the table; the last group may be short.
@@ -430,6 +461,8 @@ void TQuelmUUCode::dekodieren() {
     fortschritt(aus.geschrieben() + bytes.size(), ganzes);
   }
   if (base64) strom.ende(bytes);
+  if (!datenzeilen && fremdeZeilen)
+    throw EUUCode(std::string("No ") + (&tabelle == &kXXTabelle ? "XX" : "UU") + " data lines found after the header");
   aus.schreiben(bytes);
   fortschritt(aus.geschrieben(), ganzes);
   aus.fertig();

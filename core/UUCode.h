@@ -129,6 +129,12 @@ class Base64Strom {
   int anzahl_ = 0;
 };
 
+// Whether the data after the first "begin" header of the file is XX rather
+// than UU. Both share the header; the lines that follow it fit one alphabet
+// only (a UU line holds punctuation, an XX line small letters and a length
+// character that does not match a UU line's symbols).
+bool IstXXKodiert(const std::filesystem::path& datei);
+
 // True for a non-empty line of Base64 symbols and "=" only.
 bool istBase64Zeile(std::string_view zeile);
 

@@ -221,14 +221,21 @@ double FestplattenWache::freiMB(const std::string& ordner) const {
   return static_cast<double>(*frei) / 1024.0 / 1024.0;
 }
 
-void FestplattenWache::platzPruefen(double frei, const char* meldung) {
-  if (frei > 100) {
+void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
+  // One verdict for both drives, written once: the run reads the flag on its
+  // own thread as soon as it sees the stop, so a drive with room must not
+  // clear the flag that the other drive's lack of room has just set.
+  const char* meldung = nullptr;
+  if (freiDownload <= 100)
+    meldung = "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !";
+  else if (freiCache <= 100)
+    meldung = "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !";
+  if (!meldung) {
     FestplatteVoll = false;
     return;
   }
   if (!AktuellesItem.load()) return;
-  // The run reads the flag as soon as it sees the stop (on its own thread),
-  // so the flag comes first.
+  // The flag comes before the stop for the same reason.
   if (!FestplatteVoll.load()) {
     StatusMelden(meldung);
     FestplatteVoll = true;
@@ -242,8 +249,7 @@ void FestplattenWache::FestplattePruefen() {
   if (!ordnerPruefen(e->DownloadVerzeichnis, "Achtung !!!! Das Download Verzeichnis existiert nicht !")) return;
   if (!ordnerPruefen(e->CacheVerzeichnis, "Achtung !!!! Das Cache Verzeichnis existiert nicht !")) return;
   const double freiDownload = freiMB(e->DownloadVerzeichnis);
-  platzPruefen(freiDownload, "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !");
-  platzPruefen(freiMB(e->CacheVerzeichnis), "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !");
+  platzPruefen(freiDownload, freiMB(e->CacheVerzeichnis));
   leiste_.gaugeMaximum(liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen());
   leiste_.panel(kPanelAuftraege, "Aufträge : " + std::to_string(liste_.GetAuftraegeCount()));
   leiste_.panel(kPanelFrei,

@@ -111,7 +111,7 @@ class FestplattenWache {
  private:
   bool ordnerPruefen(const std::string& ordner, const char* warnung);
   double freiMB(const std::string& ordner) const;
-  void platzPruefen(double frei, const char* meldung);
+  void platzPruefen(double freiDownload, double freiCache);
 
   const TTransferListe& liste_;
   Statusleiste& leiste_;

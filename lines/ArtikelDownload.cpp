@@ -66,8 +66,9 @@ bool gestoppt() { return core::DownloadGestoppt(); }
 
 class Artikelarbeit {
  public:
-  Artikelarbeit(Leitung& l, const core::ArtikelAuftrag& a)
-      : l_(l), z_(l.zustand()), a_(a), nr_(std::to_string(l.nummer())), pp_(leitungsPrefix(l.nummer())) {}
+  Artikelarbeit(Leitung& l, const core::ArtikelAuftrag& a, ServerWissen& server)
+      : l_(l), z_(l.zustand()), a_(a), server_(server), nr_(std::to_string(l.nummer())),
+        pp_(leitungsPrefix(l.nummer())) {}
 
   core::ArtikelErgebnis ausfuehren() {
     const bool pruefen = a_.funktion == core::Funktion::Pruefung;
@@ -76,7 +77,18 @@ class Artikelarbeit {
     else
       log(pp_ + "Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
 
-    // Head phase: the head's lines are only counted.
+    if (pruefen || !server_.ohneKopf.load())
+      if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
+    return koerperPhase();
+  }
+
+ private:
+  // 500: the server does not know the command at all.
+  static constexpr int kBefehlUnbekannt = 500;
+
+  // The head phase; none: go on with the body.
+  std::optional<core::ArtikelErgebnis> kopfPhase(bool pruefen) {
+    // The head's lines are only counted.
     kopfAnfordern();
     if (gestoppt()) return stopp();
     int code = l_.statusCode();
@@ -91,6 +103,7 @@ class Artikelarbeit {
       // passing fault of the line retries the article elsewhere.
       if (klasse == kKlasseFehlt) z_.fehler.fetch_add(1);
     }
+    if (code == kBefehlUnbekannt && !haengt_) return ohneKopfbefehl(pruefen);
     if (code == 222 || haengt_) klasse = kKlasseNeuVerbinden;
     if (auto ausgang = nachKlasse(klasse, "Prüfung von ")) {
       if (pruefen && klasse == kKlasseFehlt) return core::ArtikelErgebnis::KopfFehlt;
@@ -100,13 +113,30 @@ class Artikelarbeit {
       z_.belegt = false;
       return core::ArtikelErgebnis::Fertig;
     }
+    return std::nullopt;
+  }
 
-    // Body phase.
+  // A server without HEAD would answer every retry the same, so retrying
+  // never ends: a download asks for the body alone from now on, a check
+  // cannot be done on this server at all.
+  std::optional<core::ArtikelErgebnis> ohneKopfbefehl(bool pruefen) {
+    if (pruefen) {
+      log(pp_ + "Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
+                "Beende die Prüfung !");
+      core::DownloadStatus = core::kDownloadStopp;
+      return core::ArtikelErgebnis::Fertig;
+    }
+    if (!server_.ohneKopf.exchange(true))
+      log(pp_ + "Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen");
+    return std::nullopt;
+  }
+
+  core::ArtikelErgebnis koerperPhase() {
     const auto groesse = koerperAnfordern();
     if (gestoppt()) return stopp();
-    code = l_.statusCode();
+    const int code = l_.statusCode();
     log(pp_ + "Folgender Status ist aufgetreten (Artikeldownload) : " + std::to_string(code));
-    klasse = StatusAuswerten(code);
+    int klasse = StatusAuswerten(code);
     if (code == 221 || haengt_) klasse = kKlasseNeuVerbinden;
     if (klasse == kKlasseErfolg && !groesse) {
       // The body was received but could not be stored.
@@ -121,7 +151,6 @@ class Artikelarbeit {
     return core::ArtikelErgebnis::Fertig;
   }
 
- private:
   static void log(const std::string& zeile) { core::ThreadLogMelden(zeile); }
 
   // The wait for a request is the client's own: it returns when the reply is
@@ -262,6 +291,7 @@ class Artikelarbeit {
   Leitung& l_;
   LeitungsZustand& z_;
   const core::ArtikelAuftrag& a_;
+  ServerWissen& server_;
   const std::string nr_, pp_;
   bool haengt_ = false;
 };
@@ -280,9 +310,9 @@ fs::path teilDatei(const fs::path& cacheDatei, int leitung) {
   return teil;
 }
 
-core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag) {
+core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag, ServerWissen& server) {
   try {
-    return Artikelarbeit(leitung, auftrag).ausfuehren();
+    return Artikelarbeit(leitung, auftrag, server).ausfuehren();
   } catch (const std::exception& e) {
     core::ThreadLogMelden("00Downloadinstanz wurde auf Leitung " + std::to_string(leitung.nummer()) +
                           " abgebrochen wegen folgendem Fehler : " + e.what());

@@ -53,7 +53,7 @@ void Leitungen::arbeiten(int n) {
     const bool ende = ende_;
     lock.unlock();
 
-    const core::ArtikelErgebnis ergebnis = ende ? core::ArtikelErgebnis::Zurueck : DownloadArtikel(l, auftrag);
+    const core::ArtikelErgebnis ergebnis = ende ? core::ArtikelErgebnis::Zurueck : DownloadArtikel(l, auftrag, server_);
     // A line reset in the meantime has disowned this download: its count
     // belongs to the new pass.
     if (epoche == epoche_.load()) l.zustand().aktiv.fetch_sub(1);
@@ -173,6 +173,7 @@ bool Leitungen::pauseBestaetigungAbwarten() {
 
 void Leitungen::leitungsstatusZuruecksetzen() {
   epoche_.fetch_add(1);
+  server_.ohneKopf = false;
   for (auto& l : leitungen_) {
     LeitungsZustand& z = l->zustand();
     z.neuVerbinden = true;

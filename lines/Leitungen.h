@@ -10,6 +10,7 @@
 
 #include "core/LeitungsPool.h"
 #include "core/Zeitvorgaben.h"
+#include "lines/ArtikelDownload.h"
 #include "lines/LeitungsWaechter.h"
 
 namespace zelvarin::lines {
@@ -76,6 +77,8 @@ class Leitungen final : public core::LeitungsPool {
   // Raised by every line reset and abort; a download handed out before it
   // no longer counts for its line.
   std::atomic<std::uint64_t> epoche_{0};
+  // Learned anew in every pass: the settings may name another server.
+  ServerWissen server_;
 
   std::thread stoppWache_;
   std::thread watchdog_;

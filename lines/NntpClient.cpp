@@ -133,8 +133,7 @@ void TSslNntpCli::beginneAnfrage(TNntpRequest art, const char* befehl) {
   std::lock_guard lock(mutex_);
   if (art == TNntpRequest::nntpConnect) {
     if (state_ != TNntpState::nntpNotConnected || anfrageLaeuft_) throw NntpException("Already connected");
-    // An abort that found no request has shut the old socket; drop it here.
-    schliesseVerbindung();
+    schliesseVerbindung();  // also forgets an abort that came while nothing ran
   } else if (state_ != TNntpState::nntpReady || anfrageLaeuft_) {
     throw NntpException(std::string("Not ready for ") + befehl);
   }
@@ -188,7 +187,10 @@ void TSslNntpCli::Abort() {
       stream_.abbrechen();
       return;  // the running request completes as the abort
     }
+    // No request runs, so nothing else touches the stream now: close it here.
     stream_.abbrechen();
+    stream_.schliessen();
+    puffer_->anfang = puffer_->ende = 0;
     state_ = TNntpState::nntpNotConnected;
     statusCode_ = 205;
     lastResponse_ = AbbruchAntwort;

@@ -7,7 +7,8 @@
 // OnRequestDone fires exactly once per accepted request, in the calling thread,
 // before the call returns (its ErrCode is also the return value). A request the
 // client refuses (wrong state, bad argument) raises NntpException, sends
-// nothing and fires no completion.
+// nothing and fires no completion. An exception thrown by OnRequestDone
+// reaches the caller of the request; the client's state is final by then.
 //
 // Threads: one request at a time per client. While it runs, other threads may
 // call only Abort(), State(), StatusCode(), setStatusCode() and LastResponse().

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <sstream>
 
 #include "core/Einstellungen.h"
 
@@ -43,7 +44,11 @@ int StatusAuswerten(int code, std::string_view hostName, const std::vector<std::
 
 int StatusAuswerten(int code) {
   const auto e = core::einstellungen();
-  return StatusAuswerten(code, e->HostName, e->EigeneNewsHosts);
+  if (code != 502) return StatusAuswerten(code, e->HostName, {});
+  std::vector<std::string> hosts;
+  std::istringstream liste(e->EigeneNewsHosts);
+  for (std::string host; liste >> host;) hosts.push_back(host);
+  return StatusAuswerten(code, e->HostName, hosts);
 }
 
 }  // namespace zelvarin::lines

@@ -122,6 +122,47 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string utf16LeToUtf8(std::string_view le) {
+  std::string out;
+  out.reserve(le.size() / 2);
+  const std::size_t n = le.size() / 2;
+  const auto einheit = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(le[2 * k]) |
+                                 (static_cast<unsigned char>(le[2 * k + 1]) << 8));
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    char32_t cp = einheit(k);
+    if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < n && einheit(k + 1) >= 0xDC00 && einheit(k + 1) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (einheit(k + 1) - 0xDC00);
+      ++k;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    appendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string utf8ToUtf16Le(std::string_view utf8) {
+  std::string out;
+  out.reserve(2 * utf8.size());
+  const auto einheit = [&](char32_t e) {
+    out += static_cast<char>(e & 0xFF);
+    out += static_cast<char>(e >> 8);
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp;
+    if (!nextCodePoint(utf8, i, cp)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      einheit(0xD800 + ((cp - 0x10000) >> 10));
+      einheit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      einheit(cp);
+    }
+  }
+  return out;
+}
+
 Datum datumAus(std::time_t t) {
   const std::tm tm = lokal(t);
   return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
@@ -178,11 +219,10 @@ std::optional<Uhrzeit> parseUhrzeit(std::string_view s) {
   return u;
 }
 
-std::string formatTausender(std::int64_t n) {
-  const bool negativ = n < 0;
-  // Work on the magnitude as unsigned so that INT64_MIN does not overflow.
-  std::uint64_t betrag = negativ ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  const std::string ziffern = std::to_string(betrag);
+namespace {
+
+// Decimal digits with "." between every group of three.
+std::string inGruppen(std::string_view ziffern, bool negativ) {
   std::string out;
   out.reserve(ziffern.size() + ziffern.size() / 3 + 1);
   if (negativ) out += '-';
@@ -193,10 +233,27 @@ std::string formatTausender(std::int64_t n) {
   return out;
 }
 
+}  // namespace
+
+std::string formatTausender(std::int64_t n) {
+  const bool negativ = n < 0;
+  // Work on the magnitude as unsigned so that INT64_MIN does not overflow.
+  std::uint64_t betrag = negativ ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  return inGruppen(std::to_string(betrag), negativ);
+}
+
 std::string formatDezimal(double value, int nachkommastellen) {
   if (!std::isfinite(value)) return "0";
   const double faktor = std::pow(10.0, nachkommastellen);
   const double gerundet = std::round(std::fabs(value) * faktor);
+  if (gerundet >= 9e18) {
+    // Beyond 64 bits, where a double has no fraction left to show.
+    char ziffern[400];
+    std::snprintf(ziffern, sizeof ziffern, "%.0f", std::fabs(value));
+    std::string out = inGruppen(ziffern, value < 0);
+    if (nachkommastellen > 0) out += "," + std::string(static_cast<std::size_t>(nachkommastellen), '0');
+    return out;
+  }
   const auto ganz = static_cast<std::int64_t>(gerundet / faktor);
   const auto rest = static_cast<std::int64_t>(gerundet - static_cast<double>(ganz) * faktor);
   std::string out = (value < 0 && gerundet != 0) ? "-" : "";

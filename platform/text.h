@@ -19,6 +19,13 @@ std::string utf8ToCp1252(std::string_view utf8, bool* lossless = nullptr);
 // True when every byte sequence is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
+// UTF-16LE code units (two bytes each; an odd last byte is ignored) to UTF-8.
+// A surrogate without its partner becomes U+FFFD.
+std::string utf16LeToUtf8(std::string_view le);
+// UTF-8 to UTF-16LE code units, two bytes each. A malformed sequence becomes
+// U+FFFD and takes one byte.
+std::string utf8ToUtf16Le(std::string_view utf8);
+
 // A calendar date and a time of day in local time.
 struct Datum {
   int tag = 1, monat = 1, jahr = 1970;

@@ -35,6 +35,25 @@ int unbekannteKodierung(void*, const XML_Char* name, XML_Encoding* info) {
   return XML_STATUS_OK;
 }
 
+// The reason of an expat error as the log shows it.
+std::string fehlerText(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_NO_ELEMENTS: return "kein Element gefunden, die Datei ist leer oder abgeschnitten";
+    case XML_ERROR_TAG_MISMATCH: return "das End-Tag passt nicht zum Start-Tag";
+    case XML_ERROR_UNCLOSED_TOKEN: return "ein Element ist nicht abgeschlossen";
+    case XML_ERROR_INVALID_TOKEN: return "ungültiges Zeichen";
+    case XML_ERROR_SYNTAX: return "Syntaxfehler";
+    case XML_ERROR_UNDEFINED_ENTITY: return "unbekannte Entität";
+    case XML_ERROR_UNKNOWN_ENCODING: return "unbekannte Zeichenkodierung";
+    case XML_ERROR_INCORRECT_ENCODING: return "der Inhalt passt nicht zur angegebenen Kodierung";
+    case XML_ERROR_PARTIAL_CHAR: return "unvollständiges Zeichen";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return "Daten nach dem Ende des Dokuments";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE: return "ein Attribut steht doppelt";
+    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH: return "zu viele Ersetzungen von Entitäten";
+    default: return std::string("XML-Fehler \"") + XML_ErrorString(code) + "\"";
+  }
+}
+
 bool istLeer(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 class Scanner {
@@ -79,7 +98,7 @@ class Scanner {
     r.zeile = static_cast<long>(XML_GetCurrentLineNumber(p_));
     r.spalte = static_cast<long>(XML_GetCurrentColumnNumber(p_)) + 1;
     r.meldung = "Fehler im XML-Aufbau in Zeile " + std::to_string(r.zeile) + ", Spalte " +
-                std::to_string(r.spalte) + " (" + XML_ErrorString(code) + ")";
+                std::to_string(r.spalte) + ": " + fehlerText(code);
     return r;
   }
 
@@ -90,7 +109,14 @@ class Scanner {
   static void beiEnde(void* self, const XML_Char* name) { static_cast<Scanner*>(self)->ende(name); }
   static void beiText(void* self, const XML_Char* s, int len) {
     auto* scanner = static_cast<Scanner*>(self);
-    if (!scanner->gestoppt_) scanner->text_.append(s, static_cast<std::size_t>(len));
+    if (scanner->gestoppt_) return;
+    // White space before any content would be trimmed anyway; most of it is
+    // the indentation between tags.
+    if (scanner->text_.empty()) {
+      while (len > 0 && istLeer(*s)) ++s, --len;
+      if (len == 0) return;
+    }
+    scanner->text_.append(s, static_cast<std::size_t>(len));
   }
 
   void weiter(bool ok) {
@@ -127,8 +153,7 @@ class Scanner {
       }
       t = norm_;
     }
-    const bool melden = !t.empty();
-    if (melden) weiter(e_.inhalt(t));
+    if (!t.empty()) weiter(e_.inhalt(t));
     text_.clear();
   }
 

@@ -30,7 +30,13 @@ install_packages() {
     own_policy=1
   fi
   as_root apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" || {
+    # inn2's set-up stops when the host name has no domain: give inn.conf one and finish it.
+    if [ -f /etc/news/inn.conf ] && ! grep -q '^domain:' /etc/news/inn.conf; then
+      as_root sed -i '1i domain: localdomain' /etc/news/inn.conf
+    fi
+    as_root env DEBIAN_FRONTEND=noninteractive dpkg --configure -a
+  }
   [ $own_policy -eq 1 ] && as_root rm -f "$policy"
   return 0
 }

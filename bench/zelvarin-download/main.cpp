@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/DateiDecodieren.h"
@@ -178,7 +179,20 @@ std::string fest(double wert, int stellen) {
 
 }  // namespace
 
+constexpr const char* kAufruf =
+    "Aufruf: zelvarin-download --host H --port P [--tls] [--ca DATEI] [--user U --pass-file DATEI]\n"
+    "                          [--lines N] [--check] [--list] [--out ORDNER] [--cache ORDNER]\n"
+    "                          [--store ORDNER] NZB...\n"
+    "Lädt die Einträge der NZB-Dateien über N Leitungen (1 bis 20) und decodiert sie nach ORDNER;\n"
+    "--check prüft nur, ob alle Artikel noch vorhanden sind, --list zeigt nur die Einträge.\n";
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::cout << kAufruf;
+      return 0;
+    }
+  }
   Optionen o;
   std::string passwort;
   try {

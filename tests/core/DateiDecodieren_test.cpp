@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <random>
 
 #include "core/Hilfsfunktionen.h"
 #include "core/Oberflaeche.h"
@@ -20,13 +19,6 @@
 namespace zelvarin::core {
 namespace {
 namespace fs = std::filesystem;
-
-std::string zufall(std::size_t n, unsigned saat) {
-  std::mt19937 gen(saat);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(gen());
-  return s;
-}
 
 // The articles of a yEnc posting of `daten`, one per part.
 std::vector<std::string> yEncArtikel(const std::string& name, const std::string& daten, std::size_t teilGroesse) {
@@ -194,7 +186,7 @@ TEST(ZielVerzeichnis, FolderRules) {
 }
 
 TEST_F(DateiDecodierenTest, MultiPartYEncDecodesAndClearsTheCache) {
-  const std::string daten = zufall(250000, 1);
+  const std::string daten = test::zufallsBytes(250000, 1);
   artikelAblegen(yEncArtikel("bild.jpg", daten, 100000));
   DecodierErgebnis e = DateiDecodieren(item, ordner);
   ASSERT_TRUE(e) << e.grund;
@@ -223,7 +215,7 @@ TEST_F(DateiDecodierenTest, DamagedOrIncompleteYEncFailsAndKeepsTheCache) {
     for (const auto& e : fs::directory_iterator(ordner.cache)) fs::remove(e.path());
     ui->vergessen();
     item.SetArticles({});
-    auto artikel = yEncArtikel("film.mkv", zufall(30000, 2), 10000);
+    auto artikel = yEncArtikel("film.mkv", test::zufallsBytes(30000, 2), 10000);
     f.schaden(artikel);
     artikelAblegen(artikel);
     DecodierErgebnis e = DateiDecodieren(item, ordner);
@@ -237,7 +229,7 @@ TEST_F(DateiDecodierenTest, DamagedOrIncompleteYEncFailsAndKeepsTheCache) {
 }
 
 TEST_F(DateiDecodierenTest, MissingCacheFileFailsEvenWhenTheRestDecodes) {
-  artikelAblegen(yEncArtikel("a.bin", zufall(1000, 3), 1000));
+  artikelAblegen(yEncArtikel("a.bin", test::zufallsBytes(1000, 3), 1000));
   item.AddArticle("fehlt@news.example");
   DecodierErgebnis e = DateiDecodieren(item, ordner);
   EXPECT_FALSE(e);
@@ -284,6 +276,27 @@ TEST_F(DateiDecodierenTest, MultiPartUUWithNotesBetweenTheParts) {
   EXPECT_EQ(e.kodierung, Kodierung::UU);
   EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "tiere.txt"), "CatDogs!");
   EXPECT_EQ(cacheDateien(), 0u);  // neither the articles nor the collection file stay
+}
+
+// XX postings carry the same "begin 644" header as UU; their data lines tell
+// them apart.
+TEST_F(DateiDecodierenTest, XXPostingDecodesThroughTheRow) {
+  const std::string daten = test::zufallsBytes(600, 6);
+  test::dateiSchreiben(dir / "x.bin", daten);
+  TQuelmUUCode k;
+  k.Algorithm = TAlgorithm::xxencode;
+  k.InputFile = dir / "x.bin";
+  k.OutputFile = dir / "x.xxe";
+  k.setActive(true);
+  std::string text = test::dateiInhalt(dir / "x.xxe");
+  ASSERT_TRUE(text.starts_with("begin 0644 "));
+  text.replace(0, 10, "begin 644");
+  const std::size_t mitte = text.find('\n', text.size() / 2) + 1;
+  artikelAblegen({"Hier die Datei:\r\n\r\n" + text.substr(0, mitte), "_=_ Part 002 of 002\r\n" + text.substr(mitte)});
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  ASSERT_TRUE(e) << e.grund;
+  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "x.bin"), daten);
+  EXPECT_EQ(cacheDateien(), 0u);
 }
 
 TEST_F(DateiDecodierenTest, NamesFromHeadersStayInTheTargetFolder) {
@@ -378,7 +391,7 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
   if (!uuenviewVorhanden()) GTEST_SKIP() << "uuenview (package uudeview) is not installed";
   const fs::path quelle = dir / "quelle";
   fs::create_directories(quelle);
-  const std::string daten = zufall(61000, 4);
+  const std::string daten = test::zufallsBytes(61000, 4);
   test::dateiSchreiben(quelle / "Mein Archiv.rar", daten);
   test::dateiSchreiben(quelle / "nachricht.txt", "Subject: Test\n\nAnbei die Datei.\n");
 
@@ -391,6 +404,8 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
   const Fall faelle[] = {
       {"yEnc in parts", {"-y", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::YEnc},
       {"UU in parts", {"-u", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::UU},
+      // XX shares the UU header: the row counts as UU, its lines pick the alphabet.
+      {"XX in parts", {"-x", "-200", "-o", "Mein Archiv.rar"}, false, Kodierung::UU},
       {"Base64 MIME attachment", {"-a", "-b", "Mein Archiv.rar"}, true, Kodierung::Base64},
   };
   for (const Fall& f : faelle) {
@@ -423,12 +438,11 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
   }
 }
 
-// XX is not detected for a row (its header reads as UU), but the coder
-// decodes it; uuenview is the reference here too.
+// uuenview is the reference for XX too.
 TEST(Uuenview, XXThroughTheCoder) {
   if (!uuenviewVorhanden()) GTEST_SKIP() << "uuenview (package uudeview) is not installed";
   test::TempDir dir;
-  const std::string daten = zufall(10000, 5);
+  const std::string daten = test::zufallsBytes(10000, 5);
   test::dateiSchreiben(dir / "x.bin", daten);
   std::optional<std::string> text = uuenview(dir.path(), {"-x", "x.bin"});
   ASSERT_TRUE(text);

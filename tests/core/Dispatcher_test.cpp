@@ -19,8 +19,10 @@ using test::FakeLeitungsPool;
 class Schranke {
  public:
   FakeLeitungsPool::Verhalten verhalten(ArtikelErgebnis ergebnis = ArtikelErgebnis::Fertig) {
-    return [this, ergebnis](int, const ArtikelAuftrag&) {
-      offen_.wait();
+    // The worker holds its own share of the gate: it may still be returning
+    // from the wait when the test, and the gate with it, has ended.
+    return [offen = offen_, ergebnis](int, const ArtikelAuftrag&) {
+      offen.wait();
       return ergebnis;
     };
   }

@@ -11,6 +11,7 @@
 #include "core/Hilfsfunktionen.h"
 #include "core/NzbImport.h"
 #include "lines/Leitungen.h"
+#include "support/Dateien.h"
 #include "support/LaufFixture.h"
 #include "support/NzbBuilder.h"
 #include "support/TestNewsServer.h"
@@ -49,12 +50,7 @@ std::string yencTeil(const std::string& name, const std::string& daten, std::siz
   return out;
 }
 
-std::string zufall(std::size_t n, unsigned saat) {
-  std::mt19937 gen(saat);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(gen());
-  return s;
-}
+std::string zufall(std::size_t n, unsigned saat) { return test::zufallsBytes(n, saat); }
 
 class LaufITest : public test::LaufTest {
  protected:
@@ -246,6 +242,52 @@ TEST_F(LaufITest, FullDiskStopsTheRunWithItsMessage) {
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
+// A server that does not know HEAD at all (answers 500, "command not
+// recognised"), like some small test servers.
+class OhneHeadTest : public LaufITest {
+ protected:
+  void SetUp() override {
+    LaufITest::SetUp();
+    aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+    test::TestRegel r;
+    r.antwort = "500 Unknown command";
+    server.regel("HEAD", r);
+  }
+  std::size_t befehle(const std::string& verb) const {
+    std::size_t n = 0;
+    for (const auto& b : server.befehle()) n += b.rfind(verb, 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(OhneHeadTest, DownloadFetchesEveryArticleByBodyAlone) {
+  posten("ohnekopf.bin", zufall(9 * kTeil + 17, 11));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(ausgabe("ohnekopf.bin") == quellen["ohnekopf.bin"]);
+  EXPECT_EQ(leitungsLogZeilen("Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen"), 1u);
+  // Only the articles handed out before the first 500 came back asked HEAD.
+  EXPECT_LE(befehle("HEAD "), 4u);
+  EXPECT_EQ(befehle("BODY "), 10u);
+  EXPECT_EQ(leitungsLogZeilen("wird getrennt und in 5 Sekunden wieder hergestellt"), 0u);
+}
+
+TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
+  posten("pruef.bin", zufall(3 * kTeil, 12));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.PruefungStarten(); }));
+  EXPECT_GE(leitungsLogZeilen("Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
+                      "Beende die Prüfung !"),
+            1u);
+  EXPECT_EQ(dialogTexte(),
+            std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
+  EXPECT_NE(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
+  EXPECT_EQ(befehle("BODY "), 0u);
+}
+
 TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   posten("nie.bin", zufall(kTeil, 10));
   importieren();
@@ -254,6 +296,9 @@ TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   dc.DownloadStarten();
   EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
                                                     "werden. Der Download wurde abgebrochen !"});
+  // The run ends at once; its dispatcher sets the row waiting once its
+  // lines have let go.
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 

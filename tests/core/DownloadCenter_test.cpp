@@ -188,6 +188,9 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
   EXPECT_TRUE(decodiert.empty());
   EXPECT_EQ(AktuellesItem.load(), item);
 
+  // The dispatcher gives up waiting for its lines after a bound; the count
+  // is final only once every worker has returned.
+  pool.workerAbwarten();
   const auto vorher = pool.uebergaben().size();
   const auto imCache = static_cast<std::size_t>(geholt.load());
   pool.setzeVerhalten({});
@@ -197,6 +200,10 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
 }
 
 TEST_F(DownloadCenterTest, LostConnectionRestartsTheRowWithoutRefetchingCachedArticles) {
+  // One line: the restart does not wait for running workers, so with more
+  // lines an article still being written at the loss is rightly fetched
+  // again. One line holds no other article when the connection is lost.
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 1; });
   auto item = hinzu("abbruch", 6);
   std::atomic<bool> einmal{false};
   pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "core/Logging.h"
 #include "core/Oberflaeche.h"
@@ -359,6 +360,24 @@ TEST(EinstellungenAendern, AChangeMayReadTheSettingsItChanges) {
   aendereEinstellungen([](Einstellungen& e) { e.HostName = einstellungen()->HostName + "x"; });
   EXPECT_EQ(einstellungen()->HostName, vorher + "x");
   aendereEinstellungen([&](Einstellungen& e) { e.HostName = vorher; });
+}
+
+// A snapshot set while a change is under way is not overwritten by that
+// change's older copy: the two take turns.
+TEST(EinstellungenAendern, ASnapshotSetDuringAChangeIsNotLost) {
+  std::thread setzer;
+  aendereEinstellungen([&](Einstellungen& e) {
+    e.HostName = "aus der Aenderung";
+    setzer = std::thread([] {
+      Einstellungen neu;
+      neu.HostName = "gesetzt";
+      setzeEinstellungen(std::move(neu));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  });
+  setzer.join();
+  EXPECT_EQ(einstellungen()->HostName, "gesetzt");
+  setzeEinstellungen({});
 }
 
 }  // namespace

@@ -234,13 +234,24 @@ TEST_F(NzbImport, MalformedMessageIdsAreRefusedRestKept) {
                              "<segment number=\"2\">&lt;spitz@x&gt;</segment>"
                              "<segment number=\"3\">mit leer@x</segment>"
                              "<segment number=\"4\">nul&#x9;tab@x</segment>"
-                             "<segment number=\"5\">ok2@x</segment>"));
+                             "<segment number=\"5\">ok2@x</segment>"
+                             // The two words of the working list are no article.
+                             "<segment number=\"6\">Aktiv</segment>"
+                             "<segment number=\"7\">Fertig</segment>"));
   ASSERT_TRUE(r.gelesen);
-  EXPECT_EQ(r.verworfeneIds, 3);
+  EXPECT_EQ(r.verworfeneIds, 5);
   EXPECT_EQ(liste[0]->Articles(), (std::vector<std::string>{"ok1@x", "ok2@x"}));
-  EXPECT_EQ(liste[0]->Teile(), "5");
+  EXPECT_EQ(liste[0]->Teile(), "7");
   EXPECT_TRUE(ui->warteAufZeile(kHauptLog, "Ungültige Message-ID \"<spitz@x>\" in s verworfen",
                                 std::chrono::milliseconds(0)));
+}
+
+TEST_F(NzbImport, ByteSumBeyondSixtyFourBitsIsRefused) {
+  const auto r = laden(datei("<segment bytes=\"9223372036854775807\" number=\"1\">a@x</segment>"
+                             "<segment bytes=\"9\" number=\"2\">b@x</segment>"));
+  EXPECT_FALSE(r.gelesen);
+  EXPECT_NE(r.fehler.find("\"9\" ist keine gültige Byteanzahl"), std::string::npos) << r.fehler;
+  EXPECT_EQ(liste.Count(), 0);
 }
 
 TEST_F(NzbImport, MalformedFileLeavesListAsItWas) {
@@ -275,6 +286,7 @@ TEST_F(NzbImport, MalformedFileLeavesListAsItWas) {
   EXPECT_FALSE(r[1].gelesen);
   EXPECT_NE(r[1].fehler.find("\"75x\" ist keine gültige Byteanzahl"), std::string::npos) << r[1].fehler;
   EXPECT_FALSE(r[2].gelesen);
+  EXPECT_NE(r[2].fehler.find("nicht abgeschlossen"), std::string::npos) << r[2].fehler;
   EXPECT_TRUE(r[3].gelesen);
   EXPECT_FALSE(r[4].gelesen);
   std::vector<std::string> namen;

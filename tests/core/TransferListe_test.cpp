@@ -163,6 +163,18 @@ TEST(TransferListe, SizesAbove4GiB) {
   EXPECT_EQ(liste.GesamtDownloadGroesse(), 10737418240LL);
 }
 
+// Texts from a job file may hold any count: the sums stop at the largest value.
+TEST(TransferListe, SumsStopAtTheLargestValue) {
+  TTransferListe liste;
+  liste.Add(zeile("a", kWarteAufDownload, "9223372036854775807", "99.999.999.999.999.999.999"));
+  liste.Add(zeile("b", kWarteAufDownload, "9223372036854775807", "9.223.372.036.854.775.807"));
+  EXPECT_EQ(liste.GesamtTeileAnzahlAlle(), "9223372036854775807");
+  EXPECT_EQ(liste.GesamtDownloadGroesse(), INT64_MAX);
+  liste[0]->SetTeile("-9223372036854775808");
+  liste[1]->SetTeile("-1");
+  EXPECT_EQ(liste.GesamtTeileAnzahlRest(), "-9223372036854775808");
+}
+
 TEST(TransferListe, NameLookupAsciiCaseOnly) {
   TTransferListe liste;
   const auto abc = zeile("ABC");

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <random>
 
 #include "support/Dateien.h"
 #include "support/TempDir.h"
@@ -12,13 +11,6 @@
 namespace zelvarin::core {
 namespace {
 namespace fs = std::filesystem;
-
-std::string zufall(std::size_t n, unsigned saat) {
-  std::mt19937 gen(saat);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(gen());
-  return s;
-}
 
 struct Paar {
   TAlgorithm hin, zurueck;
@@ -35,7 +27,7 @@ TEST(UUCode, EncodeThenDecodeGivesTheSameBytes) {
   for (const Paar& p : paare) {
     for (std::size_t n : {0u, 1u, 2u, 3u, 10u, 44u, 45u, 46u, 56u, 57u, 58u, 1000u, 300001u}) {
       SCOPED_TRACE(testing::Message() << p.kopf << " size " << n);
-      std::string daten = zufall(n, static_cast<unsigned>(n));
+      std::string daten = test::zufallsBytes(n, static_cast<unsigned>(n));
       test::dateiSchreiben(dir / "quelle.bin", daten);
       TQuelmUUCode kodierer;
       kodierer.Algorithm = p.hin;
@@ -102,6 +94,8 @@ TEST(UUCode, DecodesTheCasesPostersProduce) {
       {"no header", "#0V%T\nend\n", "", ""},
       {"name dot dot", "begin 644 ..\n#0V%T\nend\n", "", ""},
       {"header without name", "begin 644 \nend\n", "", ""},
+      // XX shares the header; read with the UU alphabet its lines are no data.
+      {"XX lines are no UU data", "begin 644 x.bin\n1Eq3o\n+\nend\n", "", ""},
   };
   for (const UUFall& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -177,7 +171,7 @@ TEST(UUCode, FailedDecodeLeavesAnOlderFileUntouched) {
 
 TEST(UUCode, ProgressRunsFromZeroToHundred) {
   test::TempDir dir;
-  test::dateiSchreiben(dir / "q.bin", zufall(100000, 7));
+  test::dateiSchreiben(dir / "q.bin", test::zufallsBytes(100000, 7));
   TQuelmUUCode k;
   std::vector<int> werte;
   k.OnProgress = [&](std::uint16_t p) { werte.push_back(p); };

@@ -99,5 +99,28 @@ TEST_F(FestplattenTest, OneHundredMegabytesStopsAFetchOnlyWhileARowIsFetched) {
   EXPECT_FALSE(FestplatteVoll.load());
 }
 
+TEST_F(FestplattenTest, FullCacheDriveKeepsTheFlagWhileTheDownloadDriveHasRoom) {
+  std::filesystem::create_directories(download());
+  AktuellesItem.store(zeile("x", 1));
+  // The run reads the flag while the watch works; every moment of a tick
+  // after the stop must show it set.
+  std::vector<bool> gesehen;
+  FestplattenWache::Umgebung u;
+  u.freierPlatz = [&](const std::filesystem::path& ordner) {
+    gesehen.push_back(FestplatteVoll.load());
+    return std::optional<std::uint64_t>((ordner == cache() ? 50ull : 1000ull) << 20);
+  };
+  FestplattenWache w(liste, leiste, u);
+  w.FestplattePruefen();
+  ASSERT_TRUE(FestplatteVoll.load());
+  EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
+  gesehen.clear();
+  w.FestplattePruefen();
+  EXPECT_EQ(gesehen, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(FestplatteVoll.load());
+  auto s = ui->statusTexte();
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !"), 1);
+}
+
 }  // namespace
 }  // namespace zelvarin::core

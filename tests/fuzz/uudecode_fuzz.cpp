@@ -61,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TQuelmUUCode coder;
   const TAlgorithm algorithmen[] = {TAlgorithm::uudecode, TAlgorithm::xxdecode, TAlgorithm::base64decode};
   coder.Algorithm = algorithmen[wahl % 3];
+  try {
+    IstXXKodiert(ein);  // only reads
+  } catch (const std::exception&) {
+  }
   coder.Headers = (wahl & 4) == 0;
   coder.InputFile = ein;
   coder.OutputDir = aus;

@@ -3,9 +3,6 @@
 #include "lines/Leitungen.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +30,7 @@ using test::TestArtikel;
 using test::TestNewsServer;
 using test::TestNewsServerOptionen;
 using test::TestRegel;
+using test::freierPort;
 using Stoerung = TestRegel::Stoerung;
 
 const TestArtikel kArtikel{"teil1@test", "Subject: Teil 1\r\n", "=ybegin line=128 size=6 name=a.bin\r\nabcdef\r\n.punkt\r\n=yend size=6\r\n"};
@@ -86,19 +84,6 @@ LeitungenOptionen mitPorts(const Portzyklus& zyklus) {
   LeitungenOptionen o;
   o.ports = zyklus;
   return o;
-}
-
-// A loopback port with nobody listening: connections are refused.
-int freierPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 bool enthaelt(const std::vector<std::string>& zeilen, const std::string& text) {
@@ -235,6 +220,9 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
       {"kopf 999, pruefung", "HEAD", "999 what", F::Pruefung, E::Fertig, false, false, true, 0},
       {"kopf 502, download", "HEAD", "502 limit", F::Download, E::Fertig, false, false, true, 0},
       {"kopf 502, pruefung", "HEAD", "502 limit", F::Pruefung, E::Fertig, false, false, true, 0},
+      // 500: the server does not know HEAD; the body alone is fetched.
+      {"kopf 500, download", "HEAD", "500 Unknown command", F::Download, E::Fertig, false, true, false, 0},
+      {"kopf 500, pruefung", "HEAD", "500 Unknown command", F::Pruefung, E::Fertig, false, false, true, 0},
       {"koerper 430", "BODY", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
       {"koerper 503", "BODY", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
       {"koerper 480", "BODY", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "lines/NntpClient.h"
+#include "support/InnZustand.h"
 
 namespace zelvarin::lines {
 namespace {
@@ -21,13 +22,9 @@ std::string lies(const std::string& pfad) {
 class InnInterop : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream f(ZELVARIN_INN_ZUSTAND);
-    if (!f) GTEST_SKIP() << "Kein INN-Testserver (" << ZELVARIN_INN_ZUSTAND << " fehlt): Interop-Test übersprungen";
-    for (std::string zeile; std::getline(f, zeile);) {
-      auto gleich = zeile.find('=');
-      if (gleich != std::string::npos) wert[zeile.substr(0, gleich)] = zeile.substr(gleich + 1);
-    }
-    if (wert.count("SKIP")) GTEST_SKIP() << wert["SKIP"] << ": Interop-Test übersprungen";
+    auto zustand = test::innZustandLesen(ZELVARIN_INN_ZUSTAND);
+    if (zustand.skipGrund) GTEST_SKIP() << *zustand.skipGrund;
+    wert = std::move(zustand.wert);
   }
 
   void verbinde(TSslNntpCli& client, bool tls, const std::string& passwort) {

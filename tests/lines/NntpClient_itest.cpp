@@ -433,6 +433,23 @@ TEST_F(NntpClientTest, AbortWithoutARequestCompletesAtOnce) {
   EXPECT_EQ(protokoll.abschluesse().size(), 2u);
 }
 
+TEST_F(NntpClientTest, AbortEndsAHangingConnectAtOnce) {
+  starte();
+  test::VolleWarteschlange voll;
+  client->setPort(voll.port());
+  client->setZeitlimits({20000ms, 20000ms});
+  auto laeuft = std::async(std::launch::async, [&] { return client->Connect(); });
+  ASSERT_EQ(laeuft.wait_for(200ms), std::future_status::timeout);  // hangs in the connect
+  client->Abort();
+  ASSERT_EQ(laeuft.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(laeuft.get(), 0);
+  EXPECT_EQ(protokoll.abschluesse(),
+            (std::vector<std::pair<TNntpRequest, std::uint16_t>>{{TNntpRequest::nntpAbort, 0}}));
+  EXPECT_EQ(client->State(), TNntpState::nntpNotConnected);
+  client->setPort(server->port());
+  EXPECT_EQ(client->Connect(), 0);  // an earlier abort does not hang over the next connect
+}
+
 TEST_F(NntpClientTest, SlowDripWithinTheDeadlineStillCompletes) {
   starte();
   server->artikel({"d@test", "Subject: d\r\n", "eins\r\n.zwei\r\ndrei\r\n"});

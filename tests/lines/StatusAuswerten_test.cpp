@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Einstellungen.h"
+
 namespace zelvarin::lines {
 namespace {
 
@@ -35,6 +37,19 @@ TEST(StatusAuswerten, FuenfNullZweiNachHost) {
   EXPECT_EQ(StatusAuswerten(502, "News.Eigen.example", kEigene), 99);  // letter case counts
   EXPECT_EQ(StatusAuswerten(502, "", kEigene), 99);
   EXPECT_EQ(StatusAuswerten(430, "news.eigen.example", kEigene), 5);  // only 502 depends on the host
+}
+
+TEST(StatusAuswerten, EigeneHostsAusDenEinstellungen) {
+  const auto vorher = *core::einstellungen();
+  core::aendereEinstellungen([](core::Einstellungen& e) {
+    e.EigeneNewsHosts = "news.eigen.example  ssl.eigen.example";
+    e.HostName = "ssl.eigen.example";
+  });
+  EXPECT_EQ(StatusAuswerten(502), 3);
+  core::aendereEinstellungen([](core::Einstellungen& e) { e.HostName = "eigen.example"; });
+  EXPECT_EQ(StatusAuswerten(502), 99);  // a part of an entry is not an entry
+  EXPECT_EQ(StatusAuswerten(220), 10);
+  core::setzeEinstellungen(vorher);
 }
 
 }  // namespace

@@ -58,12 +58,16 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 
-# Free loopback ports: random picks that nothing listens on.
-used=$(ss -Htln | awk '{print $4}' | sed 's/.*://')
+# Free loopback ports: random picks below the kernel's range of local ports
+# (a port there may be taken by any outgoing connection before a server binds
+# it) that no socket in any state holds now.
+read -r ephemer _ < /proc/sys/net/ipv4/ip_local_port_range
+[ "$ephemer" -gt 21000 ] || ephemer=30000
+used=$(ss -Htan | awk '{print $4}' | sed 's/.*://' | sort -u)
 pick() {
   local p
   while :; do
-    p=$((20000 + RANDOM % 30000))
+    p=$((20000 + RANDOM % (ephemer - 20000)))
     grep -qx "$p" <<<"$used" || { used+=$'\n'"$p"; echo "$p"; return; }
   done
 }
@@ -78,6 +82,8 @@ pathhost: zelvarin-interop
 organization: "Zelvarin interop"
 server: 127.0.0.1
 port: $innport
+# Readers are refused above this load; the build machine is busy while tests run.
+nnrpdloadlimit: 0
 bindaddress: 127.0.0.1
 pathnews: /usr/lib/news
 pathbin: /usr/lib/news/bin
@@ -182,12 +188,15 @@ fail() {
   stop
   exit 1
 }
-for port in "$innport" "$plainport" "$tlsport"; do
-  for _ in $(seq 100); do
+# A busy build machine may take its time; a server that ended is not waited for.
+for e in "innd $innport" "nnrpd-plain $plainport" "nnrpd-tls $tlsport"; do
+  read -r server port <<<"$e"
+  for _ in $(seq 300); do
     ss -Htln "sport = :$port" | grep -q . && break
+    kill -0 "$(cat "$dir/run/own-$server.pid")" 2>/dev/null || fail "$server ended at its start (port $port)"
     sleep 0.1
   done
-  ss -Htln "sport = :$port" | grep -q . || fail "INN did not start listening on port $port"
+  ss -Htln "sport = :$port" | grep -q . || fail "$server did not start listening on port $port within 30 s"
 done
 
 # Articles: a small one, one with dot lines, and about 750 KB of yEnc-like lines.
@@ -211,15 +220,56 @@ artikel punkte "punkte" "$dir/tmp/punkte"
 } > "$dir/tmp/gross"
 artikel gross "gross (1/1)" "$dir/tmp/gross"
 
+# Multi-part posts of a real outside encoder: uuenview posts through $INEWS,
+# which here only keeps each part; the parts then get the headers a posting
+# agent adds and go out over IHAVE like the articles above. Per encoding:
+# articles/e2e-KIND.ids (message-IDs in part order), e2e-KIND.subject (of
+# the first part), e2e-KIND.name (the file name) and the source file itself.
+posten=(klein punkte gross)
+e2e_skip=
+if command -v uuenview >/dev/null; then
+  printf '#!/bin/sh\nn=$(ls "$ZELVARIN_TEILE" | wc -l)\ncat > "$ZELVARIN_TEILE/$(printf %%03d $((n + 1)))"\n' > "$dir/tmp/inews"
+  chmod 755 "$dir/tmp/inews"
+  # kind, uuenview option, bytes, lines per part
+  for e in "yenc -y 3000000 5000" "uu -u 1000000 4000" "b64 -b 1000000 4000"; do
+    read -r kind opt bytes zeilen <<<"$e"
+    name="zelvarin-$kind.bin"
+    teile="$dir/tmp/teile-$kind"
+    mkdir -p "$teile"
+    head -c "$bytes" /dev/urandom > "$dir/articles/$name"
+    (cd "$dir/articles" && ZELVARIN_TEILE="$teile" INEWS="$dir/tmp/inews" \
+      timeout 60 uuenview "$opt" "-$zeilen" -p test.zelvarin "$name") >/dev/null
+    [ -n "$(ls "$teile")" ] || fail "uuenview $opt posted no part"
+    printf '%s\n' "$name" > "$dir/articles/e2e-$kind.name"
+    : > "$dir/articles/e2e-$kind.ids"
+    n=0
+    for teil in "$teile"/*; do
+      n=$((n + 1))
+      art="e2e-$kind.$n"
+      id="<$art.$$@zelvarin.interop>"
+      [ $n -eq 1 ] && LC_ALL=C sed -n 's/^Subject: //p' "$teil" | head -1 > "$dir/articles/e2e-$kind.subject"
+      { printf 'Path: zelvarin-poster!not-for-mail\nFrom: Tester <tester@zelvarin.interop>\nDate: %s\nMessage-ID: %s\n' "$datum" "$id"
+        LC_ALL=C sed '/^$/q' "$teil" | LC_ALL=C sed '$d'
+      } | LC_ALL=C sed 's/$/\r/' > "$dir/articles/$art.head"
+      LC_ALL=C sed '1,/^$/d; s/$/\r/' "$teil" > "$dir/articles/$art.body"
+      printf '%s\n' "${id:1:${#id}-2}" > "$dir/articles/$art.id"
+      printf '%s\n' "${id:1:${#id}-2}" >> "$dir/articles/e2e-$kind.ids"
+      posten+=("$art")
+    done
+  done
+else
+  e2e_skip="uuenview ist nicht installiert (Paket uudeview, tools/packages/decoders.txt)"
+fi
+
 # Post over IHAVE to innd (the ME peer may feed), dot-stuffed on the wire.
 exec 3<>"/dev/tcp/127.0.0.1/$innport"
 antwort() { local z; IFS= read -r -t 10 z <&3 || fail "innd gave no reply"; printf '%s' "${z%$'\r'}"; }
 b=$(antwort); [[ $b == 200* ]] || fail "innd banner: $b"
-for name in klein punkte gross; do
+for name in "${posten[@]}"; do
   id=$(cat "$dir/articles/$name.id")
   printf 'IHAVE <%s>\r\n' "$id" >&3
   r=$(antwort); [[ $r == 335* ]] || fail "IHAVE $name: $r"
-  { cat "$dir/articles/$name.head"; printf '\r\n'; cat "$dir/articles/$name.body"; } | sed 's/^\./../' >&3
+  { cat "$dir/articles/$name.head"; printf '\r\n'; cat "$dir/articles/$name.body"; } | LC_ALL=C sed 's/^\./../' >&3
   printf '.\r\n' >&3
   r=$(antwort); [[ $r == 235* ]] || fail "IHAVE $name rejected: $r"
 done
@@ -235,4 +285,5 @@ USER=$user
 PASS=$pass
 ARTICLES=$dir/articles
 EOF
+[ -z "$e2e_skip" ] || printf 'E2E_SKIP=%s\n' "$e2e_skip" >> "$dir/state.env"
 echo "INN is up: innd $innport, nnrpd $plainport (plain) and $tlsport (TLS)"

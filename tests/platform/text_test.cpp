@@ -34,6 +34,25 @@ TEST(Cp1252, ReplacesWhatItCannotHold) {
   }
 }
 
+TEST(Utf16, BothWays) {
+  using namespace std::string_literals;
+  struct Case { std::string utf8, le; } cases[] = {
+      {"", ""},
+      {"Ab", "A\0b\0"s},
+      {"\u00e4\u20ac", "\xe4\0\xac\x20"s},
+      {"\U0001F600", "\x3d\xd8\x00\xde"s},  // a surrogate pair
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8ToUtf16Le(c.utf8), c.le) << c.utf8;
+    EXPECT_EQ(utf16LeToUtf8(c.le), c.utf8) << c.utf8;
+  }
+  // Damage on either side becomes U+FFFD; an odd last byte is ignored.
+  EXPECT_EQ(utf8ToUtf16Le("a\xff"), "a\0\xfd\xff"s);
+  EXPECT_EQ(utf16LeToUtf8("\x3d\xd8" "a\0"s), "\ufffda");  // high surrogate alone
+  EXPECT_EQ(utf16LeToUtf8("\x00\xdc"s), "\ufffd");           // low surrogate alone
+  EXPECT_EQ(utf16LeToUtf8("a\0b"s), "a");
+}
+
 TEST(GermanFormats, Thousands) {
   struct Case { std::int64_t n; const char* text; } cases[] = {
       {0, "0"}, {999, "999"}, {1000, "1.000"}, {15234112, "15.234.112"},
@@ -48,6 +67,9 @@ TEST(GermanFormats, Decimals) {
   EXPECT_EQ(formatDezimal(0.999, 2), "1,00");
   EXPECT_EQ(formatDezimal(-2.25, 1), "-2,3");
   EXPECT_EQ(formatDezimal(7, 0), "7");
+  // Past the 64-bit range the digits still come out whole.
+  EXPECT_EQ(formatDezimal(1e20, 1), "100.000.000.000.000.000.000,0");
+  EXPECT_EQ(formatDezimal(-1e19, 0), "-10.000.000.000.000.000.000");
 }
 
 TEST(GermanFormats, DateAndTime) {

@@ -102,6 +102,7 @@ TEST(XmlScanner, ErrorsAndStop) {
   EXPECT_EQ(r.art, XmlErgebnis::Art::Fehlerhaft);
   EXPECT_EQ(r.zeile, 2);
   EXPECT_NE(r.meldung.find("Zeile 2"), std::string::npos);
+  EXPECT_NE(r.meldung.find("das End-Tag passt nicht zum Start-Tag"), std::string::npos) << r.meldung;
 
   for (const char* schlecht : {"", "<a>", "<a>&undefiniert;</a>", "<?xml version=\"1.0\" encoding=\"klingonisch\"?><a/>",
                                "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>"}) {

@@ -1,6 +1,7 @@
 #include "support/Dateien.h"
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace zelvarin::test {
@@ -14,6 +15,13 @@ std::string dateiInhalt(const std::filesystem::path& datei) {
 
 void dateiSchreiben(const std::filesystem::path& datei, std::string_view bytes) {
   std::ofstream(datei, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string zufallsBytes(std::size_t n, unsigned saat) {
+  std::mt19937 gen(saat);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(gen());
+  return s;
 }
 
 }  // namespace zelvarin::test

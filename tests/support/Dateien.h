@@ -10,5 +10,7 @@ namespace zelvarin::test {
 std::string dateiInhalt(const std::filesystem::path& datei);
 // Creates or replaces the file with exactly these bytes.
 void dateiSchreiben(const std::filesystem::path& datei, std::string_view bytes);
+// `n` pseudo-random bytes, the same for the same seed.
+std::string zufallsBytes(std::size_t n, unsigned saat);
 
 }  // namespace zelvarin::test

@@ -98,15 +98,21 @@ void FakeLeitungsPool::watchdog() {
       continue;
     }
     bool alleGetrennt = true;
+    bool uebersprungen = false;
     {
       std::lock_guard lock(mutex_);
       for (int n = 1; n <= core::kMaxLeitungen; ++n) {
         auto& l = leitungen_[n];
-        if (l.vorhanden && l.neuVerbinden && verbindbar_ && !l.belegt) l.neuVerbinden = false;
+        if (l.vorhanden && l.neuVerbinden) {
+          // As the real watchdog: a line whose worker is still returning is
+          // not tried in this pass, so it does not count as unconnectable.
+          if (l.belegt) uebersprungen = true;
+          else if (verbindbar_) l.neuVerbinden = false;
+        }
         alleGetrennt = alleGetrennt && l.neuVerbinden;
       }
     }
-    if (alleGetrennt) {
+    if (alleGetrennt && !uebersprungen) {
       core::DownloadStatus = core::kDownloadKeineLeitung;
       break;
     }

@@ -4,8 +4,12 @@
 // values, and all waiting times scaled down.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 
+#include "core/DownloadCenter.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/TransferListeItem.h"
@@ -51,6 +55,25 @@ class LaufTest : public ::testing::Test {
     return item;
   }
   static std::string artikel(const std::string& name, int i) { return name + "." + std::to_string(i) + "@test"; }
+
+  // Runs `lauf` (a run of `dc`) and stops it when it has not ended within
+  // `grenze`; true when it ended by itself.
+  static bool endetVonSelbst(core::DownloadCenter& dc, const std::function<void()>& lauf,
+                             std::chrono::milliseconds grenze = std::chrono::seconds(30)) {
+    auto f = std::async(std::launch::async, lauf);
+    if (f.wait_for(grenze) == std::future_status::ready) return true;
+    dc.DownloadAbbrechen();
+    f.get();
+    return false;
+  }
+
+  // How many lines of all line logs hold `text`.
+  std::size_t leitungsLogZeilen(const std::string& text) const {
+    std::size_t n = 0;
+    for (int l = 1; l <= core::kMaxLeitungen; ++l)
+      for (const auto& z : ui->memoVerlauf(l)) n += z.find(text) != std::string::npos;
+    return n;
+  }
 
   ScopedHome home;
   ScopedUiRecorder ui;

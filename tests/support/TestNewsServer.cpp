@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -25,6 +26,8 @@
 namespace zelvarin::test {
 
 namespace {
+
+constexpr std::size_t MaxBefehle = 1000000;  // the command log stops growing here
 
 // ---- Certificates, made once per test process --------------------------------
 
@@ -206,11 +209,9 @@ void TestNewsServer::setzeKonto(std::string benutzer, std::string passwort) {
 void TestNewsServer::artikel(TestArtikel a) {
   auto kopf = std::make_shared<const std::string>(draht(a.kopf));
   auto koerper = std::make_shared<const std::string>(draht(a.koerper));
-  auto ganz = std::make_shared<const std::string>(draht(a.kopf + "\r\n" + a.koerper));
   std::lock_guard lock(mutex_);
   koepfe_[a.messageId] = kopf;
   koerper_[a.messageId] = koerper;
-  artikel_[a.messageId] = ganz;
 }
 
 void TestNewsServer::regel(const std::string& befehl, TestRegel r) {
@@ -269,6 +270,10 @@ void TestNewsServer::annehmen() {
       if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE) continue;
       return;
     }
+    // A reply is often a single short write; without this each waits for the
+    // client's delayed ACK.
+    const int ein = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
     for (auto it = verbindungen_.begin(); it != verbindungen_.end();) {
       if ((*it)->fertig) {
         (*it)->faden.join();
@@ -331,7 +336,7 @@ void TestNewsServer::bediene(Verbindung& v) {
       if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
       {
         std::lock_guard lock(mutex_);
-        befehle_.push_back(core::ohnePasswort(zeile));
+        if (befehle_.size() < MaxBefehle) befehle_.push_back(core::ohnePasswort(zeile));
       }
       bool ende = false;
       std::size_t wortEnde;
@@ -379,17 +384,22 @@ std::string TestNewsServer::antwortAuf(Verbindung& v, const std::string& zeile, 
     auto zu = rest.rfind('>');
     if (auf == std::string_view::npos || zu == std::string_view::npos || zu < auf) return "501 Syntax error\r\n";
     std::string id(rest.substr(auf + 1, zu - auf - 1));
-    std::shared_ptr<const std::string> daten;
+    std::shared_ptr<const std::string> kopf, koerper;
     {
       std::lock_guard lock(mutex_);
-      auto& tabelle = befehl == "HEAD" ? koepfe_ : befehl == "BODY" ? koerper_ : artikel_;
-      auto it = tabelle.find(id);
-      if (it != tabelle.end()) daten = it->second;
+      auto k = koepfe_.find(id);
+      if (k == koepfe_.end()) return "430 No such article\r\n";
+      kopf = k->second;
+      koerper = koerper_.at(id);
     }
-    if (!daten) return "430 No such article\r\n";
-    const char* code = befehl == "HEAD" ? "221" : befehl == "BODY" ? "222" : "220";
-    v.anhang = std::move(daten);  // sent after the status line, without a copy
-    return std::string(code) + " 0 <" + id + ">\r\n";
+    if (befehl == "HEAD") {
+      v.anhang = std::move(kopf);  // sent after the status line, without a copy
+      return "221 0 <" + id + ">\r\n";
+    }
+    v.anhang = std::move(koerper);
+    if (befehl == "BODY") return "222 0 <" + id + ">\r\n";
+    // The head without its dot line, the empty separator line, then the body.
+    return "220 0 <" + id + ">\r\n" + kopf->substr(0, kopf->size() - 3) + "\r\n";
   }
   if (befehl == "QUIT") {
     ende = true;
@@ -455,6 +465,18 @@ bool TestNewsServer::sende(Verbindung& v, const std::string& daten, const TestRe
     }
   }
   return false;
+}
+
+int freierPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+  ::close(fd);
+  return ntohs(a.sin_port);
 }
 
 VolleWarteschlange::VolleWarteschlange() {

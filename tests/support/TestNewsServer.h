@@ -87,7 +87,8 @@ class TestNewsServer {
   void regel(const std::string& befehl, TestRegel regel);
   void keineRegeln();
 
-  // Command lines received, in order; AUTHINFO PASS arguments blanked.
+  // Command lines received, in order (the first million); AUTHINFO PASS
+  // arguments blanked.
   std::vector<std::string> befehle() const;
   std::size_t verbindungenGesamt() const;
   std::size_t offeneVerbindungen() const;
@@ -112,7 +113,7 @@ class TestNewsServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable cv_;
   bool stopp_ = false;
-  std::map<std::string, std::shared_ptr<const std::string>> koepfe_, koerper_, artikel_;  // on the wire
+  std::map<std::string, std::shared_ptr<const std::string>> koepfe_, koerper_;  // on the wire
   std::map<std::string, TestRegel> regeln_;
   std::vector<std::string> befehle_;
   std::size_t gesamt_ = 0;
@@ -120,6 +121,9 @@ class TestNewsServer {
   std::list<std::unique_ptr<Verbindung>> verbindungen_;
   std::thread annehmer_;
 };
+
+// A loopback port nobody listens on (at the time of the call).
+int freierPort();
 
 // A listener on 127.0.0.1 that never accepts and whose backlog is full, so a
 // new connection attempt to port() hangs until its own time-out.

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# End-to-end download against NZBGet, over loopback only.
+#
+#   bench/download_vs_nzbget.sh [--size 1G] [--reps 3] [--build DIR] [--modes "plain tls"]
+#   bench/download_vs_nzbget.sh --size 32M --reps 1      # smoke run, a few seconds
+#
+# Serves one random file with `nzbget --nserv` (Debian's nzbget package,
+# encoded articles kept in memory) in 768,000-byte articles, plain and TLS, and
+# downloads it with
+#   - NZBGet's own client as shipped (/etc/nzbget.conf) and tuned
+#     (ArticleCache=100, WriteBuffer=1024); 20 connections, no par check,
+#     no unpack, no scripts;
+#   - zelvarin-download --lines 20.
+# nserv answers HEAD with "500 Unknown command" and Zelvarin's lines ask for
+# each head before the body, so a small relay (bench/nzbget/head_relay.cpp)
+# answers HEAD in front of the server; NZBGet is measured through the same
+# relay and, for reference, directly. Each download is compared with the
+# source (cmp). Prints a table (median of --reps runs) and the ratios
+# Zelvarin / tuned NZBGet.
+#
+# Temporary files live in a folder inside the build folder (same disk as the
+# build); it is removed on exit, and every process is stopped by its pid.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+size=1G
+reps=3
+build="$root/build"
+modes="plain tls"
+article=768000
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size=$2; shift 2 ;;
+    --reps) reps=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --modes) modes=$2; shift 2 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    *) echo "download_vs_nzbget: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+driver="$build/bin/zelvarin-download"
+if [ ! -x "$driver" ]; then
+  echo "download_vs_nzbget: $driver is missing; build first: cmake --build $build --target zelvarin-download" >&2
+  exit 2
+fi
+if ! command -v nzbget >/dev/null; then
+  echo "Installing Debian's nzbget package"
+  if [ "$(id -u)" -eq 0 ]; then apt-get install -y nzbget; else sudo apt-get install -y nzbget; fi
+fi
+for tool in python3 openssl g++ /usr/bin/time cmp; do
+  command -v "$tool" >/dev/null || { echo "download_vs_nzbget: $tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d "$build/nzbget-bench.XXXXXX")
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    # Bounded: a process that ignores TERM for 5 s is killed.
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Runs a command in the background and waits for it, so that a signal to the
+# script ends the wait at once and the clean-up stops the command by its pid
+# (timeout, the first word, passes the signal on to its whole process group).
+bounded() {
+  "$@" &
+  local pid=$!
+  pids+=("$pid")
+  local rc=0
+  wait "$pid" || rc=$?
+  unset 'pids[${#pids[@]}-1]'
+  return "$rc"
+}
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# Waits at most 10 s until something listens on 127.0.0.1:$1.
+wait_port() {
+  local i
+  for i in $(seq 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "download_vs_nzbget: nothing listens on port $1" >&2
+  return 1
+}
+
+# --- test data --------------------------------------------------------------
+mkdir -p "$work/data" "$work/tls"
+echo "Writing a $size random file in $article-byte articles into $work"
+bounded timeout 600 head -c "$size" /dev/urandom > "$work/data/file.bin"
+bytes=$(stat -c %s "$work/data/file.bin")
+# nserv sometimes crashes on its way out after writing the NZB: the file counts.
+(cd "$work" && timeout 600 nzbget --nserv -d "$work/data" -z "$article" -q -v 0 > "$work/nzbgen.log" 2>&1) || true
+if ! tail -c 200 "$work/data/file.bin.nzb" 2>/dev/null | grep -q '</nzb>'; then
+  echo "download_vs_nzbget: nzbget --nserv wrote no NZB (see $work/nzbgen.log)" >&2
+  exit 1
+fi
+mv "$work/data/file.bin.nzb" "$work/file.nzb"
+nzb="$work/file.nzb"
+
+# A test CA and a server certificate for 127.0.0.1, signed by it.
+(
+  cd "$work/tls"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zelvarin bench CA" \
+    -keyout ca.key -out ca.pem -addext basicConstraints=critical,CA:TRUE 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout server.key -out server.csr 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' > ext.cnf
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+    -extfile ext.cnf -out server.pem 2>/dev/null
+)
+ca="$work/tls/ca.pem"
+
+g++ -std=c++20 -O2 -pthread -o "$work/head_relay" "$root/bench/nzbget/head_relay.cpp" -lssl -lcrypto
+
+# --- servers ----------------------------------------------------------------
+start_nserv() {  # port [tls]
+  local args=(--nserv -d "$work/data" -b 127.0.0.1 -p "$1" -m -v 0)
+  [ "${2:-}" = tls ] && args+=(-s "$work/tls/server.pem" "$work/tls/server.key")
+  (cd "$work" && exec nzbget "${args[@]}" > "$work/nserv-$1.log" 2>&1) &
+  pids+=($!)
+  wait_port "$1"
+}
+start_relay() {  # upstream-port name [tls]; sets relay_port
+  local args=(--upstream "$1" --port-file "$work/relay-$2.port")
+  [ "${3:-}" = tls ] && args+=(--cert "$work/tls/server.pem" --key "$work/tls/server.key")
+  "$work/head_relay" "${args[@]}" > "$work/relay-$2.log" 2>&1 &
+  pids+=($!)
+  local i
+  for i in $(seq 100); do [ -s "$work/relay-$2.port" ] && break; sleep 0.1; done
+  relay_port=$(cat "$work/relay-$2.port")
+  wait_port "$relay_port"
+}
+
+nserv_plain=$(free_port)
+start_nserv "$nserv_plain"
+nserv_tls=$(free_port)
+start_nserv "$nserv_tls" tls
+start_relay "$nserv_plain" plain
+relay_plain=$relay_port
+start_relay "$nserv_plain" tls tls
+relay_tls=$relay_port
+
+# --- clients ----------------------------------------------------------------
+results="$work/results.tsv"
+: > "$results"
+run=0
+
+verify() {  # downloaded-file
+  if [ -n "$1" ] && [ -f "$1" ] && cmp -s "$1" "$work/data/file.bin"; then echo ok; else echo DIFFERENT; fi
+}
+
+run_nzbget() {  # mode path config port tls rep
+  local dir="$work/run-$((run += 1))" line wall cpu dest file ok
+  local args=(--port "$4" --work "$dir" --timeout 300)
+  # NZBGet checks a certificate's DNS names only: it connects to localhost,
+  # over IPv4, so still to 127.0.0.1.
+  [ "$5" = tls ] && args+=(--host localhost --tls --ca "$ca")
+  [ "$3" = tuned ] && args+=(--tuned)
+  HOME="$dir/home" bounded timeout 700 python3 "$root/bench/nzbget/nzbget_client.py" "${args[@]}" "$nzb" \
+    > "$dir.out" 2>&1 || true
+  line=$(grep '^wall=' "$dir.out" || true)
+  wall=$(sed -n 's/.*wall=\([^ ]*\).*/\1/p' <<<"$line")
+  cpu=$(sed -n 's/.*cpu=\([^ ]*\).*/\1/p' <<<"$line")
+  dest=$(sed -n 's/.*dir=\(.*\)$/\1/p' <<<"$line")
+  file=$(find "${dest:-$dir/dst}" -type f -name file.bin 2>/dev/null | head -1)
+  ok=$(verify "$file")
+  printf '%s\tNZBGet %s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$3" "$2" "${wall:-nan}" "${cpu:-nan}" "$ok" "$6" >> "$results"
+  printf '  %-5s NZBGet %-7s %-6s wall %6s s  CPU %6s s  %s\n' "$1" "$3" "$2" "${wall:-?}" "${cpu:-?}" "$ok"
+  rm -rf "$dir" "$dir.out"
+}
+
+run_zelvarin() {  # mode port tls rep
+  local dir="$work/run-$((run += 1))" wall user sys cpu file ok
+  mkdir -p "$dir/out" "$dir/cache" "$dir/home"
+  local args=(--host 127.0.0.1 --port "$2" --lines 20 --out "$dir/out" --cache "$dir/cache")
+  [ "$3" = tls ] && args+=(--tls --ca "$ca")
+  HOME="$dir/home" bounded timeout 700 /usr/bin/time -f '%e %U %S' -o "$dir/time" \
+    "$driver" "${args[@]}" "$nzb" > "$dir/stdout" 2> "$dir/stderr" || true
+  read -r wall user sys < "$dir/time" || true
+  cpu=$(python3 -c "print(f'{$user + $sys:.2f}')" 2>/dev/null || echo nan)
+  file=$(find "$dir/out" -type f -name file.bin | head -1)
+  ok=$(verify "$file")
+  printf '%s\tZelvarin\trelay\t%s\t%s\t%s\t%s\n' "$1" "${wall:-nan}" "$cpu" "$ok" "$4" >> "$results"
+  printf '  %-5s Zelvarin       relay  wall %6s s  CPU %6s s  %s  (%s)\n' "$1" "${wall:-?}" "$cpu" "$ok" \
+    "$(tail -1 "$dir/stdout")"
+  rm -rf "$dir"
+}
+
+# The server encodes each article on its first request; one untimed download
+# per server fills its memory cache before anything is measured.
+echo "Warming up the servers"
+for mode in $modes; do
+  if [ "$mode" = tls ]; then
+    run_nzbget tls direct tuned "$nserv_tls" tls warmup > /dev/null
+  fi
+  run_nzbget plain direct tuned "$nserv_plain" plain warmup > /dev/null
+done
+
+for rep in $(seq "$reps"); do
+  echo "Round $rep of $reps"
+  for mode in $modes; do
+    if [ "$mode" = tls ]; then direct=$nserv_tls relay=$relay_tls; else direct=$nserv_plain relay=$relay_plain; fi
+    run_nzbget "$mode" direct shipped "$direct" "$mode" "$rep"
+    run_nzbget "$mode" direct tuned "$direct" "$mode" "$rep"
+    run_nzbget "$mode" relay shipped "$relay" "$mode" "$rep"
+    run_nzbget "$mode" relay tuned "$relay" "$mode" "$rep"
+    run_zelvarin "$mode" "$relay" "$mode" "$rep"
+  done
+done
+
+echo
+echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(uname -r)"
+echo "File: $bytes bytes in $article-byte articles, $(grep -c '<segment ' "$nzb") articles; folder on $(df --output=fstype "$work" | tail -1 | tr -d ' ')"
+python3 - "$results" "$bytes" <<'EOF'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    mode, client, path, wall, cpu, ok, rep = line.rstrip("\n").split("\t")
+    if rep == "warmup":
+        continue
+    r = rows.setdefault((mode, client, path), {"wall": [], "cpu": [], "ok": []})
+    r["wall"].append(float(wall)); r["cpu"].append(float(cpu)); r["ok"].append(ok)
+mb = int(sys.argv[2]) / 1e6
+print()
+print("| mode | client | path | wall s (median) | CPU s user+sys (median) | MB/s | runs | file |")
+print("|---|---|---|---|---|---|---|---|")
+med = {}
+for (mode, client, path), r in rows.items():
+    w, c = statistics.median(r["wall"]), statistics.median(r["cpu"])
+    med[(mode, client, path)] = (w, c)
+    ok = "equal" if all(o == "ok" for o in r["ok"]) else "DIFFERENT"
+    print(f"| {mode} | {client} | {path} | {w:.2f} | {c:.2f} | {mb / w:.0f} | {len(r['wall'])} | {ok} |")
+print()
+for mode in ("plain", "tls"):
+    z = med.get((mode, "Zelvarin", "relay"))
+    for path in ("relay", "direct"):
+        t = med.get((mode, "NZBGet tuned", path))
+        if z and t:
+            print(f"{mode}: Zelvarin / tuned NZBGet ({path}): wall {z[0] / t[0]:.2f}x (target <= 1.0x), "
+                  f"CPU {z[1] / t[1]:.2f}x (target <= 0.8x)")
+bad = [k for k, r in rows.items() if any(o != "ok" for o in r["ok"])]
+sys.exit(1 if bad else 0)
+EOF

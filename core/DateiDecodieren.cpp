@@ -1,6 +1,10 @@
 #include "core/DateiDecodieren.h"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -236,6 +240,27 @@ void entfernen(const fs::path& p) {
   fs::remove(p, ec);
 }
 
+// Removes the cached articles of a decoded row. Freeing the pages of files
+// just written costs more than the unlink itself, and the kernel does that
+// outside the folder's lock, so a few threads side by side take a fraction
+// of the time of one.
+void alleEntfernen(const std::vector<fs::path>& dateien) {
+  constexpr std::size_t kProThread = 32;
+  const std::size_t anzahl =
+      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, dateien.size() / kProThread});
+  std::atomic<std::size_t> naechste{0};
+  const auto arbeiten = [&] {
+    for (std::size_t i; (i = naechste.fetch_add(1)) < dateien.size();) entfernen(dateien[i]);
+  };
+  std::vector<std::jthread> helfer;
+  try {
+    for (std::size_t t = 1; t < anzahl; ++t) helfer.emplace_back(arbeiten);
+  } catch (const std::system_error&) {
+    // No thread to spare: this one does it all.
+  }
+  arbeiten();
+}
+
 }  // namespace
 
 Kodierung KodierungErmitteln(std::span<const std::string> zeilen) {
@@ -417,7 +442,7 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
   }
   if (!ergebnis.erfolgreich) return ergebnis;  // the cached articles stay for another try
 
-  for (const fs::path& p : teile) entfernen(p);
+  alleEntfernen(teile);
   StatusMelden("Datei erfolgreich Decodiert...");
   StatusMelden("");
   item.SetStatus(kDownloadErfolgreich);

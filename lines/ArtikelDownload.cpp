@@ -1,5 +1,9 @@
 #include "lines/ArtikelDownload.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -13,30 +17,41 @@ namespace fs = std::filesystem;
 namespace {
 
 // A body being written: the data lines go to a temporary file that becomes
-// the cache file only when the body is complete.
+// the cache file only when the body is complete and every write succeeded.
+// The client's blocks go to the file as they are; only the short runs between
+// two dot-stuffed lines are gathered first, so a block costs one write(2).
+// There is no fsync: a cache file lost in a crash is fetched again, and one
+// that was never renamed never counts.
 class CacheSchreiber : public NntpZiel {
  public:
   CacheSchreiber(fs::path teil, fs::path ziel) : teil_(std::move(teil)), ziel_(std::move(ziel)) {
-    datei_ = std::fopen(teil_.c_str(), "wb");
-    if (datei_ == nullptr)
+    fd_ = ::open(teil_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
       throw std::system_error(errno, std::generic_category(), "Die Datei " + teil_.string() + " kann nicht angelegt werden");
-    std::setvbuf(datei_, nullptr, _IOFBF, 1 << 16);
+    sammel_.reserve(kSammelGrenze);
   }
   ~CacheSchreiber() { verwerfen(); }
   CacheSchreiber(const CacheSchreiber&) = delete;
   CacheSchreiber& operator=(const CacheSchreiber&) = delete;
 
   void schreiben(const char* daten, std::size_t laenge) override {
-    if (datei_ == nullptr) return;
-    if (std::fwrite(daten, 1, laenge, datei_) != laenge) fehler_ = true;
+    if (fd_ < 0) return;
     groesse_ += laenge;
+    if (sammel_.size() + laenge <= kSammelGrenze) {
+      sammel_.append(daten, laenge);
+      return;
+    }
+    leeren();
+    if (laenge < kSammelGrenze) sammel_.append(daten, laenge);
+    else allesSchreiben(daten, laenge);
   }
 
   // Closes the file and gives it its cache name; none when it failed.
   std::optional<std::uint64_t> uebernehmen() {
-    if (datei_ == nullptr) return std::nullopt;
-    const bool ok = std::fclose(datei_) == 0 && !fehler_;
-    datei_ = nullptr;
+    if (fd_ < 0) return std::nullopt;
+    leeren();
+    const bool ok = ::close(fd_) == 0 && !fehler_;
+    fd_ = -1;
     std::error_code ec;
     if (ok) fs::rename(teil_, ziel_, ec);
     if (!ok || ec) {
@@ -48,16 +63,38 @@ class CacheSchreiber : public NntpZiel {
 
   // Closes the file and removes what was written.
   void verwerfen() {
-    if (datei_ == nullptr) return;
-    std::fclose(datei_);
-    datei_ = nullptr;
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
     std::error_code ec;
     fs::remove(teil_, ec);
   }
 
  private:
+  static constexpr std::size_t kSammelGrenze = 1 << 16;
+
+  void leeren() {
+    if (sammel_.empty()) return;
+    allesSchreiben(sammel_.data(), sammel_.size());
+    sammel_.clear();
+  }
+
+  void allesSchreiben(const char* daten, std::size_t laenge) {
+    while (laenge > 0 && !fehler_) {
+      const ssize_t n = ::write(fd_, daten, laenge);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fehler_ = true;
+        return;
+      }
+      daten += n;
+      laenge -= static_cast<std::size_t>(n);
+    }
+  }
+
   fs::path teil_, ziel_;
-  std::FILE* datei_ = nullptr;
+  int fd_ = -1;
+  std::string sammel_;
   std::uint64_t groesse_ = 0;
   bool fehler_ = false;
 };

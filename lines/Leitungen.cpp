@@ -64,6 +64,8 @@ void Leitungen::arbeiten(int n) {
     a.arbeitet = false;
     l.zustand().arbeitet = false;
     cv_.notify_all();
+    // A line flagged meanwhile can be reconnected now.
+    if (l.zustand().neuVerbinden.load()) core::benachrichtigen();
   }
 }
 

@@ -107,6 +107,7 @@ void Leitung::freigeben() {
 }
 
 void Leitung::verbinden(int port, const Portzyklus& zyklus) {
+  std::lock_guard reihe(verbindenMutex_);
   zustand_.geschwindigkeit = 0.0;
   const auto k = klient();
   if (!k) return;

@@ -73,6 +73,9 @@ class Leitung {
   // another thread see a whole pointer.
   mutable std::mutex klientMutex_;
   std::shared_ptr<TSslNntpCli> klient_;
+  // The run's own connect of a check run and the watchdog's reconnect may
+  // meet on one line: they take turns.
+  std::mutex verbindenMutex_;
 };
 
 }  // namespace zelvarin::lines

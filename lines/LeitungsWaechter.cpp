@@ -89,7 +89,7 @@ class Neuverbindung {
 
   void aufgeben(bool melden) {
     if (melden) zeigen(zeile("Verbindung kann nicht hergestellt werden !"));
-    l_.zustand().neuVerbinden = true;
+    l_.zustand().neuVerbinden.behalten();
   }
 
   Leitung& l_;
@@ -98,37 +98,64 @@ class Neuverbindung {
   int port_ = 0;
 };
 
-// Sleeps, but wakes for a stop.
-bool ruhen(core::Millis dauer) { return core::warteBis(stoppen, dauer); }
-
 }  // namespace
 
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus) {
   try {
     Neuverbindung(leitung, zyklus).ausfuehren();
   } catch (const std::exception&) {
-    leitung.zustand().neuVerbinden = true;
+    leitung.zustand().neuVerbinden.behalten();
   }
   if (debug()) core::StatusMelden("");
 }
 
 void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) {
+  // The request count of each line at the watchdog's last attempt on it: a
+  // line it could not connect is not tried again before the next pass.
+  std::array<std::uint64_t, core::kMaxLeitungen> versucht;
+  versucht.fill(UINT64_MAX);
+  // A line with a client asks for a connection that the watchdog has not yet
+  // tried; one still busy with an aborted download waits until it returns.
+  const auto gewuenscht = [&] {
+    for (std::size_t i = 0; i < leitungen.size(); ++i) {
+      const Leitung& l = *leitungen[i];
+      const LeitungsZustand& z = l.zustand();
+      if (l.hatKlient() && z.neuVerbinden.load() && !z.arbeitet.load() && z.neuVerbinden.anfragen() != versucht[i])
+        return true;
+    }
+    return false;
+  };
   try {
     while (!core::StartLeitungenStop.load()) {
       const auto zv = core::zeitvorgaben();
-      ruhen(zv.wachdogTakt);
+      // Idle: paused, the wait ends as soon as the run awaits an
+      // acknowledgement; active, as soon as a line asks for a connection.
+      core::warteBis(
+          [&] {
+            if (stoppen()) return true;
+            return core::LeitungenPause.load() ? !core::LeitungenPauseBestaetigt.load() : gewuenscht();
+          },
+          zv.wachdogTakt);
       bool pause = core::LeitungenPause.load();
       while (!pause) {
-        if (ruhen(zv.wachdogDurchgang)) return;
+        // Before each pass; a pause ends the wait and is acknowledged at once.
+        core::warteBis([&] { return stoppen() || core::LeitungenPause.load() || gewuenscht(); }, zv.wachdogDurchgang);
+        if (stoppen()) return;
+        if (core::LeitungenPause.load()) break;
         bool vollstaendig = true;
         bool uebersprungen = false;
         for (int n = 1; n <= core::kMaxLeitungen; ++n) {
-          Leitung& l = *leitungen[static_cast<std::size_t>(n - 1)];
+          const auto i = static_cast<std::size_t>(n - 1);
+          Leitung& l = *leitungen[i];
           if (l.hatKlient() && l.zustand().neuVerbinden.load()) {
             // An aborted download may still be returning on this client; the
-            // line waits for the next pass.
-            if (l.zustand().arbeitet.load()) uebersprungen = true;
-            else LeitungNeuVerbinden(l, zyklus);
+            // line waits until it has.
+            if (l.zustand().arbeitet.load()) {
+              uebersprungen = true;
+            } else {
+              versucht[i] = l.zustand().neuVerbinden.anfragen();
+              LeitungNeuVerbinden(l, zyklus);
+            }
           }
           if (n < core::kMaxLeitungen) {
             if (stoppen()) return;

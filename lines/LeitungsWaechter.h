@@ -1,8 +1,10 @@
 #pragma once
-// The line watchdog: about once a second it connects every flagged line, one
-// after the other, and acknowledges the run's pause requests. When no line
+// The line watchdog: it connects every flagged line, one after the other, as
+// soon as a line asks for it and otherwise in a pass about once a second, and
+// acknowledges the run's pause requests as soon as they come. When no line
 // can be connected it stops the run with the download state "no line".
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "core/LeitungsPool.h"

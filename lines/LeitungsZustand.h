@@ -7,7 +7,37 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/Downloadstatus.h"
+
 namespace zelvarin::lines {
+
+// The flag "the line must be connected again before it gets articles", with
+// the interface of std::atomic<bool>. Every store of true is a request that
+// wakes the watchdog at once; a line the watchdog could not connect keeps its
+// flag without a new request, so it waits for the watchdog's next pass.
+class Verbindungswunsch {
+ public:
+  bool load() const noexcept { return wert_.load(); }
+  operator bool() const noexcept { return load(); }
+  void store(bool neu) noexcept {
+    wert_.store(neu);
+    if (!neu) return;
+    anfragen_.fetch_add(1);
+    core::benachrichtigen();
+  }
+  Verbindungswunsch& operator=(bool neu) noexcept {
+    store(neu);
+    return *this;
+  }
+  // The watchdog's failed attempt: flagged, but no new request.
+  void behalten() noexcept { wert_.store(true); }
+  // Grows with every request.
+  std::uint64_t anfragen() const noexcept { return anfragen_.load(); }
+
+ private:
+  std::atomic<bool> wert_{true};
+  std::atomic<std::uint64_t> anfragen_{0};
+};
 
 // Kinds of completed requests, as far as the line cares.
 enum class Anfrage { Verbinden, Anmelden, Beenden, Kopf, Koerper, Abbruch };
@@ -15,8 +45,7 @@ enum class Anfrage { Verbinden, Anmelden, Beenden, Kopf, Koerper, Abbruch };
 struct LeitungsZustand {
   // Set before a request starts, cleared when it completes (not by an abort).
   std::atomic<bool> anfrageLaeuft{false};
-  // The line must be connected again before it gets articles.
-  std::atomic<bool> neuVerbinden{true};
+  Verbindungswunsch neuVerbinden;
   // The line has an article assigned.
   std::atomic<bool> belegt{false};
   // An article download is using the line's client; nobody else may start

@@ -454,6 +454,38 @@ TEST_F(LeitungenTest, PauseWirdBestaetigt) {
   p.hilfsthreadsBeenden();
 }
 
+TEST_F(LeitungenTest, WaechterWartetKeinenTaktAb) {
+  // The watchdog's pauses are upper bounds: a line that asks for a connection
+  // and a pause of the run are served at once, a line it could not connect
+  // waits for the next pass.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.wachdogTakt = 60s;
+  z.wachdogDurchgang = 60s;
+  zeiten(z);
+  server.regel("BANNER", antwort("400 Nicht jetzt", 3));  // line 1's three attempts
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.erstellen(2);
+  p.watchdogStarten();
+  EXPECT_TRUE(bald([&] { return !p.stand(2).neuVerbinden; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_EQ(zaehle(leitungsLog(), "Verbinden zum Usenet Server 1..."), 1u);
+
+  p.leitung(2).zustand().neuVerbinden = true;
+  EXPECT_TRUE(bald([&] { return !p.stand(2).neuVerbinden; }));
+  EXPECT_EQ(zaehle(ui->memoVerlauf(2), "Verbindung 2 zum Usenet System hergestellt."), 2u);
+
+  const auto start = std::chrono::steady_clock::now();
+  p.pausieren(true);
+  EXPECT_TRUE(p.pauseBestaetigungAbwarten());
+  EXPECT_TRUE(p.pauseBestaetigungAbwarten());
+  p.hilfsthreadsBeenden();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+}
+
 TEST_F(LeitungenTest, VieleLeitungenVieleArtikel) {
   // Four lines share forty articles, each article once, as the dispatcher
   // hands them out.

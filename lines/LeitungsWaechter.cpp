@@ -129,11 +129,14 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
     while (!core::StartLeitungenStop.load()) {
       const auto zv = core::zeitvorgaben();
       // Idle: paused, the wait ends as soon as the run awaits an
-      // acknowledgement; active, as soon as a line asks for a connection.
+      // acknowledgement (a stopped run that has not yet ended the watchdog
+      // keeps it acknowledging, not spinning); active, as soon as a line asks
+      // for a connection.
       core::warteBis(
           [&] {
-            if (stoppen()) return true;
-            return core::LeitungenPause.load() ? !core::LeitungenPauseBestaetigt.load() : gewuenscht();
+            if (core::LeitungenPause.load())
+              return core::StartLeitungenStop.load() || !core::LeitungenPauseBestaetigt.load();
+            return stoppen() || gewuenscht();
           },
           zv.wachdogTakt);
       bool pause = core::LeitungenPause.load();

@@ -31,7 +31,7 @@ Leitungen::~Leitungen() {
     std::lock_guard lock(mutex_);
     ende_ = true;
   }
-  cv_.notify_all();
+  for (auto& a : arbeiter_) a.cv.notify_one();
   core::benachrichtigen();
   for (auto& l : leitungen_) l->abbrechen();
   for (auto& a : arbeiter_) a.thread.join();
@@ -43,7 +43,7 @@ void Leitungen::arbeiten(int n) {
   Arbeiter& a = arbeiter_[index(n)];
   std::unique_lock lock(mutex_);
   for (;;) {
-    cv_.wait(lock, [&] { return ende_ || a.auftrag.has_value(); });
+    a.cv.wait(lock, [&] { return ende_ || a.auftrag.has_value(); });
     if (!a.auftrag) return;
     core::ArtikelAuftrag auftrag = std::move(*a.auftrag);
     const std::uint64_t epoche = a.epoche;
@@ -63,7 +63,7 @@ void Leitungen::arbeiten(int n) {
     lock.lock();
     a.arbeitet = false;
     l.zustand().arbeitet = false;
-    cv_.notify_all();
+    leerlauf_.notify_all();
     // A line flagged meanwhile can be reconnected now.
     if (l.zustand().neuVerbinden.load()) core::benachrichtigen();
   }
@@ -85,7 +85,7 @@ void Leitungen::stoppWache() {
 
 bool Leitungen::leerlaufAbwarten(core::Millis hoechstens, int nur) {
   std::unique_lock lock(mutex_);
-  return cv_.wait_for(lock, hoechstens, [this, nur] {
+  return leerlauf_.wait_for(lock, hoechstens, [this, nur] {
     for (int n = 1; n <= core::kMaxLeitungen; ++n) {
       const Arbeiter& a = arbeiter_[index(n)];
       if ((nur == 0 || nur == n) && (a.auftrag || a.arbeitet)) return false;
@@ -222,7 +222,7 @@ bool Leitungen::uebergeben(int n, core::ArtikelAuftrag auftrag) {
     a.auftrag = std::move(auftrag);
     a.epoche = epoche_.load();
   }
-  cv_.notify_all();
+  arbeiter_[index(n)].cv.notify_one();
   return true;
 }
 

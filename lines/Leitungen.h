@@ -57,6 +57,8 @@ class Leitungen final : public core::LeitungsPool {
     std::optional<core::ArtikelAuftrag> auftrag;  // handed out, not yet taken
     std::uint64_t epoche = 0;                     // line reset count at the hand-out
     bool arbeitet = false;                        // taken, not yet reported
+    // Each worker waits on its own: a hand-out wakes only its line.
+    std::condition_variable cv;
     std::thread thread;
   };
 
@@ -71,7 +73,7 @@ class Leitungen final : public core::LeitungsPool {
   LeitungsTabelle leitungen_;
 
   mutable std::mutex mutex_;  // guards arbeiter_ and ende_
-  std::condition_variable cv_;
+  std::condition_variable leerlauf_;  // a worker has reported its article
   std::array<Arbeiter, core::kMaxLeitungen> arbeiter_;
   std::atomic<bool> ende_{false};
   // Raised by every line reset and abort; a download handed out before it

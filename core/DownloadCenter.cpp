@@ -181,7 +181,12 @@ void DownloadCenter::lauf(Funktion funktion) {
   zeit_.starten();
   if (umgebung_.festplattenWache) festplatte_.starten();
   tarifLeitungen_ = std::clamp(einstellungen()->TarifLeitungen, 0, kMaxLeitungen);
-  if (!pruefung) pool_.alleFreigeben();
+  // A check run keeps the clients left from before (their creation says QUIT
+  // to the server), but never more of them than the account now allows: a
+  // client left above the line count would connect and take articles too.
+  bool ueberzaehlig = false;
+  for (int n = tarifLeitungen_ + 1; n <= kMaxLeitungen && !ueberzaehlig; ++n) ueberzaehlig = pool_.stand(n).vorhanden;
+  if (!pruefung || ueberzaehlig) pool_.alleFreigeben();
   for (int n = 1; n <= tarifLeitungen_; ++n) pool_.erstellen(n);
   pool_.watchdogStarten();
 

@@ -20,6 +20,7 @@ struct Zeitvorgaben {
   // Lines
   Millis verbindungsAufbau{30000};  // connect time-out of a line
   Millis antwortFrist{60000};       // a request without a reply counts as hung
+  Millis abmeldeFrist{5000};        // wait for the answer to QUIT on an old connection
   Millis wachdogTakt{500};          // watchdog's idle loop and pause acknowledgement
   Millis wachdogDurchgang{1000};    // before each reconnect pass
   Millis wachdogWarten{500};        // wait for one reconnect to finish

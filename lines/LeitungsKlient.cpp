@@ -60,6 +60,11 @@ void Leitung::erstellen() {
   }
   if (alt && alt->State() != TNntpState::nntpNotConnected) {
     try {
+      // A connection that died unnoticed (a forced reconnect of the access
+      // line) never answers: the goodbye must not hold the run's start for a
+      // whole reply time-out per line.
+      const auto zv = core::zeitvorgaben();
+      alt->setZeitlimits({zv.verbindungsAufbau, zv.abmeldeFrist});
       LaufendeAnfrage anfrage(zustand_, Anfrage::Beenden);
       alt->Quit();
     } catch (const std::exception&) {

@@ -109,7 +109,11 @@ class TSslNntpCli {
   void setSslContext(std::shared_ptr<platform::TlsKontext> kontext) { sslContext_ = std::move(kontext); }
   const std::shared_ptr<platform::TlsKontext>& SslContext() const { return sslContext_; }
   void setTlsWahl(TlsWahl wahl, bool sonstigePortsTls = false);
-  void setZeitlimits(const platform::NetZeitlimits& limits) { limits_ = limits; }
+  // Also for the open connection, from its next request on.
+  void setZeitlimits(const platform::NetZeitlimits& limits) {
+    limits_ = limits;
+    stream_.setzeZeitlimits(limits);
+  }
   const platform::NetZeitlimits& Zeitlimits() const { return limits_; }
 
   // Requests. Connect completes with 0 when a banner arrives, whatever its

@@ -88,6 +88,8 @@ class NetStream {
   // stream can connect again.
   void schliessen();
   bool offen() const { return fd_ >= 0; }
+  // Owner, between reads and writes: the limits of what follows.
+  void setzeZeitlimits(const NetZeitlimits& limits) { limits_ = limits; }
   bool istTls() const { return ssl_ != nullptr; }
 
  private:

@@ -299,6 +299,23 @@ TEST_F(DownloadCenterTest, CheckRunJudgesEachRowAndSetsThemWaitingAfterTheSummar
   EXPECT_TRUE(decodiert.empty());
 }
 
+TEST_F(DownloadCenterTest, CheckRunAfterAFewerLinesTariffUsesOnlyItsLines) {
+  hinzu("vorher", 6);
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  ASSERT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  // The account now allows one connection: the clients of lines 2 and 3
+  // left by the download run must not connect or take articles.
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 1; });
+  hinzu("danach", 6);
+  const auto vorher = pool.uebergaben().size();
+  dc.PruefungStarten();
+  const auto alle = pool.uebergaben();
+  ASSERT_GT(alle.size(), vorher);
+  for (auto i = vorher; i < alle.size(); ++i) EXPECT_EQ(alle[i].leitung, 1) << alle[i].messageId;
+  for (int n = 2; n <= kMaxLeitungen; ++n) EXPECT_FALSE(pool.stand(n).vorhanden) << "line " << n;
+}
+
 TEST_F(DownloadCenterTest, StoppedCheckRunSaysSo) {
   hinzu("pruefstopp", 4);
   pool.setzeVerhalten([](int, const ArtikelAuftrag&) {

@@ -393,6 +393,22 @@ TEST_F(LeitungenTest, FuenfNullZweiImBanner) {
   }
 }
 
+TEST_F(LeitungenTest, QuitOhneAntwortHaeltNichtAuf) {
+  // A connection that died unnoticed takes the goodbye and never answers:
+  // the new client comes after the short goodbye limit, not the reply limit.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.antwortFrist = 20s;
+  zeiten(z);
+  Leitungen& p = bereit();
+  server.regel("QUIT", stoerung(Stoerung::Stocken, 0));
+  const auto start = std::chrono::steady_clock::now();
+  p.erstellen(1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(zaehle(server.befehle(), "QUIT"), 1u);
+  EXPECT_TRUE(p.stand(1).vorhanden);
+  EXPECT_FALSE(p.leitung(1).zustand().anfrageLaeuft.load());
+}
+
 TEST_F(LeitungenTest, ServerDerNieAntwortet) {
   // A full backlog (the connect hangs), a server that never greets, and one
   // that never answers the login: each attempt ends within its limit.

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace zelvarin::platform {
 
@@ -46,6 +48,46 @@ bool istIpAdresse(const std::string& host) {
 }
 
 SSL* alsSsl(void* p) { return static_cast<SSL*>(p); }
+
+// A host that drops the SYN silently must not use up the whole connect limit:
+// every address gets its share of what is left, but no less than this.
+constexpr std::chrono::milliseconds kMindestAnteilJeAdresse{2000};
+
+int getaddrinfoAufloesen(const std::string& host, const std::string& port, int flags,
+                         std::vector<NetAdresse>& ziel) {
+  addrinfo hinweis{};
+  hinweis.ai_family = AF_UNSPEC;
+  hinweis.ai_socktype = SOCK_STREAM;
+  hinweis.ai_flags = flags;
+  addrinfo* liste = nullptr;
+  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hinweis, &liste);
+  if (rc != 0) return rc;
+  for (addrinfo* a = liste; a; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    NetAdresse n;
+    n.familie = a->ai_family;
+    n.typ = a->ai_socktype;
+    n.protokoll = a->ai_protocol;
+    std::memcpy(&n.adresse, a->ai_addr, a->ai_addrlen);
+    n.laenge = a->ai_addrlen;
+    ziel.push_back(n);
+  }
+  ::freeaddrinfo(liste);
+  return 0;
+}
+
+// One lookup on its own thread. Whoever is last to let go of it - the waiting
+// stream or the worker of a lookup the stream gave up on - frees it.
+struct Namenssuche {
+  Namenssuche() : fertigFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~Namenssuche() {
+    if (fertigFd >= 0) ::close(fertigFd);
+  }
+  int fertigFd;
+  std::mutex mutex;
+  int rc = EAI_FAIL;
+  std::vector<NetAdresse> adressen;
+};
 
 }  // namespace
 
@@ -115,20 +157,25 @@ void NetStream::pruefeAbbruch() {
   if (abgebrochen()) fehler(NetFehlerArt::Abgebrochen, "Verbindung abgebrochen");
 }
 
-void NetStream::warte(Warten richtung, Uhr::time_point frist) {
-  pollfd fds[2] = {{fd_, static_cast<short>(richtung == Warten::Lesen ? POLLIN : POLLOUT), 0},
-                   {weckFd_, POLLIN, 0}};
+bool NetStream::bereit(int fd, short ereignisse, Uhr::time_point frist) {
+  pollfd fds[2] = {{fd, ereignisse, 0}, {weckFd_, POLLIN, 0}};
   for (;;) {
     pruefeAbbruch();
     auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(frist - Uhr::now()).count();
-    if (rest <= 0) fehler(NetFehlerArt::Zeitueberschreitung, "Zeitüberschreitung: der Server antwortet nicht");
+    if (rest <= 0) return false;
     int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(rest + 1, 1 << 30)));
     if (n < 0) {
       if (errno == EINTR) continue;
       fehler(NetFehlerArt::Sonstiges, std::strerror(errno));
     }
     pruefeAbbruch();
-    if (n > 0 && fds[0].revents != 0) return;
+    if (n > 0 && fds[0].revents != 0) return true;
+  }
+}
+
+void NetStream::warte(Warten richtung, Uhr::time_point frist) {
+  if (!bereit(fd_, static_cast<short>(richtung == Warten::Lesen ? POLLIN : POLLOUT), frist)) {
+    fehler(NetFehlerArt::Zeitueberschreitung, "Zeitüberschreitung: der Server antwortet nicht");
   }
 }
 
@@ -150,21 +197,61 @@ void NetStream::verbinden(const std::string& host, const std::string& port,
   }
 }
 
-void NetStream::tcpVerbinden(const std::string& host, const std::string& port, Uhr::time_point frist) {
+std::vector<NetAdresse> NetStream::aufloesen(const std::string& host, const std::string& port,
+                                             Uhr::time_point frist) {
   pruefeAbbruch();
-  addrinfo hinweis{};
-  hinweis.ai_family = AF_UNSPEC;
-  hinweis.ai_socktype = SOCK_STREAM;
-  addrinfo* liste = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hinweis, &liste);
+  std::vector<NetAdresse> adressen;
+  int rc = getaddrinfoAufloesen(host, port, AI_NUMERICHOST, adressen);
+  if (rc == EAI_NONAME) {
+    // A real name: the resolver may hang for its own time-outs, which must
+    // neither stretch the connect limit nor hold up an abort.
+    auto suche = std::make_shared<Namenssuche>();
+    if (suche->fertigFd < 0) fehler(NetFehlerArt::Sonstiges, std::strerror(errno));
+    NetAufloeser aufloeser = aufloeser_;
+    if (!aufloeser) {
+      aufloeser = [](const std::string& h, const std::string& p, std::vector<NetAdresse>& ziel) {
+        return getaddrinfoAufloesen(h, p, 0, ziel);
+      };
+    }
+    try {
+      std::thread([suche, aufloeser = std::move(aufloeser), host, port] {
+        std::vector<NetAdresse> ergebnis;
+        int code = aufloeser(host, port, ergebnis);
+        {
+          std::lock_guard lock(suche->mutex);
+          suche->rc = code;
+          suche->adressen = std::move(ergebnis);
+        }
+        std::uint64_t eins = 1;
+        [[maybe_unused]] auto n = ::write(suche->fertigFd, &eins, sizeof eins);
+      }).detach();
+    } catch (const std::system_error& e) {
+      fehler(NetFehlerArt::Sonstiges, "Namensauflösung nicht startbar: " + std::string(e.what()));
+    }
+    if (!bereit(suche->fertigFd, POLLIN, frist)) {
+      fehler(NetFehlerArt::Zeitueberschreitung,
+             "Zeitüberschreitung: die Namensauflösung von " + host + " antwortet nicht");
+    }
+    std::lock_guard lock(suche->mutex);
+    rc = suche->rc;
+    adressen = std::move(suche->adressen);
+  }
   if (rc != 0) {
     fehler(rc == EAI_SERVICE ? NetFehlerArt::Sonstiges : NetFehlerArt::NameUnbekannt,
            "Adresse " + host + ":" + port + " nicht auflösbar: " + gai_strerror(rc));
   }
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> halter(liste, freeaddrinfo);
+  if (adressen.empty()) {
+    fehler(NetFehlerArt::NameUnbekannt, "Adresse " + host + ":" + port + " nicht auflösbar");
+  }
+  return adressen;
+}
+
+void NetStream::tcpVerbinden(const std::string& host, const std::string& port, Uhr::time_point frist) {
+  std::vector<NetAdresse> adressen = aufloesen(host, port, frist);
   int letzterFehler = ECONNREFUSED;
-  for (addrinfo* a = liste; a; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+  for (std::size_t i = 0; i < adressen.size(); ++i) {
+    const NetAdresse& a = adressen[i];
+    int fd = ::socket(a.familie, a.typ | SOCK_NONBLOCK | SOCK_CLOEXEC, a.protokoll);
     if (fd < 0) {
       letzterFehler = errno;
       continue;
@@ -175,27 +262,39 @@ void NetStream::tcpVerbinden(const std::string& host, const std::string& port, U
     }
     int ein = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &ein, sizeof ein);
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.adresse), a.laenge) != 0) {
       if (errno != EINPROGRESS) {
         letzterFehler = errno;
       } else {
-        warte(Warten::Schreiben, frist);
-        socklen_t laenge = sizeof letzterFehler;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &letzterFehler, &laenge) != 0) letzterFehler = errno;
+        auto jetzt = Uhr::now();
+        auto rest = std::max(frist - jetzt, Uhr::duration::zero());
+        auto anteil = std::min<Uhr::duration>(
+            rest, std::max<Uhr::duration>(rest / static_cast<long>(adressen.size() - i),
+                                          kMindestAnteilJeAdresse));
+        if (!bereit(fd, POLLOUT, jetzt + anteil)) {
+          letzterFehler = ETIMEDOUT;
+        } else {
+          socklen_t laenge = sizeof letzterFehler;
+          if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &letzterFehler, &laenge) != 0) letzterFehler = errno;
+        }
       }
       if (letzterFehler != 0) {
-        std::lock_guard lock(fdMutex_);
-        ::close(fd_);
-        fd_ = -1;
+        {
+          std::lock_guard lock(fdMutex_);
+          ::close(fd_);
+          fd_ = -1;
+        }
         pruefeAbbruch();
+        if (Uhr::now() >= frist) break;
         continue;
       }
     }
     return;
   }
-  fehler(letzterFehler == ECONNREFUSED ? NetFehlerArt::Verweigert
-         : letzterFehler == ETIMEDOUT  ? NetFehlerArt::Zeitueberschreitung
-                                       : NetFehlerArt::Sonstiges,
+  if (letzterFehler == ETIMEDOUT) {
+    fehler(NetFehlerArt::Zeitueberschreitung, "Zeitüberschreitung: der Server antwortet nicht");
+  }
+  fehler(letzterFehler == ECONNREFUSED ? NetFehlerArt::Verweigert : NetFehlerArt::Sonstiges,
          "Verbindung zu " + host + ":" + port + " fehlgeschlagen: " + std::strerror(letzterFehler));
 }
 

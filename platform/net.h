@@ -8,11 +8,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/socket.h>
 
 namespace zelvarin::platform {
 
@@ -52,8 +56,24 @@ class TlsKontext {
   void* ctx_ = nullptr;
 };
 
+// One address a host name resolves to, ready for socket() and connect().
+struct NetAdresse {
+  int familie = 0;
+  int typ = 0;
+  int protokoll = 0;
+  sockaddr_storage adresse{};
+  socklen_t laenge = 0;
+};
+
+// Resolves host:port into `ziel`; returns 0 or a getaddrinfo EAI_ code. It may
+// block as long as it likes: the stream waits for it only up to its connect
+// deadline or an abort and leaves it to finish alone. It therefore must not
+// refer to anything that may go away before it returns.
+using NetAufloeser =
+    std::function<int(const std::string& host, const std::string& port, std::vector<NetAdresse>& ziel)>;
+
 struct NetZeitlimits {
-  std::chrono::milliseconds verbinden{30000};    // name lookup excluded; TCP connect + TLS handshake
+  std::chrono::milliseconds verbinden{30000};    // name lookup, TCP connect and TLS handshake together
   std::chrono::milliseconds inaktivitaet{60000};  // longest wait for any progress of a read or write
 };
 
@@ -91,10 +111,17 @@ class NetStream {
   // Owner, between reads and writes: the limits of what follows.
   void setzeZeitlimits(const NetZeitlimits& limits) { limits_ = limits; }
   bool istTls() const { return ssl_ != nullptr; }
+  // Owner, before verbinden(): how host names are resolved (empty: getaddrinfo).
+  // Numeric addresses never go through it.
+  void setzeAufloeser(NetAufloeser aufloeser) { aufloeser_ = std::move(aufloeser); }
 
  private:
   enum class Warten { Lesen, Schreiben };
   void warte(Warten richtung, std::chrono::steady_clock::time_point frist);
+  // Waits until `fd` shows `ereignisse`; false when `frist` passed first.
+  bool bereit(int fd, short ereignisse, std::chrono::steady_clock::time_point frist);
+  std::vector<NetAdresse> aufloesen(const std::string& host, const std::string& port,
+                                    std::chrono::steady_clock::time_point frist);
   void tcpVerbinden(const std::string& host, const std::string& port,
                     std::chrono::steady_clock::time_point frist);
   void tlsHandschlag(const std::string& host, TlsKontext& tls,
@@ -106,6 +133,7 @@ class NetStream {
   int weckFd_ = -1;  // eventfd: abbrechen() wakes the owner's poll()
   void* ssl_ = nullptr;
   std::shared_ptr<TlsKontext> tls_;
+  NetAufloeser aufloeser_;
   NetZeitlimits limits_;
   std::atomic<bool> abgebrochen_{false};
   std::mutex fdMutex_;  // abbrechen() shuts the socket down; the owner closes it

@@ -70,10 +70,6 @@ class LaufITest : public test::LaufTest {
     lines::LeitungenOptionen o;
     o.ports = {{{std::stoi(server.port()), false}, {80, false}, {443, true}, {563, true}}};
     pool = std::make_unique<lines::Leitungen>(o);
-    umgebung.zeileNeuZeichnen = [this](const TransferItemPtr& z) {
-      std::lock_guard lock(mutex);
-      verlauf[z->Name()].push_back(z->Status());
-    };
   }
   void TearDown() override {
     pool.reset();
@@ -120,24 +116,12 @@ class LaufITest : public test::LaufTest {
     for (const auto& b : server.befehle()) n += b == "BODY <" + id + ">";
     return n;
   }
-  std::vector<std::string> statusVon(const std::string& name) {
-    std::lock_guard lock(mutex);
-    return verlauf[name];
-  }
-  std::vector<std::string> dialogTexte() const {
-    std::vector<std::string> t;
-    for (const auto& d : ui->dialoge()) t.push_back(d.text);
-    return t;
-  }
 
   test::TestNewsServer server;
   std::unique_ptr<lines::Leitungen> pool;
   TTransferListe liste;
-  LaufUmgebung umgebung;
   std::vector<test::NzbDatei> nzb;
   std::map<std::string, std::string> quellen;
-  std::mutex mutex;
-  std::map<std::string, std::vector<std::string>> verlauf;
 };
 
 TEST_F(LaufITest, MultiFileJobDownloadsAndDecodesToTheSourceBytes) {

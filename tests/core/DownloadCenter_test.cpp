@@ -26,10 +26,6 @@ class DownloadCenterTest : public test::LaufTest {
       decodiert.push_back(item->Name());
       item->SetStatus(kDownloadErfolgreich);
     };
-    umgebung.zeileNeuZeichnen = [this](const TransferItemPtr& item) {
-      std::lock_guard lock(mutex);
-      zeilenStatus[item->Name()].push_back(item->Status());
-    };
   }
 
   TransferItemPtr hinzu(const std::string& name, int teile) {
@@ -37,18 +33,9 @@ class DownloadCenterTest : public test::LaufTest {
     liste.Add(item);
     return item;
   }
-  std::vector<std::string> dialogTexte() const {
-    std::vector<std::string> t;
-    for (const auto& d : ui->dialoge()) t.push_back(d.text);
-    return t;
-  }
   bool statusGesehen(const std::string& text) const {
     auto s = ui->statusTexte();
     return std::find(s.begin(), s.end(), text) != s.end();
-  }
-  std::vector<std::string> statusVon(const std::string& name) {
-    std::lock_guard lock(mutex);
-    return zeilenStatus[name];
   }
   // Runs in the background, as the app does.
   std::future<void> imHintergrund(DownloadCenter& dc, bool pruefung = false) {
@@ -59,11 +46,8 @@ class DownloadCenterTest : public test::LaufTest {
 
   TTransferListe liste;
   FakeLeitungsPool pool;
-  LaufUmgebung umgebung;
   int gespeichert = 0;
   std::vector<std::string> decodiert;
-  std::mutex mutex;
-  std::map<std::string, std::vector<std::string>> zeilenStatus;
 };
 
 TEST_F(DownloadCenterTest, StartChecksEndTheRunWithTheirDialog) {

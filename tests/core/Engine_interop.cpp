@@ -106,10 +106,6 @@ class EngineInterop : public test::LaufTest {
     wert = std::move(zustand.wert);
     // The program's own waiting times: a real server on a busy machine.
     setzeZeitvorgaben(Zeitvorgaben{});
-    umgebung.zeileNeuZeichnen = [this](const TransferItemPtr& z) {
-      std::lock_guard lock(mutex);
-      verlauf[z->Name()].push_back(z->Status());
-    };
   }
   void TearDown() override {
     pool.reset();
@@ -208,17 +204,10 @@ class EngineInterop : public test::LaufTest {
     EXPECT_GE(leitungen, 2);       // side by side on the authenticated lines
     EXPECT_LE(leitungen, 4);
   }
-  std::vector<std::string> statusVon(const std::string& name) {
-    std::lock_guard lock(mutex);
-    return verlauf[name];
-  }
 
   std::map<std::string, std::string> wert;
   std::unique_ptr<lines::Leitungen> pool;
   TTransferListe liste;
-  LaufUmgebung umgebung;
-  std::mutex mutex;
-  std::map<std::string, std::vector<std::string>> verlauf;
 };
 
 TEST_F(EngineInterop, DownloadRunOverThePlainPortDecodesEveryEncoding) { herunterladen(false); }

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/DownloadCenter.h"
 #include "core/Downloadstatus.h"
@@ -21,6 +24,13 @@ namespace zelvarin::test {
 
 class LaufTest : public ::testing::Test {
  protected:
+  LaufTest() {
+    // Every status a row shows, as the view would redraw it.
+    umgebung.zeileNeuZeichnen = [this](const core::TransferItemPtr& z) {
+      std::lock_guard lock(verlaufMutex_);
+      verlauf_[z->Name()].push_back(z->Status());
+    };
+  }
   void SetUp() override {
     core::LaufzustandZuruecksetzen();
     vorher_ = core::zeitvorgaben();
@@ -75,11 +85,24 @@ class LaufTest : public ::testing::Test {
     return n;
   }
 
+  std::vector<std::string> statusVon(const std::string& name) {
+    std::lock_guard lock(verlaufMutex_);
+    return verlauf_[name];
+  }
+  std::vector<std::string> dialogTexte() const {
+    std::vector<std::string> t;
+    for (const auto& d : ui->dialoge()) t.push_back(d.text);
+    return t;
+  }
+
   ScopedHome home;
   ScopedUiRecorder ui;
+  core::LaufUmgebung umgebung;
 
  private:
   core::Zeitvorgaben vorher_;
+  std::mutex verlaufMutex_;
+  std::map<std::string, std::vector<std::string>> verlauf_;
 };
 
 }  // namespace zelvarin::test

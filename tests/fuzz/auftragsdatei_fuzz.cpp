@@ -8,16 +8,10 @@
 #include <string_view>
 
 #include "core/Auftragsdatei.h"
+#include "tests/fuzz/Arbeitsordner.h"
 
 using namespace zelvarin::core;
-
-namespace {
-
-void pruefen(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using zelvarin::fuzz::pruefen;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -9,16 +9,10 @@
 #include "core/Auftragsdatei.h"
 #include "core/NzbImport.h"
 #include "platform/text.h"
+#include "tests/fuzz/Arbeitsordner.h"
 
 using namespace zelvarin::core;
-
-namespace {
-
-void pruefen(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using zelvarin::fuzz::pruefen;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

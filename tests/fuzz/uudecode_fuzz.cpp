@@ -10,30 +10,21 @@
 
 #include "core/DateiDecodieren.h"
 #include "core/UUCode.h"
+#include "tests/fuzz/Arbeitsordner.h"
 
 namespace fs = std::filesystem;
 using namespace zelvarin::core;
 
 namespace {
 
-// A scratch folder for the whole run, removed when the fuzzer exits.
-struct Arbeitsordner {
-  fs::path pfad;
-  Arbeitsordner() {
-    std::string muster = (fs::temp_directory_path() / "uudecode-fuzz-XXXXXX").string();
-    if (!::mkdtemp(muster.data())) std::abort();
-    pfad = muster;
-    fs::create_directory(pfad / "aus");
-  }
-  ~Arbeitsordner() {
-    std::error_code ec;
-    fs::remove_all(pfad, ec);
-  }
-};
-
+// The scratch folder of the run, with the decoders' output folder in it.
 const fs::path& arbeitsordner() {
-  static const Arbeitsordner ordner;
-  return ordner.pfad;
+  static const fs::path& ordner = []() -> const fs::path& {
+    const fs::path& o = zelvarin::fuzz::arbeitsordner("uudecode-fuzz");
+    fs::create_directory(o / "aus");
+    return o;
+  }();
+  return ordner;
 }
 
 // The folder holds exactly the file the decoder reported (nothing after a

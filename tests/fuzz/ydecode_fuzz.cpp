@@ -18,6 +18,7 @@
 
 #include "core/YDecoder.h"
 #include "core/YencKern.h"
+#include "tests/fuzz/Arbeitsordner.h"
 
 using namespace zelvarin::core;
 
@@ -50,24 +51,7 @@ Ergebnis laufen(yenc::DecodeFn fn, const std::uint8_t* p, std::size_t n, bool es
 
 namespace fs = std::filesystem;
 
-// A folder of this process, removed at its exit.
-struct Arbeitsordner {
-  fs::path pfad;
-  Arbeitsordner() {
-    std::string muster = (fs::temp_directory_path() / "ydecode-fuzz-XXXXXX").string();
-    if (::mkdtemp(muster.data()) == nullptr) std::abort();
-    pfad = muster;
-  }
-  ~Arbeitsordner() {
-    std::error_code ec;
-    fs::remove_all(pfad, ec);
-  }
-};
-
-const fs::path& arbeitsordner() {
-  static const Arbeitsordner ordner;
-  return ordner.pfad;
-}
+const fs::path& arbeitsordner() { return zelvarin::fuzz::arbeitsordner("ydecode-fuzz"); }
 
 // The events and the files of one decoder run, as text.
 std::string decoderLauf(const fs::path& eingabe, const fs::path& ziel, yenc::Kern kern) {

@@ -1,6 +1,7 @@
 #include "core/DateiDecodieren.h"
 
 #include <algorithm>
+#include <fstream>
 #include <atomic>
 #include <optional>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Direktausgabe.h"
 #include "core/Einstellungen.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
@@ -143,6 +145,8 @@ struct Lauf {
   }
 
   void yEnc(const std::vector<fs::path>& teile, const fs::path& ziel);
+  void direkt(Direktausgabe& ausgabe, const std::vector<fs::path>& teile, const std::vector<std::string>& ids,
+              const fs::path& ziel);
   void uu(const fs::path& sammel, const fs::path& ziel);
   void base64(const fs::path& sammel, const fs::path& ziel);
 };
@@ -184,6 +188,46 @@ void Lauf::yEnc(const std::vector<fs::path>& teile, const fs::path& ziel) {
   } else if (!vollstaendig) {
     fehlschlag("Decodieren fehlgeschlagen (YEnc). Datei " + datei + " ist unvollständig: es fehlen Teile");
   }
+}
+
+// The parts decoded as they arrived, joined by those that went to their cache
+// files; the same outcomes and texts as the file decoder.
+void Lauf::direkt(Direktausgabe& ausgabe, const std::vector<fs::path>& teile, const std::vector<std::string>& ids,
+                  const fs::path& ziel) {
+  std::string beschaedigung;
+  std::vector<std::uint8_t> artikel;
+  for (std::size_t i = 0; i < teile.size(); ++i) {
+    std::ifstream ein(teile[i], std::ios::binary);
+    std::error_code ec;
+    const auto groesse = fs::file_size(teile[i], ec);
+    artikel.resize(ec ? 0 : groesse);
+    if (!ein || ec || !ein.read(reinterpret_cast<char*>(artikel.data()), static_cast<std::streamsize>(groesse))) {
+      fehlschlag("Decodieren fehlgeschlagen (YEnc). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : "
+                 "Could not read input file: " + teile[i].string());
+      return;
+    }
+    std::string grund;
+    // A cache file that is no part of this file is passed over, as the file
+    // decoder passes over other files of a row.
+    if (ausgabe.aufnehmen(ids[i], artikel, &grund) == Aufnahme::Beschaedigt && beschaedigung.empty())
+      beschaedigung = grund;
+    item.SetFortschrittPosition(item.FortschrittPosition() + 1);
+  }
+  Direktausgabe::Abschluss abschluss;
+  try {
+    abschluss = ausgabe.abschliessen(ziel);
+  } catch (const std::exception& e) {
+    coderFehler("YEnc", e);
+    return;
+  }
+  ergebnis.datei = abschluss.datei;
+  item.SetFortschrittPosition(0);
+  const std::string datei = ergebnis.datei.filename().string();
+  if (!beschaedigung.empty() || abschluss.crcFalsch)
+    fehlschlag("Decodieren fehlgeschlagen (YEnc). Datei " + datei + " ist beschädigt: " +
+               (beschaedigung.empty() ? std::string("Bad CRC") : beschaedigung));
+  else if (!abschluss.vollstaendig)
+    fehlschlag("Decodieren fehlgeschlagen (YEnc). Datei " + datei + " ist unvollständig: es fehlen Teile");
 }
 
 void Lauf::uu(const fs::path& sammel, const fs::path& ziel) {
@@ -392,17 +436,24 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
 
   // The cached articles in the row's order; one that is missing is counted.
   std::vector<fs::path> teile;
+  std::vector<std::string> teilIds;
   std::unordered_set<std::string> gesehen;
   const std::vector<std::string> artikel = item.Articles();
   std::size_t fehlend = 0;
+  const auto direkt = Direktausgabe::fuerZeile(ordner.cache, item);
+  const bool direktTeile = direkt && direkt->anzahl() > 0;
   for (const std::string& id : artikel) {
     fs::path p = ordner.cache / CacheDateiname(id);
     std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) ++fehlend;
-    else if (gesehen.insert(p.string()).second) teile.push_back(std::move(p));
+    if (fs::is_regular_file(p, ec)) {
+      if (gesehen.insert(p.string()).second) teile.push_back(std::move(p)), teilIds.push_back(id);
+    } else if (!direktTeile || !direkt->enthaelt(id)) {
+      ++fehlend;
+    }
   }
 
-  try {
+  if (direktTeile) ergebnis.kodierung = Kodierung::YEnc;
+  else try {
     for (const fs::path& p : teile)
       if ((ergebnis.kodierung = KodierungErmitteln(p)) != Kodierung::Unbekannt) break;
   } catch (const std::exception&) {
@@ -420,8 +471,13 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
   if (ergebnis.kodierung == Kodierung::YEnc) {
     item.SetFortschrittPosition(0);
     item.SetFortschrittMin();
-    item.SetFortschrittDecodierenMax(static_cast<int>(teile.size()));
-    lauf.yEnc(teile, ziel);
+    item.SetFortschrittDecodierenMax(static_cast<int>(teile.size() + (direktTeile ? direkt->anzahl() : 0)));
+    if (direktTeile) {
+      item.SetFortschrittPosition(static_cast<int>(direkt->anzahl()));
+      lauf.direkt(*direkt, teile, teilIds, ziel);
+    } else {
+      lauf.yEnc(teile, ziel);
+    }
   } else {
     item.SetFortschrittMin();
     item.SetFortschrittDecodierenMax(100);
@@ -443,6 +499,7 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
   if (!ergebnis.erfolgreich) return ergebnis;  // the cached articles stay for another try
 
   alleEntfernen(teile);
+  if (direkt) direkt->entfernen();
   StatusMelden("Datei erfolgreich Decodiert...");
   StatusMelden("");
   item.SetStatus(kDownloadErfolgreich);

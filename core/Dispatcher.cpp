@@ -48,6 +48,7 @@ Dispatcher::Dispatcher(LeitungsPool& pool, TransferItemPtr item, Funktion funkti
       item_(std::move(item)),
       funktion_(funktion),
       cache_(std::move(cacheVerzeichnis)),
+      direkt_(funktion == Funktion::Download ? Direktausgabe::fuerZeile(cache_, *item_) : nullptr),
       zeileGeaendert_(std::move(zeileGeaendert)) {}
 
 Dispatcher::~Dispatcher() { beenden(); }
@@ -133,7 +134,7 @@ bool Dispatcher::durchgang() {
       }
       auto datei = cache_ / CacheDateiname(id);
       std::error_code fehler;
-      if (std::filesystem::exists(datei, fehler)) {
+      if (std::filesystem::exists(datei, fehler) || (direkt_ && direkt_->enthaelt(id))) {
         item_->SetDownloadArticle(kArtikelAktiv, kArtikelFertig, melder_->durchgang());
         ausCache_.fetch_add(1);
         continue;
@@ -142,6 +143,7 @@ bool Dispatcher::durchgang() {
       auftrag.messageId = id;
       auftrag.gruppen = {item_->Gruppe(), item_->Gruppe2(), item_->Gruppe3()};
       auftrag.cacheDatei = std::move(datei);
+      auftrag.direkt = direkt_;
       auftrag.funktion = funktion_;
       auftrag.durchgang = melder_->durchgang();
       auftrag.rueckmeldung = melder_;

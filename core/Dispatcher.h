@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/Direktausgabe.h"
 #include "core/LeitungsPool.h"
 #include "core/TransferListeItem.h"
 
@@ -49,6 +50,7 @@ class Dispatcher {
   TransferItemPtr item_;
   Funktion funktion_;
   std::filesystem::path cache_;
+  std::shared_ptr<Direktausgabe> direkt_;  // download runs only
   std::function<void()> zeileGeaendert_;
   std::shared_ptr<Melder> melder_;
   std::thread thread_;

@@ -1,9 +1,15 @@
 #include "core/Hilfsfunktionen.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
 #include <system_error>
 
 #include "core/Logging.h"
@@ -26,7 +32,23 @@ std::string_view vorneKuerzen(std::string_view s, std::size_t laenge) {
   return s.substr(0, laenge);
 }
 
-std::string hashHex(std::string_view text, std::size_t zeichen) {
+}  // namespace
+
+int NeueTempDatei(const std::filesystem::path& ordner, std::filesystem::path& pfad) {
+  static std::atomic<unsigned> zaehler{0};
+  std::random_device zufall;
+  for (int versuch = 0; versuch < 100; ++versuch) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".zelvarin-%d-%u-%08x.part", static_cast<int>(::getpid()),
+                  zaehler.fetch_add(1), zufall());
+    pfad = ordner / name;
+    const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+std::string HashHex(std::string_view text, std::size_t zeichen) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int laenge = 0;
   EVP_Digest(text.data(), text.size(), md.data(), &laenge, EVP_sha256(), nullptr);
@@ -38,6 +60,8 @@ std::string hashHex(std::string_view text, std::size_t zeichen) {
   }
   return out;
 }
+
+namespace {
 
 bool unbrauchbar(std::string_view name) { return name.empty() || name == "." || name == ".."; }
 
@@ -57,7 +81,7 @@ std::string CacheDateiname(std::string_view messageId) {
                          !unbrauchbar(name) && name.size() <= kMaxNamensLaenge;
   if (eindeutig) return name;
   // 128 bits of SHA-256 keep two IDs apart; the readable part helps a human.
-  const std::string marke = "~" + hashHex(messageId, 32);
+  const std::string marke = "~" + HashHex(messageId, 32);
   std::erase(name, '\0');
   return std::string(vorneKuerzen(name, kMaxNamensLaenge - marke.size())) + marke;
 }

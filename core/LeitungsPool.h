@@ -33,6 +33,7 @@ enum class ArtikelErgebnis {
 };
 
 struct ArtikelAuftrag;
+class Direktausgabe;
 
 // Receives the outcome of every hand-out. Held by the order, so a worker
 // that finishes late can still report; the receiver drops reports whose
@@ -51,6 +52,9 @@ struct ArtikelAuftrag {
   std::string messageId;               // without angle brackets
   std::array<std::string, 3> gruppen;  // the row's newsgroups (kept, not used)
   std::filesystem::path cacheDatei;    // full path of the article's cache file
+  // The row's working file: a yEnc body that fits it is decoded into it
+  // instead of going to its cache file. None: cache file only.
+  std::shared_ptr<Direktausgabe> direkt;
   Funktion funktion = Funktion::Download;
   std::uint64_t durchgang = 0;         // pass number of the hand-out
   std::shared_ptr<ArtikelRueckmeldung> rueckmeldung;

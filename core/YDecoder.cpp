@@ -341,21 +341,10 @@ struct TyDecoder::Run {
   }
 
   int neueTempDatei(const std::filesystem::path& ordner) {
-    static std::atomic<unsigned> zaehler{0};
-    std::random_device zufall;
-    for (int versuch = 0; versuch < 100; ++versuch) {
-      char name[64];
-      std::snprintf(name, sizeof name, ".zelvarin-%d-%u-%08x.part", static_cast<int>(::getpid()),
-                    zaehler.fetch_add(1), zufall());
-      const std::string pfad = (ordner / name).string();
-      const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        tempPfad = pfad;
-        return fd;
-      }
-      if (errno != EEXIST) return -1;
-    }
-    return -1;
+    std::filesystem::path pfad;
+    const int fd = NeueTempDatei(ordner, pfad);
+    if (fd >= 0) tempPfad = pfad.string();
+    return fd;
   }
 
   void OpenOutputFile(const TKeyword& kw) {

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
+#include <vector>
 
+#include "core/Direktausgabe.h"
 #include "core/Downloadstatus.h"
 #include "core/Logging.h"
 #include "core/Zeitvorgaben.h"
@@ -97,6 +100,58 @@ class CacheSchreiber : public NntpZiel {
   std::string sammel_;
   std::uint64_t groesse_ = 0;
   bool fehler_ = false;
+};
+
+// A body for the row's working file: held in memory until it is complete,
+// then decoded there. What the working file does not take, and a body too
+// large to hold, goes to the cache file instead.
+class ArtikelSammler : public NntpZiel {
+ public:
+  ArtikelSammler(const core::ArtikelAuftrag& auftrag, fs::path teil)
+      : auftrag_(auftrag), teil_(std::move(teil)), puffer_(threadPuffer()) {
+    puffer_.clear();
+  }
+  ~ArtikelSammler() {
+    if (puffer_.capacity() > kGrenze) puffer_.release();
+  }
+  ArtikelSammler(const ArtikelSammler&) = delete;
+  ArtikelSammler& operator=(const ArtikelSammler&) = delete;
+
+  void schreiben(const char* daten, std::size_t laenge) override {
+    if (!schreiber_ && puffer_.size() + laenge > kGrenze) {
+      schreiber_.emplace(teil_, auftrag_.cacheDatei);
+      schreiber_->schreiben(reinterpret_cast<const char*>(puffer_.data()), puffer_.size());
+      puffer_.clear();
+    }
+    if (schreiber_) schreiber_->schreiben(daten, laenge);
+    else puffer_.append(daten, laenge);
+  }
+
+  // Stores the complete body; none when that failed.
+  std::optional<std::uint64_t> uebernehmen() {
+    if (schreiber_) return schreiber_->uebernehmen();
+    std::string grund;
+    const core::Aufnahme a = auftrag_.direkt->aufnehmen(auftrag_.messageId, puffer_.bytes(), &grund);
+    if (a == core::Aufnahme::Genommen || a == core::Aufnahme::Vorhanden) return puffer_.size();
+    CacheSchreiber schreiber(teil_, auftrag_.cacheDatei);
+    schreiber.schreiben(reinterpret_cast<const char*>(puffer_.data()), puffer_.size());
+    return schreiber.uebernehmen();
+  }
+
+ private:
+  // Bodies of usual posts are well below this; the buffer of each line
+  // thread is kept from one article to the next.
+  static constexpr std::size_t kGrenze = std::size_t{16} << 20;
+
+  static core::Bytepuffer& threadPuffer() {
+    thread_local core::Bytepuffer puffer;
+    return puffer;
+  }
+
+  const core::ArtikelAuftrag& auftrag_;
+  fs::path teil_;
+  core::Bytepuffer& puffer_;
+  std::optional<CacheSchreiber> schreiber_;
 };
 
 bool gestoppt() { return core::DownloadGestoppt(); }
@@ -214,12 +269,16 @@ class Artikelarbeit {
     std::optional<std::uint64_t> groesse;
     z_.anfrageLaeuft = true;
     try {
-      CacheSchreiber schreiber(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
+      std::optional<CacheSchreiber> schreiber;
+      std::optional<ArtikelSammler> sammler;
+      NntpZiel* ziel;
+      if (a_.direkt) ziel = &sammler.emplace(a_, teilDatei(a_.cacheDatei, l_.nummer()));
+      else ziel = &schreiber.emplace(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
       const auto k = klientFuerAnfrage();
-      const std::uint16_t fehler = k->BodyByID(a_.messageId, &schreiber);
+      const std::uint16_t fehler = k->BodyByID(a_.messageId, ziel);
       if (anfrageAuswerten(fehler, "Der Download") && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
           k->StatusCode() != 221)
-        groesse = schreiber.uebernehmen();
+        groesse = sammler ? sammler->uebernehmen() : schreiber->uebernehmen();
       anfrageFertig(z_, Anfrage::Koerper, groesse);
     } catch (const std::exception& e) {
       // A body cut short is never taken for a whole one.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/Crc32.h"
+#include "core/Direktausgabe.h"
 #include "core/DownloadCenter.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/NzbImport.h"
@@ -161,8 +162,10 @@ TEST_F(LaufITest, MissingArticleFailsTheDecodeAndKeepsTheCache) {
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();
   EXPECT_EQ(liste.Item(0)->Status(), kDecodierenFehlgeschlagen);
-  EXPECT_TRUE(fs::exists(cache() / CacheDateiname("fehlt.bin.1@zelvarin.test")));
-  EXPECT_TRUE(fs::exists(cache() / CacheDateiname("fehlt.bin.3@zelvarin.test")));
+  const auto zeile = liste.Item(0);
+  EXPECT_TRUE(ArtikelImCache(cache(), *zeile, "fehlt.bin.1@zelvarin.test"));
+  EXPECT_FALSE(ArtikelImCache(cache(), *zeile, "fehlt.bin.2@zelvarin.test"));
+  EXPECT_TRUE(ArtikelImCache(cache(), *zeile, "fehlt.bin.3@zelvarin.test"));
 }
 
 TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing) {
@@ -171,8 +174,8 @@ TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing)
   langsameBodies(2ms, 2000);
   DownloadCenter dc(liste, *pool, umgebung);
   auto lauf = std::async(std::launch::async, [&] { dc.DownloadStarten(); });
-  const auto erster = CacheDateiname("stopp.bin.1@zelvarin.test");
-  ASSERT_TRUE(warteBis([&] { return fs::exists(cache() / erster); }, 20s));
+  const auto zeile = liste.Item(0);
+  ASSERT_TRUE(warteBis([&] { return ArtikelImCache(cache(), *zeile, "stopp.bin.1@zelvarin.test"); }, 20s));
   dc.DownloadAbbrechen();
   lauf.get();
   ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
@@ -185,7 +188,7 @@ TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing)
   std::vector<std::string> imCache;
   for (int t = 1; t <= 12; ++t) {
     const std::string id = "stopp.bin." + std::to_string(t) + "@zelvarin.test";
-    if (fs::exists(cache() / CacheDateiname(id))) imCache.push_back(id);
+    if (ArtikelImCache(cache(), *item, id)) imCache.push_back(id);
   }
   ASSERT_FALSE(imCache.empty());
   std::map<std::string, int> vorher;

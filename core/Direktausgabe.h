@@ -1,0 +1,160 @@
+#pragma once
+// The yEnc parts of a row decoded as their articles arrive. A line hands in
+// each complete article; it is decoded in the line's own thread and written
+// at its offset into the row's working file in the cache folder, and a line
+// of the row's index records it. Such an article is cached without a cache
+// file of its own: the index is its record, so a later pass (or a later
+// start) does not fetch it again, and the decode at the row's end only
+// checks the parts and puts the file in place instead of reading every
+// article back.
+//
+// An article this path does not take (not yEnc, a part of another file, an
+// overlapping part, a damaged part) goes to its cache file as before, and the
+// row's decode meets it there.
+//
+// The working file "~<hash>.zvd" and the index "~<hash>.zvi" are named after
+// the row's first message-ID; a cache file name never has this form.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/TransferListeItem.h"
+
+namespace zelvarin::core {
+
+// A growing byte buffer whose new room is left uninitialised: filled by
+// memcpy or the decoder, never cleared first.
+class Bytepuffer {
+ public:
+  std::uint8_t* data() { return daten_.get(); }
+  const std::uint8_t* data() const { return daten_.get(); }
+  std::size_t size() const { return groesse_; }
+  std::size_t capacity() const { return kapazitaet_; }
+  std::span<const std::uint8_t> bytes() const { return {daten_.get(), groesse_}; }
+  void clear() { groesse_ = 0; }
+  void setSize(std::size_t n) { groesse_ = n; }  // n <= capacity()
+  // Room for at least n bytes; the first size() bytes are kept.
+  std::uint8_t* reserve(std::size_t n);
+  void append(const void* daten, std::size_t laenge);
+  void release() { daten_.reset(), groesse_ = kapazitaet_ = 0; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> daten_;
+  std::size_t groesse_ = 0, kapazitaet_ = 0;
+};
+
+// What became of an article handed in.
+enum class Aufnahme {
+  Genommen,     // decoded and written into the working file
+  Vorhanden,    // the same part is there already (from another article too)
+  Beschaedigt,  // a yEnc part whose length or CRC does not hold
+  Fremd,        // not a part this path takes: no yEnc, another file, no size, overlapping
+};
+
+// One article's yEnc part, decoded into the caller's buffer.
+struct YencTeil {
+  std::string name;               // the header's name, cleaned
+  std::int64_t dateiGroesse = -1;
+  std::int64_t anfang = 0;        // offset of the part's first byte in the file
+  std::int64_t laenge = 0;
+  std::uint32_t crc = 0;          // of the decoded bytes
+  std::int64_t dateiCrc = -1;     // the whole file's CRC when the article states it
+  std::int32_t teilNr = -1;
+};
+
+struct ArtikelDecodierung {
+  Aufnahme art = Aufnahme::Fremd;  // Genommen when the part holds
+  YencTeil teil;
+  std::string grund;               // why not, in the decoder's words
+};
+
+// Decodes the single yEnc part of an article body (lines with CR LF, dot
+// stuffing removed) into `ausgabe`, with the checks of the file decoder:
+// bounds of the part, its length, its CRC and, for a single-part file, the
+// file's CRC.
+ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> artikel, Bytepuffer& ausgabe);
+
+class Direktausgabe {
+ public:
+  // The one instance for the row's working files in `cache` (shared by the
+  // dispatcher, the lines and the decode); takes up an index left by an
+  // earlier pass or start. None when the row has no articles.
+  static std::shared_ptr<Direktausgabe> fuerZeile(const std::filesystem::path& cache,
+                                                  const TTransferListeItem& item);
+
+  ~Direktausgabe();
+  Direktausgabe(const Direktausgabe&) = delete;
+  Direktausgabe& operator=(const Direktausgabe&) = delete;
+
+  // Decodes the article and writes its part; any thread, many at once.
+  // `grund` receives why an article was not taken.
+  Aufnahme aufnehmen(std::string_view messageId, std::span<const std::uint8_t> artikel,
+                     std::string* grund = nullptr);
+  // The article's part is in the working file.
+  bool enthaelt(std::string_view messageId) const;
+  // Parts recorded.
+  std::size_t anzahl() const;
+  // The file's name as its parts state it; empty before the first part.
+  std::string name() const;
+
+  struct Abschluss {
+    bool vollstaendig = false;  // the parts cover the file without a gap
+    bool crcFalsch = false;     // the stated CRC of the whole file does not match
+    std::filesystem::path datei;
+  };
+  // Puts the file into folder `ziel` under its name, in place of an older one.
+  // A whole file with a right CRC is moved there and the working files are
+  // gone; otherwise a copy goes there and the parts stay for another try.
+  // Throws std::runtime_error when the file cannot be put there.
+  Abschluss abschliessen(const std::filesystem::path& ziel);
+  // Removes the working file and the index.
+  void entfernen();
+
+  const std::filesystem::path& arbeitsdatei() const { return arbeitsdatei_; }
+  const std::filesystem::path& indexdatei() const { return indexdatei_; }
+
+ private:
+  struct Teil {
+    std::int64_t laenge = 0;
+    std::uint32_t crc = 0;
+    bool fertig = false;  // false while its bytes are being written
+  };
+
+  Direktausgabe(std::filesystem::path arbeitsdatei, std::filesystem::path indexdatei);
+  void indexLaden();
+  bool dateienOeffnen();  // under mutex_
+  void indexZeile(std::string_view messageId, std::int64_t anfang, const Teil& teil);  // under mutex_
+  Aufnahme einordnen(std::string_view messageId, const YencTeil& teil, std::string* grund);  // under mutex_
+  void zuruecksetzen();  // under mutex_
+
+  // An open file, closed when its last user lets go: a line still writing
+  // its part keeps the file it was given.
+  struct Offen {
+    int fd = -1;
+    ~Offen();
+  };
+
+  const std::filesystem::path arbeitsdatei_, indexdatei_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<Offen> daten_;
+  int indexFd_ = -1;
+  std::string name_;
+  std::int64_t groesse_ = -1;
+  std::int64_t dateiCrc_ = -1;
+  std::map<std::int64_t, Teil> teile_;                  // by offset
+  std::unordered_map<std::string, std::int64_t> ids_;   // message-ID -> offset of its part
+};
+
+// True when the row's article is cached: its cache file exists, or its part
+// is in the row's working file.
+bool ArtikelImCache(const std::filesystem::path& cache, const TTransferListeItem& item,
+                    std::string_view messageId);
+
+}  // namespace zelvarin::core

@@ -358,7 +358,13 @@ Aufnahme Direktausgabe::aufnehmen(std::string_view messageId, std::span<const st
     datei = daten_;
   }
   // The part's range is reserved: the bytes are written outside the lock.
-  const bool geschrieben = allesSchreiben(datei->fd, ausgabe.data(), ausgabe.size(), d.teil.anfang);
+  // Writes into one file take turns in the kernel anyway (the inode's lock,
+  // on which waiting writers spin); taking turns here lets them sleep.
+  bool geschrieben;
+  {
+    std::lock_guard reihe(datei->schreiben);
+    geschrieben = allesSchreiben(datei->fd, ausgabe.data(), ausgabe.size(), d.teil.anfang);
+  }
   const std::string fehler = geschrieben ? "" : systemFehler();
   if (ausgabe.capacity() > (std::size_t{16} << 20)) ausgabe.release();
   std::lock_guard lock(mutex_);

@@ -138,6 +138,7 @@ class Direktausgabe {
   // its part keeps the file it was given.
   struct Offen {
     int fd = -1;
+    std::mutex schreiben;
     ~Offen();
   };
 

@@ -26,7 +26,7 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
       if (ergebnis == ArtikelErgebnis::KopfFehlt) fehler_.fetch_add(1);
     }
     offen_.fetch_sub(1);
-    benachrichtigen();
+    wecker_.wecken();
   }
 
   std::uint64_t durchgang() const { return durchgang_; }
@@ -34,8 +34,11 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
   void zurueckgenommen() { offen_.fetch_sub(1); }
   int offen() const { return offen_.load(); }
   int fehler() const { return fehler_.load(); }
+  // Reports wake the dispatcher alone, not every waiting thread.
+  Wecker& wecker() { return wecker_; }
 
  private:
+  Wecker wecker_;
   TransferItemPtr item_;
   const std::uint64_t durchgang_;
   std::atomic<int> offen_{0};
@@ -87,7 +90,7 @@ void Dispatcher::verteilen() {
     if (!ersterDurchgang) {
       const int offenVorher = melder_->offen();
       warteBis([&] { return melder_->offen() != offenVorher || DownloadGestoppt() || Verbindungsabbruch.load(); },
-               zeiten.dispatcherTakt);
+               zeiten.dispatcherTakt, melder_->wecker());
     }
     ersterDurchgang = false;
 
@@ -97,7 +100,7 @@ void Dispatcher::verteilen() {
       // after the reply time-out; one that takes longer is disowned.
       const auto grenze = std::chrono::steady_clock::now() + 2 * zeiten.antwortFrist + zeiten.stillstand;
       while (melder_->offen() > 0 && std::chrono::steady_clock::now() < grenze)
-        warteBis([&] { return melder_->offen() <= 0; }, zeiten.stopTakt);
+        warteBis([&] { return melder_->offen() <= 0; }, zeiten.stopTakt, melder_->wecker());
       item_->SetStatus(kWarteAufDownload);
       item_->SetFortschrittPosition(0);
       if (zeileGeaendert_) zeileGeaendert_();

@@ -5,6 +5,8 @@
 // for a flag ends as soon as the flag is set, and at the latest at its
 // time-out, as a poll with the same time-out would.
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,6 +22,21 @@ inline constexpr int kDownloadStopp = 1;
 inline constexpr int kDownloadStandby = 3;
 inline constexpr int kDownloadKeineLeitung = 4;
 
+// A wake-up of one waiter's own. Every notification counts up `runde_`; a
+// waiter notes the count before it checks its condition and sleeps only while
+// the count is unchanged, so a change made after the check cannot be missed.
+class Wecker {
+ public:
+  // Wakes the threads waiting on this one only.
+  void wecken();
+
+ private:
+  friend bool warteBis(const std::function<bool()>&, std::chrono::milliseconds, Wecker&);
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::uint64_t runde_ = 0;
+};
+
 // Wakes every thread in `warteBis`. The flags call it themselves; code whose
 // wait depends on other shared state calls it after changing that state.
 void benachrichtigen();
@@ -29,6 +46,9 @@ void benachrichtigen();
 // notification, so nothing set before the wait began is missed. It runs
 // without any lock of this unit held and may take locks of its own.
 bool warteBis(const std::function<bool()>& bedingung, std::chrono::milliseconds zeitLimit);
+// The same, woken also by `eigener.wecken()`: a state that changes often
+// (a count of reports, say) wakes its one waiter instead of every thread.
+bool warteBis(const std::function<bool()>& bedingung, std::chrono::milliseconds zeitLimit, Wecker& eigener);
 
 // A shared word that every thread may read and write whole. The interface is
 // that of std::atomic; each write notifies the waiting threads.

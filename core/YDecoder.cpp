@@ -1,7 +1,6 @@
 #include "core/YDecoder.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,7 +214,6 @@ struct TyDecoder::Run {
 
   // Input.
   int inFd = -1;
-  const std::uint8_t* abbild = nullptr;  // the input file mapped, when that worked
   std::int64_t inGroesse = 0;
   std::int32_t blockNr = 0;
   std::int64_t fortschrittBytes = 0;
@@ -265,8 +263,6 @@ struct TyDecoder::Run {
   }
 
   void eingabeSchliessen() {
-    if (abbild) ::munmap(const_cast<std::uint8_t*>(abbild), static_cast<std::size_t>(inGroesse));
-    abbild = nullptr;
     if (inFd >= 0) ::close(inFd);
     inFd = -1;
   }
@@ -607,28 +603,18 @@ struct TyDecoder::Run {
     trace("ifs=(%lld)", static_cast<long long>(inGroesse));
     if (d.OnProgress && !fortschritt(0)) return false;
     fortschrittBytes = 0;
-    // Cache files are complete once they have their name, so they can be
-    // mapped: that spares copying every byte into the block first.
-    if (inGroesse > 0) {
-      void* m = ::mmap(nullptr, static_cast<std::size_t>(inGroesse), PROT_READ,
-                       MAP_PRIVATE | MAP_POPULATE, inFd, 0);
-      if (m != MAP_FAILED) abbild = static_cast<const std::uint8_t*>(m);
-    }
 
     escaped = false;
     bool amKeyword = true;
     std::int64_t dateiPos = 0;
     for (;;) {
       ssize_t n;
+      // Read, not mapped: a file cut short by someone else while it is
+      // read then ends early instead of killing the process.
       const std::uint8_t* b = puffer.ein;
-      if (abbild) {
-        b = abbild + dateiPos;
-        n = static_cast<ssize_t>(std::min<std::int64_t>(kPuffer, inGroesse - dateiPos));
-      } else {
-        do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
-      }
+      do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
       ++blockNr;
       trace("read %lld bytes, fp@%lld", static_cast<long long>(n),
             static_cast<long long>(dateiPos + n));

@@ -447,6 +447,17 @@ TEST_F(YDecoderTest, RunControl) {
     const auto lauf = decodieren({(cache / "fehlt").string()});
     EXPECT_EQ(lauf.fehler, "Input file not found: " + (cache / "fehlt").string());
   }
+  // An input file that someone else cuts short during the run ends early as
+  // a damaged one; it never takes the process down.
+  {
+    const auto pfade = ablegen({yencEncodeArticle("kurz.bin", zufall(3000000, 5), 1, 3000000, 3000000, 0, 1, 128)});
+    const auto lauf = decodieren(pfade, yenc::schnellsterKern(), [&](TyDecoder& dec) {
+      dec.OnProgress = [&](std::uint16_t prozent, bool&) {
+        if (prozent > 0 && fs::file_size(pfade[0]) > 0) fs::resize_file(pfade[0], 0);
+      };
+    });
+    EXPECT_TRUE(lauf.corrupt);
+  }
   // Decoding into each input file's own folder.
   {
     const auto lauf = decodieren(ablegen({einzeln("hier.bin")}), yenc::schnellsterKern(),

@@ -248,7 +248,10 @@ std::shared_ptr<Direktausgabe> Direktausgabe::fuerZeile(const fs::path& cache, c
   fs::path index = cache / (basis + ".zvi");
   std::lock_guard lock(gInstanzenMutex);
   auto& alle = instanzen();
-  if (auto da = alle[index].lock()) return da;
+  if (auto da = alle[index].lock()) {
+    da->nochDa();
+    return da;
+  }
   // Entries of rows no longer held go as new ones come.
   std::erase_if(alle, [](const auto& e) { return e.second.expired(); });
   std::shared_ptr<Direktausgabe> neu(new Direktausgabe(cache / (basis + ".zvd"), index));
@@ -287,6 +290,15 @@ void Direktausgabe::indexLaden() {
     teile_.emplace(anfang, teil);
     ids_.emplace(std::string(f[6]), anfang);
   }
+}
+
+void Direktausgabe::nochDa() {
+  std::lock_guard lock(mutex_);
+  if (ids_.empty()) return;
+  // Files removed behind the instance's back (the cache was cleared) take
+  // their parts with them.
+  std::error_code ec;
+  if (!fs::exists(indexdatei_, ec) || !fs::exists(arbeitsdatei_, ec)) zuruecksetzen();
 }
 
 bool Direktausgabe::dateienOeffnen() {

@@ -129,6 +129,7 @@ class Direktausgabe {
 
   Direktausgabe(std::filesystem::path arbeitsdatei, std::filesystem::path indexdatei);
   void indexLaden();
+  void nochDa();
   bool dateienOeffnen();  // under mutex_
   void indexZeile(std::string_view messageId, std::int64_t anfang, const Teil& teil);  // under mutex_
   Aufnahme einordnen(std::string_view messageId, const YencTeil& teil, std::string* grund);  // under mutex_

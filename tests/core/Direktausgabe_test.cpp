@@ -150,6 +150,15 @@ TEST_F(DirektausgabeTest, ALaterStartTakesUpTheIndexUpToADamagedLine) {
   EXPECT_TRUE(test::dateiInhalt(b->abschliessen(ziel).datei) == daten);
 }
 
+TEST_F(DirektausgabeTest, AClearedCacheTakesThePartsAlong) {
+  auto a = ausgabe();
+  alleAusser(*a, 99);
+  for (const auto& e : fs::directory_iterator(cache)) fs::remove(e.path());
+  EXPECT_FALSE(ArtikelImCache(cache, item, id(0)));
+  ASSERT_EQ(a->aufnehmen(id(0), bytes(artikel[0])), Aufnahme::Genommen);
+  EXPECT_TRUE(fs::exists(a->arbeitsdatei()));
+}
+
 TEST_F(DirektausgabeTest, ForeignOverlappingAndRepeatedParts) {
   auto a = ausgabe();
   ASSERT_EQ(a->aufnehmen(id(0), bytes(artikel[0])), Aufnahme::Genommen);

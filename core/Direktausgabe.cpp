@@ -350,6 +350,7 @@ Aufnahme Direktausgabe::einordnen(std::string_view messageId, const YencTeil& te
   if (!dateienOeffnen()) return nein("The working file cannot be created");
   if (teil.dateiCrc >= 0) dateiCrc_ = teil.dateiCrc;
   teile_.emplace(teil.anfang, Teil{teil.laenge, teil.crc, false});
+  ++inArbeit_;
   return Aufnahme::Genommen;
 }
 
@@ -380,8 +381,11 @@ Aufnahme Direktausgabe::aufnehmen(std::string_view messageId, std::span<const st
   const std::string fehler = geschrieben ? "" : systemFehler();
   if (ausgabe.capacity() > (std::size_t{16} << 20)) ausgabe.release();
   std::lock_guard lock(mutex_);
+  if (datei != daten_) return Aufnahme::Fremd;  // the row was removed meanwhile
+  --inArbeit_;
+  geschrieben_.notify_all();
   const auto it = teile_.find(d.teil.anfang);
-  if (it == teile_.end() || datei != daten_) return Aufnahme::Fremd;  // the row was removed meanwhile
+  if (it == teile_.end()) return Aufnahme::Fremd;
   if (!geschrieben) {
     teile_.erase(it);
     if (grund) *grund = "Could not write " + arbeitsdatei_.string() + ": " + fehler;
@@ -409,7 +413,10 @@ std::string Direktausgabe::name() const {
 }
 
 Direktausgabe::Abschluss Direktausgabe::abschliessen(const fs::path& ziel) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  // A line of an earlier pass may still be writing a part that a later one
+  // found there already; it takes milliseconds, unless the disk hangs.
+  geschrieben_.wait_for(lock, std::chrono::seconds(60), [this] { return inArbeit_ == 0; });
   Abschluss ergebnis;
   const auto bereinigt = NamensteilBereinigen(name_);
   if (!bereinigt) throw std::runtime_error("Could not create output file: " + (ziel / name_).string());
@@ -454,6 +461,7 @@ void Direktausgabe::zuruecksetzen() {
   fs::remove(indexdatei_, ec);
   teile_.clear();
   ids_.clear();
+  inArbeit_ = 0;
   name_.clear();
   groesse_ = dateiCrc_ = -1;
 }

@@ -14,6 +14,7 @@
 //
 // The working file "~<hash>.zvd" and the index "~<hash>.zvi" are named after
 // the row's first message-ID; a cache file name never has this form.
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -145,6 +146,8 @@ class Direktausgabe {
 
   const std::filesystem::path arbeitsdatei_, indexdatei_;
   mutable std::mutex mutex_;
+  std::condition_variable geschrieben_;  // a part in hand was written or dropped
+  int inArbeit_ = 0;                     // parts reserved and not yet written
   std::shared_ptr<Offen> daten_;
   int indexFd_ = -1;
   std::string name_;

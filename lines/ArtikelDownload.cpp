@@ -180,8 +180,9 @@ class Artikelarbeit {
 
   // The head phase; none: go on with the body.
   std::optional<core::ArtikelErgebnis> kopfPhase(bool pruefen) {
-    // The head's lines are only counted.
-    kopfAnfordern();
+    // The head's lines are only counted. A download asks for the body in the
+    // same breath: its reply follows the head's without another round trip.
+    kopfAnfordern(!pruefen);
     if (gestoppt()) return stopp();
     int code = l_.statusCode();
     log(pp_ + "Folgender Status ist aufgetreten (Artikelprüfung) : " + std::to_string(code));
@@ -247,13 +248,13 @@ class Artikelarbeit {
 
   // The wait for a request is the client's own: it returns when the reply is
   // complete, when nothing arrived for the limit, or when it was aborted.
-  void kopfAnfordern() {
+  void kopfAnfordern(bool koerperVoraus) {
     l_.setzeStatusCode(0);
     haengt_ = false;
     z_.anfrageLaeuft = true;
     try {
       const auto k = klientFuerAnfrage();
-      const std::uint16_t fehler = k->HeadByID(a_.messageId, nullptr);
+      const std::uint16_t fehler = k->HeadByID(a_.messageId, nullptr, koerperVoraus);
       anfrageAuswerten(fehler, "Die Prüfung");
     } catch (const std::exception& e) {
       abgebrochen("Die Prüfung", e.what());

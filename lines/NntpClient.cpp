@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zelvarin::lines {
 
@@ -127,6 +128,7 @@ void TSslNntpCli::setzeLastResponse(std::string_view text) {
 void TSslNntpCli::schliesseVerbindung() {
   stream_.schliessen();
   puffer_->anfang = puffer_->ende = 0;
+  vorausBefehl_.clear();
 }
 
 void TSslNntpCli::beginneAnfrage(TNntpRequest art, const char* befehl) {
@@ -170,6 +172,7 @@ std::uint16_t TSslNntpCli::beende(TNntpRequest art, std::uint16_t fehlerCode) {
       fehlerCode = 0;
       stream_.schliessen();
       puffer_->anfang = puffer_->ende = 0;
+      vorausBefehl_.clear();
       statusCode_ = 205;
       lastResponse_ = AbbruchAntwort;
     }
@@ -198,10 +201,11 @@ void TSslNntpCli::Abort() {
   if (OnRequestDone) OnRequestDone(*this, TNntpRequest::nntpAbort, 0);
 }
 
-void TSslNntpCli::sendeZeile(std::string_view zeile) {
+void TSslNntpCli::sendeZeile(std::string_view zeile, std::string_view zweite) {
   std::string befehl;
-  befehl.reserve(zeile.size() + 2);
+  befehl.reserve(zeile.size() + zweite.size() + 4);
   befehl.append(zeile).append("\r\n");
+  if (!zweite.empty()) befehl.append(zweite).append("\r\n");
   stream_.schreiben(befehl);
 }
 
@@ -297,6 +301,7 @@ std::uint16_t TSslNntpCli::Connect() {
       articleId_.clear();
     }
     state_ = TNntpState::nntpDnsLookup;
+    vorausBefehl_.clear();
     bool tls = tlsWahl_ == TlsWahl::Immer ||
                (tlsWahl_ == TlsWahl::NachPort && tlsFuerPort(port_, sonstigePortsTls_));
     std::shared_ptr<platform::TlsKontext> kontext;
@@ -337,30 +342,49 @@ std::uint16_t TSslNntpCli::Authenticate() {
   });
 }
 
-std::uint16_t TSslNntpCli::HeadByID(std::string_view id, NntpZiel* ziel) {
-  return artikelAnfrage(TNntpRequest::nntpHeadByID, "HEAD", id, ziel);
+std::uint16_t TSslNntpCli::HeadByID(std::string_view id, NntpZiel* ziel, bool koerperVoraus) {
+  return artikelAnfrage(TNntpRequest::nntpHeadByID, "HEAD", id, ziel, koerperVoraus);
 }
 
 std::uint16_t TSslNntpCli::BodyByID(std::string_view id, NntpZiel* ziel) {
   return artikelAnfrage(TNntpRequest::nntpBodyByID, "BODY", id, ziel);
 }
 
+// True when `befehl` went out ahead; a reply of another command sent ahead
+// is read and dropped.
+bool TSslNntpCli::vorausAbholen(const std::string& befehl) {
+  if (vorausBefehl_.empty()) return false;
+  const std::string voraus = std::exchange(vorausBefehl_, {});
+  if (voraus == befehl) return true;
+  const int code = statusAus(leseStatuszeile());
+  if (oeffnetDatenphase(code)) datenPhase(nullptr);
+  return false;
+}
+
 std::uint16_t TSslNntpCli::artikelAnfrage(TNntpRequest art, const char* verb, std::string_view id,
-                                          NntpZiel* ziel) {
+                                          NntpZiel* ziel, bool koerperVoraus) {
   if (!istMessageId(id)) {
     throw NntpException("Ungültige Message-ID für " + std::string(verb) + ": darf nicht leer sein und "
                         "keine Leer-, Steuerzeichen oder spitzen Klammern enthalten");
   }
   beginneAnfrage(art, verb);
   std::string befehl = std::string(verb) + " <" + std::string(id) + ">";
-  return fuehreAus(art, [this, &befehl, ziel]() -> std::uint16_t {
+  return fuehreAus(art, [this, &befehl, ziel, id, koerperVoraus]() -> std::uint16_t {
     articleNumber_ = -1;
     {
       std::lock_guard lock(mutex_);
       articleId_.clear();
     }
     state_ = TNntpState::nntpWaitingResponse;
-    sendeZeile(befehl);
+    if (!vorausAbholen(befehl)) {
+      if (koerperVoraus) {
+        std::string koerper = "BODY <" + std::string(id) + ">";
+        sendeZeile(befehl, koerper);
+        vorausBefehl_ = std::move(koerper);
+      } else {
+        sendeZeile(befehl);
+      }
+    }
     std::string_view antwort = leseStatuszeile();
     int code = statusAus(antwort);
     statusCode_ = code;

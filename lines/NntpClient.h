@@ -122,7 +122,11 @@ class TSslNntpCli {
   // AUTHINFO USER, and PASS when asked (381): 281 gives 0, else the code.
   std::uint16_t Authenticate();
   // ID without angle brackets. The data lines go to `ziel` (may be null).
-  std::uint16_t HeadByID(std::string_view id, NntpZiel* ziel = nullptr);
+  // With `koerperVoraus` the article's BODY goes out together with the HEAD,
+  // so the body's reply follows without another round trip: the next
+  // BodyByID of that ID only reads it; any other request first reads and
+  // drops it.
+  std::uint16_t HeadByID(std::string_view id, NntpZiel* ziel = nullptr, bool koerperVoraus = false);
   std::uint16_t BodyByID(std::string_view id, NntpZiel* ziel = nullptr);
   // Completes with 0 on any reply line and closes the connection.
   std::uint16_t Quit();
@@ -149,8 +153,10 @@ class TSslNntpCli {
   void beginneAnfrage(TNntpRequest art, const char* befehl);
   std::uint16_t beende(TNntpRequest art, std::uint16_t fehlerCode);
   std::uint16_t fuehreAus(TNntpRequest art, const std::function<std::uint16_t()>& ablauf);
-  std::uint16_t artikelAnfrage(TNntpRequest art, const char* verb, std::string_view id, NntpZiel* ziel);
-  void sendeZeile(std::string_view zeile);
+  std::uint16_t artikelAnfrage(TNntpRequest art, const char* verb, std::string_view id, NntpZiel* ziel,
+                               bool koerperVoraus = false);
+  void sendeZeile(std::string_view zeile, std::string_view zweite = {});
+  bool vorausAbholen(const std::string& befehl);
   std::string_view leseStatuszeile();
   void datenPhase(NntpZiel* ziel);
   void fuelle();
@@ -174,6 +180,9 @@ class TSslNntpCli {
   std::atomic<int> statusCode_{503};
   bool postingPermited_ = false;
   int articleNumber_ = -1;
+  // A command sent ahead on this connection whose reply is still to be read
+  // (the request thread's alone; every new or closed connection clears it).
+  std::string vorausBefehl_;
 
   mutable std::mutex mutex_;  // guards the fields below
   std::string lastResponse_;

@@ -11,7 +11,7 @@
 //   head_relay --upstream PORT --port-file FILE [--cert C --key K]
 //
 // Listens on 127.0.0.1 (a free port, written to FILE), one thread per client.
-// Clients must not pipeline (neither benchmark client does).
+// Pipelined commands are answered one after the other, in their order.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>

@@ -132,6 +132,48 @@ TEST_F(NntpClientTest, FetchesLargeBodiesByteForByte) {
   EXPECT_EQ(client->HeadByID("gross@test"), 0);  // no sink: lines are dropped
 }
 
+// A body asked for together with its head arrives without a command of its
+// own; a reply nobody asked for any more is read and dropped before the next
+// request, and a new connection forgets it.
+TEST_F(NntpClientTest, BodySentWithTheHead) {
+  starte();
+  server->artikel({"a@test", "Subject: a\r\n", "erste\r\n"});
+  server->artikel({"b@test", "Subject: b\r\n", "zweite\r\n"});
+  verbindeUndMelde();
+  const auto befehle = [&] {
+    std::vector<std::string> b;
+    for (const auto& c : server->befehle())
+      if (c.starts_with("HEAD") || c.starts_with("BODY")) b.push_back(c);
+    return b;
+  };
+  NntpTextZiel koerper;
+  EXPECT_EQ(client->HeadByID("a@test", nullptr, true), 0);
+  EXPECT_EQ(client->StatusCode(), 221);
+  EXPECT_EQ(client->BodyByID("a@test", &koerper), 0);
+  EXPECT_EQ(koerper.text, "erste\r\n");
+  EXPECT_EQ(befehle(), (std::vector<std::string>{"HEAD <a@test>", "BODY <a@test>"}));
+
+  // The body of a missing article, then of a wanted one that was not sent ahead.
+  EXPECT_EQ(client->HeadByID("fehlt@test", nullptr, true), 430);
+  NntpTextZiel zweiter;
+  EXPECT_EQ(client->BodyByID("b@test", &zweiter), 0);
+  EXPECT_EQ(zweiter.text, "zweite\r\n");
+  // A body sent ahead and not taken, then the next head.
+  EXPECT_EQ(client->HeadByID("a@test", nullptr, true), 0);
+  EXPECT_EQ(client->HeadByID("b@test"), 0);
+  EXPECT_EQ(client->StatusCode(), 221);
+  EXPECT_EQ(client->ArticleID(), "b@test");
+  EXPECT_EQ(client->Quit(), 0);
+  // Sent ahead on the old connection: the new one sends the body again.
+  verbindeUndMelde();
+  EXPECT_EQ(client->HeadByID("a@test", nullptr, true), 0);
+  EXPECT_EQ(client->Quit(), 0);
+  verbindeUndMelde();
+  NntpTextZiel neu;
+  EXPECT_EQ(client->BodyByID("a@test", &neu), 0);
+  EXPECT_EQ(neu.text, "erste\r\n");
+}
+
 TEST_F(NntpClientTest, CompletesEachReplyClassWithItsCode) {
   struct Fall {
     const char* antwort;

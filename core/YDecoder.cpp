@@ -460,6 +460,10 @@ struct TyDecoder::Run {
     d.multiPart_ = kw.PartNo >= 0 || kw.TotalParts >= 0;
     calcFile = 0;
     d.calcFileCRC32_ = 0;
+    // An article without a part line is its own part: a part CRC it states
+    // covers its bytes from here.
+    calcPart = 0;
+    d.calcPartCRC32_ = 0;
     // A new article: its part line (if any) sets offset and bounds.
     aktuell = nullptr;
     datei = record(d.filename_);

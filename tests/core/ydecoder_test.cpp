@@ -232,6 +232,8 @@ TEST_F(YDecoderTest, CorruptionReasons) {
       {"bad file crc of a multi-part file",
        begin1 + "=ypart begin=1 end=300\r\n" + zeilen + "=yend size=300 part=1 pcrc32=" + crc + " crc32=0badc0de\r\n",
        "done c.bin 300 corrupt complete", "Bad CRC"},
+      {"part CRC of a single part", "=ybegin line=128 size=300 name=c.bin\r\n" + zeilen + "=yend size=300 pcrc32=" +
+       crc + " crc32=" + crc + "\r\n", "done c.bin 300 complete", ""},
       {"no =yend", "=ybegin line=128 size=300 name=c.bin\r\n" + zeilen,
        "done c.bin 300 corrupt incomplete", "Missing end-of-encoded-data marker"},
       {"bare =yend", "=ybegin line=128 size=300 name=c.bin\r\n" + zeilen + "=yend\r\n",

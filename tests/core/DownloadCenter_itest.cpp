@@ -78,15 +78,16 @@ class LaufITest : public test::LaufTest {
   }
 
   // Posts `daten` as file `name` in parts and adds it to the NZB.
-  void posten(const std::string& name, const std::string& daten, std::vector<int> fehlend = {}) {
+  void posten(const std::string& name, const std::string& daten, std::vector<int> fehlend = {},
+              std::size_t teil = kTeil) {
     test::NzbDatei d;
     d.subject = "\"" + name + "\" yEnc";
-    const int teile = static_cast<int>((daten.size() + kTeil - 1) / kTeil);
+    const int teile = static_cast<int>((daten.size() + teil - 1) / teil);
     for (int t = 1; t <= teile; ++t) {
       const std::string id = name + "." + std::to_string(t) + "@zelvarin.test";
-      d.segments.push_back({id, static_cast<std::int64_t>(kTeil), t});
+      d.segments.push_back({id, static_cast<std::int64_t>(teil), t});
       if (std::find(fehlend.begin(), fehlend.end(), t) == fehlend.end())
-        server.artikel({id, "Subject: " + name + "\r\n", yencTeil(name, daten, kTeil, t)});
+        server.artikel({id, "Subject: " + name + "\r\n", yencTeil(name, daten, teil, t)});
     }
     nzb.push_back(d);
     quellen[name] = daten;
@@ -154,6 +155,19 @@ TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne)
   EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Prüfen: 0 / Fehler: 1 / Gesamt: 6"});
   for (const auto& z : item) EXPECT_EQ(z->Status(), kWarteAufDownload);
   for (const auto& b : server.befehle()) EXPECT_NE(b.rfind("BODY", 0), 0u) << b;
+}
+
+// A body too large to hold in memory goes to its cache file; the row's decode
+// joins it with the parts decoded on arrival.
+TEST_F(LaufITest, AnOversizedBodyGoesToItsCacheFileAndTheRowStillDecodes) {
+  constexpr std::size_t kGross = (std::size_t{16} << 20) + 1000;
+  posten("gross.bin", zufall(kGross + 5000, 10), {}, kGross);
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(ausgabe("gross.bin") == quellen["gross.bin"]);
+  EXPECT_TRUE(fs::is_empty(cache()));
 }
 
 TEST_F(LaufITest, MissingArticleFailsTheDecodeAndKeepsTheCache) {

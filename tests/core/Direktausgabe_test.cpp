@@ -58,6 +58,28 @@ TEST(YencArtikelDecodieren, ArticleOutcomes) {
        Aufnahme::Beschaedigt, "Invalid file size"},
       {"no yEnc", "begin 644 a.bin\r\nM86)C\r\nend\r\n", Aufnahme::Fremd, "No yEncoded data found"},
       {"no size", ersetzt(einzeln, " size=3000", ""), Aufnahme::Fremd, "No file size"},
+      // Where the file decoder reads the article otherwise, or finds fault.
+      {"empty file with a broken part line", "=ybegin line=128 size=0 name=a.bin\r\n=ypart x\r\n=yend size=0\r\n",
+       Aufnahme::Beschaedigt, "Invalid part length"},
+      {"keyword after the end line", einzeln + "=yend size=5\r\n", Aufnahme::Fremd, "yEnc data after the end line"},
+      {"keyword before the begin line", "=yend size=5 name=a.bin\r\n" + einzeln, Aufnahme::Fremd,
+       "yEnc keyword before the begin line"},
+      {"single-part header, part of the file", ersetzt(ersetzt(teil2, " part=2 total=3", ""), " size=1000 part=2", ""),
+       Aufnahme::Beschaedigt, "Invalid file size"},
+      {"total without part number", ersetzt(ersetzt(teil2, "part=2 total", "total"), " part=2 pcrc32", " pcrc32"),
+       Aufnahme::Fremd, "Inconsistent part numbering"},
+      {"escaped y after a line end", ersetzt(teil2, "=yend", "==\r\nyx\r\n=yend"), Aufnahme::Genommen, ""},
+      {"refused begin line with a part CRC", ersetzt(einzeln, "=yend", "=ybegin pcrc32=00000001\r\n=yend"),
+       Aufnahme::Beschaedigt, "Inconsistent CRC in part -1"},
+      {"multi-part without part line",
+       ersetzt(test::yencEncodeArticle("a.bin", daten, 1, 3000, 3000, 1, 1, 128), "=ypart begin=1 end=3000\r\n", ""),
+       Aufnahme::Fremd, "No part line"},
+      {"other name within the data", ersetzt(teil2, "end=2000\r\n", "end=2000\r\n=yx name=b.bin\r\n"), Aufnahme::Fremd,
+       "Another file name in the part"},
+      {"part CRC on the begin line", ersetzt(teil2, "=ybegin ", "=ybegin pcrc32=00000001 "), Aufnahme::Beschaedigt,
+       "Inconsistent CRC in part 2"},
+      {"file CRC on the begin line", ersetzt(einzeln, "=ybegin ", "=ybegin crc32=00000001 "), Aufnahme::Beschaedigt,
+       "Bad CRC"},
   };
   Bytepuffer aus;
   for (const Fall& f : faelle) {

@@ -175,6 +175,9 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
   teil.teilNr = beginn.PartNo;
   if (teil.name.empty() || !NamensteilBereinigen(teil.name)) return fremd("No usable file name");
   if (teil.dateiGroesse < 0) return fremd("No file size");
+  // The file decoder grows its output file to a begin offset on this line
+  // (and fails at one beyond what a file may hold).
+  if (beginn.PartBegin > 1) return fremd("Part offset on the begin line");
   const bool mehrteilig = beginn.PartNo >= 0 || beginn.TotalParts >= 0;
   pos = weiter;
 
@@ -258,7 +261,7 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
     if (!mehrteilig && k->Size >= 0 && k->Size != teil.dateiGroesse) return beschaedigt(teil, "Invalid file size");
     // Without a part line the file decoder's part CRC covers other bytes.
     if (k->PartCRC32 >= 0 && (!partZeile || k->PartCRC32 != static_cast<std::int64_t>(teil.crc)))
-      return beschaedigt(teil, (k == zeilen[2] ? "Bad CRC in part " : "Inconsistent CRC in part ") + teilText);
+      return beschaedigt(teil, (k == &*ende ? "Bad CRC in part " : "Inconsistent CRC in part ") + teilText);
     if (!mehrteilig && k->CRC32 >= 0 && k->CRC32 != static_cast<std::int64_t>(teil.crc))
       return beschaedigt(teil, "Bad CRC");
   }

@@ -74,6 +74,8 @@ TEST(YencArtikelDecodieren, ArticleOutcomes) {
       {"multi-part without part line",
        ersetzt(test::yencEncodeArticle("a.bin", daten, 1, 3000, 3000, 1, 1, 128), "=ypart begin=1 end=3000\r\n", ""),
        Aufnahme::Fremd, "No part line"},
+      {"offset on the begin line", ersetzt(einzeln, "=ybegin ", "=ybegin begin=8000000000000000 "), Aufnahme::Fremd,
+       "Part offset on the begin line"},
       {"other name within the data", ersetzt(teil2, "end=2000\r\n", "end=2000\r\n=yx name=b.bin\r\n"), Aufnahme::Fremd,
        "Another file name in the part"},
       {"part CRC on the begin line", ersetzt(teil2, "=ybegin ", "=ybegin pcrc32=00000001 "), Aufnahme::Beschaedigt,

@@ -209,7 +209,6 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
   bool escaped = false;
   std::size_t erzeugt = 0;
   std::optional<TKeyword> ende;
-  TKeyword sonst;  // the last other keyword line: a begin line the parser refused keeps its fields
   while (pos < b.size()) {
     const yenc::Schritt s = kern(b.data() + pos, b.size() - pos, ausgabe.data() + erzeugt, escaped);
     erzeugt += s.erzeugt;
@@ -220,7 +219,8 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
     const void* marke = ::memmem(b.data() + pos, b.size() - pos, "=y", 2);
     if (!marke) break;
     pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(marke) - b.data());
-    const TKeyword kw = ParseKeyword(zeileAb(b, pos, weiter).substr(1));
+    const std::string_view zeile = zeileAb(b, pos, weiter);
+    const TKeyword kw = ParseKeyword(zeile.substr(1));
     pos = weiter;
     escaped = false;
     if (kw.KeywordType == TKeywordType::kwdEnd) {
@@ -228,9 +228,10 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
       break;
     }
     if (kw.KeywordType != TKeywordType::kwdUnknown) return beschaedigt(teil, "Missing end-of-encoded-data marker");
-    // The file decoder would write the rest into the file of that name.
+    // The file decoder would write the rest into the file of that name, or
+    // at the offset of a begin line it refused (and check that line's CRCs).
     if (!kw.Filename.empty() && kw.Filename != teil.name) return fremd("Another file name in the part");
-    sonst = kw;
+    if (zeile.starts_with("=ybegin ")) return fremd("Invalid ybegin line in the part");
   }
   ausgabe.setSize(erzeugt);
   teil.laenge = static_cast<std::int64_t>(erzeugt);
@@ -240,7 +241,7 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
   // The file decoder checks every keyword line of the part against the
   // others and against the bytes; so does this, a little stricter.
   const std::string teilText = std::to_string(teil.teilNr);
-  const TKeyword* zeilen[] = {&beginn, partZeile ? &part : nullptr, &*ende, &sonst};
+  const TKeyword* zeilen[] = {&beginn, partZeile ? &part : nullptr, &*ende};
   bool nummer = false, mehr = mehrteilig;
   for (const TKeyword* k : zeilen)
     if (k) {

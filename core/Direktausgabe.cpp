@@ -192,7 +192,7 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
     pos = weiter;
   } else if (mehrteilig) {
     // The file decoder puts such a part at the file's start without checking
-    // its length, and its part CRC over other bytes: left to the cache file.
+    // its length: left to the cache file.
     return fremd("No part line");
   }
   if (von < 1 || bis < von) {
@@ -260,9 +260,8 @@ ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> b, Bytepu
     if (k->PartBegin >= 0 && k->PartEnd >= 0 && k->PartEnd - k->PartBegin + 1 != teil.laenge)
       return beschaedigt(teil, "Invalid part length");
     if (!mehrteilig && k->Size >= 0 && k->Size != teil.dateiGroesse) return beschaedigt(teil, "Invalid file size");
-    // Without a part line the file decoder's part CRC covers other bytes.
-    if (k->PartCRC32 >= 0 && (!partZeile || k->PartCRC32 != static_cast<std::int64_t>(teil.crc)))
-      return beschaedigt(teil, (k == &*ende ? "Bad CRC in part " : "Inconsistent CRC in part ") + teilText);
+    if (k->PartCRC32 >= 0 && k->PartCRC32 != static_cast<std::int64_t>(teil.crc))
+      return beschaedigt(teil, (k == &*ende && teil.teilNr >= 0 ? "Bad CRC in part " : "Inconsistent CRC in part ") + teilText);
     if (!mehrteilig && k->CRC32 >= 0 && k->CRC32 != static_cast<std::int64_t>(teil.crc))
       return beschaedigt(teil, "Bad CRC");
   }

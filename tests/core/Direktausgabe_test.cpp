@@ -80,6 +80,9 @@ TEST(YencArtikelDecodieren, ArticleOutcomes) {
        "Another file name in the part"},
       {"part CRC on the begin line", ersetzt(teil2, "=ybegin ", "=ybegin pcrc32=00000001 "), Aufnahme::Beschaedigt,
        "Inconsistent CRC in part 2"},
+      {"part CRC of a single part", ersetzt(einzeln, " crc32=", " pcrc32=" + crc + " crc32="), Aufnahme::Genommen, ""},
+      {"bad part CRC of a single part", ersetzt(einzeln, " crc32=", " pcrc32=00000001 crc32="), Aufnahme::Beschaedigt,
+       "Inconsistent CRC in part -1"},
       {"file CRC on the begin line", ersetzt(einzeln, "=ybegin ", "=ybegin crc32=00000001 "), Aufnahme::Beschaedigt,
        "Bad CRC"},
   };

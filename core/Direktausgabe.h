@@ -27,60 +27,9 @@
 #include <vector>
 
 #include "core/TransferListeItem.h"
+#include "core/YencArtikel.h"
 
 namespace zelvarin::core {
-
-// A growing byte buffer whose new room is left uninitialised: filled by
-// memcpy or the decoder, never cleared first.
-class Bytepuffer {
- public:
-  std::uint8_t* data() { return daten_.get(); }
-  const std::uint8_t* data() const { return daten_.get(); }
-  std::size_t size() const { return groesse_; }
-  std::size_t capacity() const { return kapazitaet_; }
-  std::span<const std::uint8_t> bytes() const { return {daten_.get(), groesse_}; }
-  void clear() { groesse_ = 0; }
-  void setSize(std::size_t n) { groesse_ = n; }  // n <= capacity()
-  // Room for at least n bytes; the first size() bytes are kept.
-  std::uint8_t* reserve(std::size_t n);
-  void append(const void* daten, std::size_t laenge);
-  void release() { daten_.reset(), groesse_ = kapazitaet_ = 0; }
-
- private:
-  std::unique_ptr<std::uint8_t[]> daten_;
-  std::size_t groesse_ = 0, kapazitaet_ = 0;
-};
-
-// What became of an article handed in.
-enum class Aufnahme {
-  Genommen,     // decoded and written into the working file
-  Vorhanden,    // the same part is there already (from another article too)
-  Beschaedigt,  // a yEnc part whose length or CRC does not hold
-  Fremd,        // not a part this path takes: no yEnc, another file, no size, overlapping
-};
-
-// One article's yEnc part, decoded into the caller's buffer.
-struct YencTeil {
-  std::string name;               // the header's name, cleaned
-  std::int64_t dateiGroesse = -1;
-  std::int64_t anfang = 0;        // offset of the part's first byte in the file
-  std::int64_t laenge = 0;
-  std::uint32_t crc = 0;          // of the decoded bytes
-  std::int64_t dateiCrc = -1;     // the whole file's CRC when the article states it
-  std::int32_t teilNr = -1;
-};
-
-struct ArtikelDecodierung {
-  Aufnahme art = Aufnahme::Fremd;  // Genommen when the part holds
-  YencTeil teil;
-  std::string grund;               // why not, in the decoder's words
-};
-
-// Decodes the single yEnc part of an article body (lines with CR LF, dot
-// stuffing removed) into `ausgabe`, with the checks of the file decoder:
-// bounds of the part, its length, its CRC and, for a single-part file, the
-// file's CRC.
-ArtikelDecodierung YencArtikelDecodieren(std::span<const std::uint8_t> artikel, Bytepuffer& ausgabe);
 
 class Direktausgabe {
  public:

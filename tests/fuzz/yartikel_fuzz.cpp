@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/Crc32.h"
-#include "core/Direktausgabe.h"
+#include "core/YencArtikel.h"
 #include "core/YDecoder.h"
 #include "tests/fuzz/Arbeitsordner.h"
 

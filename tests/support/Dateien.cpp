@@ -24,4 +24,14 @@ std::string zufallsBytes(std::size_t n, unsigned saat) {
   return s;
 }
 
+std::span<const std::uint8_t> alsBytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string ersetzt(std::string text, std::string_view alt, std::string_view neu) {
+  const auto p = text.find(alt);
+  if (p != std::string::npos) text.replace(p, alt.size(), neu);
+  return text;
+}
+
 }  // namespace zelvarin::test

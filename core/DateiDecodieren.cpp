@@ -1,8 +1,8 @@
 #include "core/DateiDecodieren.h"
 
 #include <algorithm>
-#include <fstream>
 #include <atomic>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -452,12 +452,15 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
     }
   }
 
-  if (direktTeile) ergebnis.kodierung = Kodierung::YEnc;
-  else try {
-    for (const fs::path& p : teile)
-      if ((ergebnis.kodierung = KodierungErmitteln(p)) != Kodierung::Unbekannt) break;
-  } catch (const std::exception&) {
-    ergebnis.kodierung = Kodierung::Unbekannt;
+  if (direktTeile) {
+    ergebnis.kodierung = Kodierung::YEnc;  // parts decoded on arrival are yEnc
+  } else {
+    try {
+      for (const fs::path& p : teile)
+        if ((ergebnis.kodierung = KodierungErmitteln(p)) != Kodierung::Unbekannt) break;
+    } catch (const std::exception&) {
+      ergebnis.kodierung = Kodierung::Unbekannt;
+    }
   }
   if (ergebnis.kodierung == Kodierung::Unbekannt) {
     lauf.fehlschlag("Cryptalgorythmus konnte nicht ermittelt werden...");

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <optional>
 #include <system_error>
-#include <vector>
 
 #include "core/Direktausgabe.h"
 #include "core/Downloadstatus.h"

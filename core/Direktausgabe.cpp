@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -287,11 +286,6 @@ bool Direktausgabe::enthaelt(std::string_view messageId) const {
 std::size_t Direktausgabe::anzahl() const {
   std::lock_guard lock(mutex_);
   return ids_.size();
-}
-
-std::string Direktausgabe::name() const {
-  std::lock_guard lock(mutex_);
-  return name_;
 }
 
 Direktausgabe::Abschluss Direktausgabe::abschliessen(const fs::path& ziel) {

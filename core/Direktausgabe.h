@@ -51,8 +51,6 @@ class Direktausgabe {
   bool enthaelt(std::string_view messageId) const;
   // Parts recorded.
   std::size_t anzahl() const;
-  // The file's name as its parts state it; empty before the first part.
-  std::string name() const;
 
   struct Abschluss {
     bool vollstaendig = false;  // the parts cover the file without a gap
@@ -68,7 +66,6 @@ class Direktausgabe {
   void entfernen();
 
   const std::filesystem::path& arbeitsdatei() const { return arbeitsdatei_; }
-  const std::filesystem::path& indexdatei() const { return indexdatei_; }
 
  private:
   struct Teil {

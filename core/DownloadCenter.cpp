@@ -1,6 +1,5 @@
 #include "core/DownloadCenter.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,7 +9,6 @@
 #include "core/Logging.h"
 #include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
-#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace {
@@ -88,7 +86,7 @@ std::string DownloadCenter::pruefErgebnisBilden() {
 
 void DownloadCenter::StatistikAktualisieren() {
   const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
-  leiste_.panel(kPanelGroesse, text::formatTausender(static_cast<std::int64_t>(std::nearbyint(mb))) + " MB");
+  leiste_.panel(kPanelGroesse, MegabyteText(mb));
   if (Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
 }
 

@@ -37,6 +37,12 @@ void FakeLeitungsPool::setzeVerbindbar(bool verbindbar) {
   verbindbar_ = verbindbar;
 }
 
+void FakeLeitungsPool::setzeStand(int leitung, const core::LeitungsStand& stand) {
+  if (!gueltig(leitung)) return;
+  std::lock_guard lock(mutex_);
+  leitungen_[leitung] = stand;
+}
+
 void FakeLeitungsPool::leitungenBereit(int anzahl) {
   std::lock_guard lock(mutex_);
   for (int n = 1; n <= core::kMaxLeitungen; ++n) {

@@ -34,6 +34,8 @@ class FakeLeitungsPool final : public core::LeitungsPool {
   void setzeVerbindbar(bool verbindbar);
   // Lines 1..n exist and are connected at once (dispatcher tests, no watchdog).
   void leitungenBereit(int anzahl);
+  // What the displays read of line n from now on, as the line would report it.
+  void setzeStand(int leitung, const core::LeitungsStand& stand);
   // What the connection watch does on a stalled line.
   void verbindungVerloren();
   // Waits until every worker has ended.

@@ -134,14 +134,16 @@ bool DownloadCenter::startPruefungen(bool pruefung) {
 }
 
 void DownloadCenter::gaugeSetzen() {
-  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
-  if (einstellungen()->DownloadCenter == "1") {
+  const bool aufraeumen = einstellungen()->DownloadCenter == "1";
+  if (aufraeumen) {
+    // The removed rows count as already downloaded: the maximum stays, and
+    // the position is the maximum minus the rows still to do.
     liste_.TransferlisteAufraeumen();
     rufe(umgebung_.listeNeuAufbauen);
-    leiste_.gauge(0, maximum, maximum - liste_.GetAuftraegeCount());
-  } else {
-    leiste_.gauge(0, maximum, liste_.GetPruefGesamtProgressBleiben());
   }
+  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
+  const int position = aufraeumen ? maximum - liste_.GetAuftraegeCount() : liste_.GetPruefGesamtProgressBleiben();
+  leiste_.gauge(0, maximum, position);
 }
 
 void DownloadCenter::stopFlagsSetzen() {

@@ -120,6 +120,26 @@ TEST_F(DownloadCenterTest, FinishedRowsLeaveTheListWhenTheDownloadCenterIsOn) {
   EXPECT_EQ(decodiert, std::vector<std::string>{"neu"});
 }
 
+TEST_F(DownloadCenterTest, WithTheDownloadCenterOnTheTotalGaugeKeepsItsMaximumAndCountsTheRowsDone) {
+  aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = "1"; });
+  hinzu("alt", 1)->SetStatus(kDownloadErfolgreich);
+  for (const char* name : {"a", "b", "c", "d"}) hinzu(name, 2);
+  std::mutex mutex;
+  std::vector<std::pair<int, int>> stand;  // maximum and position, each change once
+  umgebung.statusleiste.gauge = [&](int minimum, int maximum, int position) {
+    EXPECT_EQ(minimum, 0);
+    std::lock_guard lock(mutex);
+    if (stand.empty() || stand.back() != std::pair(maximum, position)) stand.emplace_back(maximum, position);
+  };
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  ASSERT_EQ(decodiert.size(), 4u);
+  // The row finished before counts as done from the start, every row done
+  // moves the bar by one, and the end sets it back.
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(stand, (std::vector<std::pair<int, int>>{{5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 0}}));
+}
+
 TEST_F(DownloadCenterTest, ShutdownToggleShutsDownInsteadOfAsking) {
   hinzu("eins", 1);
   int heruntergefahren = 0;

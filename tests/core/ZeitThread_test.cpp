@@ -28,6 +28,16 @@ TEST(ZeitTexte, SpeedAndRemainingTime) {
 
 class ZeitThreadTest : public test::LaufTest {
  protected:
+  // Line n connected, with one article running at `kbProSekunde`.
+  void laedt(int n, double kbProSekunde) {
+    LeitungsStand stand;
+    stand.vorhanden = true;
+    stand.neuVerbinden = false;
+    stand.aktiv = 1;
+    stand.geschwindigkeit = kbProSekunde;
+    pool.setzeStand(n, stand);
+  }
+
   TTransferListe liste;
   test::FakeLeitungsPool pool;
   Statusleiste leiste;
@@ -46,14 +56,8 @@ TEST_F(ZeitThreadTest, NoSpeedKeepsThePanelsCheckRunShowsNoRemainingTime) {
 }
 
 TEST_F(ZeitThreadTest, TheTrayHintShowsTheGaugeSizeSpeedAndRemainingTime) {
-  LeitungsStand stand;
-  stand.vorhanden = true;
-  stand.neuVerbinden = false;
-  stand.aktiv = 1;
-  stand.geschwindigkeit = 100;
-  pool.setzeStand(1, stand);
-  stand.geschwindigkeit = 200;
-  pool.setzeStand(2, stand);
+  laedt(1, 100);
+  laedt(2, 200);
   auto item = zeile("gross", 1);
   item->SetGroesse(std::to_string(36000 * 1024));
   liste.Add(item);
@@ -71,12 +75,7 @@ TEST_F(ZeitThreadTest, TheTrayHintShowsTheGaugeSizeSpeedAndRemainingTime) {
 
 TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   // Twelve lines at 125 KB/s each, and nothing waiting.
-  LeitungsStand stand;
-  stand.vorhanden = true;
-  stand.neuVerbinden = false;
-  stand.aktiv = 1;
-  stand.geschwindigkeit = 125;
-  for (int n = 1; n <= 12; ++n) pool.setzeStand(n, stand);
+  for (int n = 1; n <= 12; ++n) laedt(n, 125);
   leiste.gauge(0, 3, 2);
   ZeitThread zeit(pool, liste, leiste);
   zeit.ZeitBerechnen();

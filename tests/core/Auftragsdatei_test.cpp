@@ -8,6 +8,7 @@
 #include "core/Einstellungen.h"
 #include "core/NzbImport.h"
 #include "core/Oberflaeche.h"
+#include "core/ZeilenTexte.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 
@@ -38,14 +39,14 @@ void schreiben(const fs::path& p, std::string_view inhalt) {
 }
 
 TransferItemPtr zeile(std::string_view name, std::vector<std::string> ids = {},
-                      std::string_view status = kWarteAufDownload) {
+                      ItemStatus status = kWarteAufDownload) {
   auto row = std::make_shared<TTransferListeItem>();
   row->SetStatus(status);
   row->SetName(name);
   row->SetGruppe("alt.binaries.test");
   row->SetVerzeichnis("ordner");
-  row->SetTeile(std::to_string(ids.size()));
-  row->SetGroesse("1.234");
+  row->SetTeile(static_cast<std::int64_t>(ids.size()));
+  row->SetGroesse(GroesseAusText("1.234"));
   row->SetDatum("14.11.2023");
   row->SetArticles(std::move(ids));
   return row;
@@ -372,6 +373,39 @@ TEST_F(Auftragsdatei, MalformedMessageIdsAreRefused) {
   EXPECT_EQ(liste[0]->Articles(), std::vector<std::string>{"b@x"});
   EXPECT_TRUE(ui->warteAufZeile(kHauptLog, "Ungültige Message-ID \"c??QUIT@x\" in r verworfen",
                                 std::chrono::milliseconds(0)));
+}
+
+// Rows hold a status, a part count and a size, not the texts: texts that this
+// program never writes come back in the form it writes.
+TEST_F(Auftragsdatei, TextsOfOtherWritersAreReadAsValues) {
+  const std::string bytes = Strom{}
+                                .kennung(kAuftragKennung)
+                                .roh("\x01")
+                                .texte({"Wartet", "fremd", "g", "", "", "o", "zwei", "1500000", "d",
+                                        "00002a@x", "b@x"})
+                                .texte({"Download erfolgreich", "punkt", "g", "", "", "o", "1", "1,234",
+                                        "d", "00001c@x"})
+                                .roh("\0"s)
+                                .bytes;
+  ASSERT_TRUE(laden(bytes).ok());
+  ASSERT_EQ(liste.Count(), 2);
+  // An unknown status keeps the row out of runs, as before, with its articles.
+  EXPECT_EQ(liste[0]->Status(), kDownloadDeaktiviert);
+  EXPECT_EQ(liste[0]->Articles(), (std::vector<std::string>{"a@x", "b@x"}));
+  EXPECT_TRUE(ui->warteAufZeile(
+      kHauptLog, "Unbekannter Status \"Wartet\" von fremd als \"Download deaktiviert\" übernommen",
+      std::chrono::milliseconds(0)));
+  EXPECT_FALSE(liste[0]->Teile().has_value());
+  EXPECT_EQ(liste[0]->Groesse(), 1500000);
+  EXPECT_EQ(liste[1]->Groesse(), 1234);
+
+  std::string erwartet = "TPF0\x07\x0BZelvarin950\x01"s;
+  for (const auto t : {"Download deaktiviert", "fremd", "g", "", "", "o", "", "1.500.000", "d",
+                       "00002a@x", "b@x", "Download erfolgreich", "punkt", "g", "", "", "o", "1",
+                       "1.234", "d", "00001c@x"})
+    AuftragTextAnhaengen(erwartet, t);
+  erwartet += '\0';
+  EXPECT_EQ(hex(AuftragsdateiBytes(liste)), hex(erwartet));
 }
 
 TEST_F(Auftragsdatei, Par2RuleOnLoad) {

@@ -59,7 +59,7 @@ TEST_F(ZeitThreadTest, TheTrayHintShowsTheGaugeSizeSpeedAndRemainingTime) {
   laedt(1, 100);
   laedt(2, 200);
   auto item = zeile("gross", 1);
-  item->SetGroesse(std::to_string(36000 * 1024));
+  item->SetGroesse(36000 * 1024);
   liste.Add(item);
   leiste.panel(kPanelGroesse, "35 MB");
   leiste.gauge(0, 4, 1);
@@ -84,7 +84,7 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   auto groessePanel = [](std::int64_t bytes) {
     TTransferListe l;
     auto item = zeile("x", 1);
-    item->SetGroesse(std::to_string(bytes));
+    item->SetGroesse(bytes);
     l.Add(item);
     test::FakeLeitungsPool p;
     DownloadCenter dc(l, p);
@@ -104,7 +104,7 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   // A check run over 12345 parts, two of whose heads are missing.
   TTransferListe pruefListe;
   auto pruefZeile = zeile("pruef", 2);
-  pruefZeile->SetTeile("12345");
+  pruefZeile->SetTeile(12345);
   pruefListe.Add(pruefZeile);
   test::FakeLeitungsPool pruefPool;
   pruefPool.setzeVerhalten([](int, const ArtikelAuftrag&) { return ArtikelErgebnis::KopfFehlt; });

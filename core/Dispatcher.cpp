@@ -1,5 +1,7 @@
 #include "core/Dispatcher.h"
 
+#include <algorithm>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -7,8 +9,26 @@
 #include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
 #include "core/Zeitvorgaben.h"
+#include "platform/text.h"
 
 namespace zelvarin::core {
+
+std::uint64_t ArtikelGroesseGrenze(const TTransferListeItem& zeile) {
+  constexpr std::uint64_t kFaktor = 4;
+  constexpr std::uint64_t kUntergrenze = std::uint64_t{32} << 20;
+  constexpr std::uint64_t kObergrenze = std::uint64_t{256} << 20;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t summe = 0;  // "15.234.112"
+  for (const char c : zeile.Groesse()) {
+    if (c < '0' || c > '9') continue;
+    const auto ziffer = static_cast<std::uint64_t>(c - '0');
+    summe = summe > (kMax - ziffer) / 10 ? kMax : summe * 10 + ziffer;
+  }
+  const auto teile = text::parseInt(zeile.Teile()).value_or(0);
+  const auto anzahl = teile > 0 ? static_cast<std::uint64_t>(teile)
+                                : static_cast<std::uint64_t>(std::max(zeile.GetArticleCount(), 1));
+  return std::clamp(std::min(summe / anzahl, kObergrenze) * kFaktor, kUntergrenze, kObergrenze);
+}
 
 // Takes the reports of the lines for one pass of one row. It outlives the
 // dispatcher when a line reports late; the row's pass number then no longer
@@ -52,7 +72,8 @@ Dispatcher::Dispatcher(LeitungsPool& pool, TransferItemPtr item, Funktion funkti
       funktion_(funktion),
       cache_(std::move(cacheVerzeichnis)),
       direkt_(funktion == Funktion::Download ? Direktausgabe::fuerZeile(cache_, *item_) : nullptr),
-      zeileGeaendert_(std::move(zeileGeaendert)) {}
+      zeileGeaendert_(std::move(zeileGeaendert)),
+      grenze_(ArtikelGroesseGrenze(*item_)) {}
 
 Dispatcher::~Dispatcher() { beenden(); }
 
@@ -148,6 +169,7 @@ bool Dispatcher::durchgang() {
       auftrag.cacheDatei = std::move(datei);
       auftrag.direkt = direkt_;
       auftrag.funktion = funktion_;
+      auftrag.hoechstGroesse = grenze_;
       auftrag.durchgang = melder_->durchgang();
       auftrag.rueckmeldung = melder_;
       melder_->ausgegeben();

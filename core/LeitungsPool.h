@@ -56,6 +56,9 @@ struct ArtikelAuftrag {
   // instead of going to its cache file. None: cache file only.
   std::shared_ptr<Direktausgabe> direkt;
   Funktion funktion = Funktion::Download;
+  // Most bytes the article's reply may carry; a larger one is cut and the
+  // article comes back. 0: no bound.
+  std::uint64_t hoechstGroesse = 0;
   std::uint64_t durchgang = 0;         // pass number of the hand-out
   std::shared_ptr<ArtikelRueckmeldung> rueckmeldung;
 };

@@ -292,6 +292,8 @@ class Artikelarbeit {
     auto k = l_.klient();
     if (!k) throw NntpException("Die Leitung hat keinen Client");
     l_.anfrageBeginnt();
+    // A reply far larger than its article is cut, not written on.
+    k->setDatenGrenze(a_.hoechstGroesse);
     // A stop that came before the request must not wait for its reply.
     if (gestoppt()) k->Abort();
     return k;

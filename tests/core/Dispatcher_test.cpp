@@ -114,6 +114,31 @@ TEST_F(DispatcherTest, GivenBackArticleIsHandedOutAgain) {
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
 }
 
+TEST(ArtikelGroesseGrenze, FourTimesTheSegmentShareBetweenFloorAndCap) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  struct Fall {
+    const char* groesse;
+    const char* teile;
+    int artikel;
+    std::uint64_t grenze;
+  } faelle[] = {
+      {"1.500", "1", 1, 32 * MiB},                 // a small article: the floor
+      {"100.000.000", "4", 4, 100'000'000},        // 25 MB segments
+      {"700.000.000", "10", 10, 256 * MiB},        // the cap
+      {"99.999.999.999.999.999.999.999", "1", 1, 256 * MiB},  // beyond 64 bits
+      {"120.000.000", "", 3, 160'000'000},         // no part count: the articles
+      {"", "3", 3, 32 * MiB},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.groesse);
+    TTransferListeItem z;
+    z.SetGroesse(f.groesse);
+    z.SetTeile(f.teile);
+    for (int i = 0; i < f.artikel; ++i) z.AddArticle("a" + std::to_string(i) + "@x");
+    EXPECT_EQ(ArtikelGroesseGrenze(z), f.grenze);
+  }
+}
+
 TEST_F(DispatcherTest, CheckRunCountsMissingHeadsOfItsOwnPass) {
   pool.leitungenBereit(3);
   pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <regex>
 
+#include "core/Direktausgabe.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
@@ -328,6 +329,52 @@ TEST_F(LeitungenTest, LangsamerKoerperIstKeinHaenger) {
   p.hilfsthreadsBeenden();
   EXPECT_FALSE(core::Verbindungsabbruch.load());
   EXPECT_FALSE(enthaelt(ui->memoVerlauf(core::kHauptLog), "verloren gegangen"));
+}
+
+// --- hostile servers ----------------------------------------------------------
+
+TestRegel endlos(std::string status, std::string muster) {
+  TestRegel r;
+  r.antwort = std::move(status);
+  r.stoerung = Stoerung::Endlos;
+  r.muster = std::move(muster);
+  return r;
+}
+
+TEST_F(LeitungenTest, AReplyFarLargerThanItsArticleIsCutAndLeavesNothingBehind) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  struct Fall {
+    const char* name;
+    bool direkt;  // the row's working file takes the body
+    std::uint64_t grenze;
+  };
+  const Fall faelle[] = {
+      {"cache file", false, MiB},
+      {"working file", true, MiB},
+      {"working file, beyond what it holds in memory", true, 20 * MiB},
+  };
+  server.regel("BODY", endlos("222 0 <teil1@test>", "=ybegin part=1 line=128 size=6 name=a.bin\r\n"));
+  auto zeile = std::make_shared<core::TTransferListeItem>();
+  zeile->SetArticles({kArtikel.messageId});
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ui->vergessen();
+    Leitungen& p = bereit();
+    const std::size_t vorher = meldungen->anzahl();
+    core::ArtikelAuftrag a = auftrag();
+    a.hoechstGroesse = f.grenze;
+    if (f.direkt) a.direkt = core::Direktausgabe::fuerZeile(cache(), *zeile);
+    ASSERT_TRUE(p.uebergeben(1, std::move(a)));
+    const auto m = meldungen->warte(vorher + 1, 20s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+    EXPECT_TRUE(fs::is_empty(cache()));
+    EXPECT_EQ(zaehle(ui->memoVerlauf(core::kFehlerLog),
+                     "Information: Der Download auf Leitung 1 wurde abgebrochen wegen folgendem Status : Antwort "
+                     "größer als " + std::to_string(f.grenze) + " Bytes"),
+              1u);
+  }
 }
 
 // --- connecting -----------------------------------------------------------

@@ -1,7 +1,10 @@
 #include "core/Dispatcher.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -37,8 +40,18 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
  public:
   Melder(TransferItemPtr item, std::uint64_t durchgang) : item_(std::move(item)), durchgang_(durchgang) {}
 
-  void artikelBeendet(int /*leitung*/, const ArtikelAuftrag& auftrag, ArtikelErgebnis ergebnis) override {
+  void artikelBeendet(int leitung, const ArtikelAuftrag& auftrag, ArtikelErgebnis ergebnis) override {
     if (auftrag.durchgang == durchgang_) {
+      if (ergebnis == ArtikelErgebnis::Zurueck && zuOftZurueck(auftrag.messageId)) {
+        // Another try would fail the same way, and each costs the server a
+        // login: the article counts as missing.
+        char nr[4];
+        std::snprintf(nr, sizeof nr, "%02d", std::clamp(leitung, 0, 99));
+        ThreadLogMelden(nr + std::string("Artikel ") + auftrag.messageId + " ist " +
+                        std::to_string(kFehlversucheJeArtikel) +
+                        " mal in Folge fehlgeschlagen und wird übersprungen !");
+        ergebnis = auftrag.funktion == Funktion::Pruefung ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
+      }
       if (ergebnis == ArtikelErgebnis::Zurueck)
         item_->SetDownloadArticle(kArtikelAktiv, auftrag.messageId, durchgang_);
       else
@@ -58,7 +71,14 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
   Wecker& wecker() { return wecker_; }
 
  private:
+  bool zuOftZurueck(const std::string& messageId) {
+    std::lock_guard lock(zurueckMutex_);
+    return ++zurueck_[messageId] >= kFehlversucheJeArtikel;
+  }
+
   Wecker wecker_;
+  std::mutex zurueckMutex_;  // guards zurueck_
+  std::map<std::string, int> zurueck_;  // times each article came back in this pass
   TransferItemPtr item_;
   const std::uint64_t durchgang_;
   std::atomic<int> offen_{0};

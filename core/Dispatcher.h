@@ -16,6 +16,11 @@
 
 namespace zelvarin::core {
 
+// An article that comes back (ArtikelErgebnis::Zurueck) this many times in a
+// row within one pass is given up like a missing one: done, not fetched, and
+// in a check run a failed check. Its row then ends as with a missing article.
+inline constexpr int kFehlversucheJeArtikel = 3;
+
 // The most bytes one reply of the row's articles may carry. A row keeps the
 // sum of its NZB segment sizes, and the segments of a post are all of one
 // size but the last, so a segment's share of the sum, four times over, is

@@ -28,7 +28,9 @@ enum class ArtikelErgebnis {
   // and counted as a failed check.
   KopfFehlt,
   // Not fetched; no cache file is left behind. The article goes back to the
-  // pending ones (the line is usually flagged for reconnection as well).
+  // pending ones (the line is usually flagged for reconnection as well),
+  // unless it came back this way too often in a row (the dispatcher then
+  // gives it up like a missing one).
   Zurueck,
 };
 

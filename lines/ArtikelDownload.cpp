@@ -168,9 +168,14 @@ class Artikelarbeit {
     else
       log(pp_ + "Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
 
-    if (pruefen || !server_.ohneKopf.load())
-      if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
-    return koerperPhase();
+    const core::ArtikelErgebnis ergebnis = [&] {
+      if (pruefen || !server_.ohneKopf.load())
+        if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
+      return koerperPhase();
+    }();
+    // The server answered the article: the line's run of failures is over.
+    if (ergebnis != core::ArtikelErgebnis::Zurueck && !gestoppt()) z_.fehlerFolge.zuruecksetzen();
+    return ergebnis;
   }
 
  private:
@@ -303,6 +308,7 @@ class Artikelarbeit {
   // request counts as hung.
   bool anfrageAuswerten(std::uint16_t fehler, const char* was) {
     if (l_.wurdeAbgebrochen()) {
+      vonAussenAbgebrochen_ = true;
       abgebrochen(was, "Die Verbindung wurde abgebrochen");
       return false;
     }
@@ -381,6 +387,9 @@ class Artikelarbeit {
   }
 
   core::ArtikelErgebnis zurueck() {
+    // An abort of the run (the connection watch, the end of a run) is not
+    // the line's failure.
+    if (!vonAussenAbgebrochen_) z_.fehlerFolge.fehlschlag();
     z_.neuVerbinden = true;
     z_.belegt = false;
     return core::ArtikelErgebnis::Zurueck;
@@ -392,6 +401,7 @@ class Artikelarbeit {
   ServerWissen& server_;
   const std::string nr_, pp_;
   bool haengt_ = false;
+  bool vonAussenAbgebrochen_ = false;
 };
 
 }  // namespace

@@ -350,6 +350,25 @@ TEST_F(LaufITest, AnArticleThatKeepsFailingIsGivenUpAndTheRowEndsAsWithAMissingO
   }
 }
 
+TEST_F(LaufITest, ARunThatCannotMakeProgressEndsWithTheNoConnectionMessage) {
+  // Every line logs in, and every article breaks its connection.
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 2; });
+  posten("nie.bin", zufall(30 * kTeil, 30));
+  importieren();
+  for (int t = 1; t <= 30; ++t) {
+    const std::string id = "nie.bin." + std::to_string(t) + "@zelvarin.test";
+    server.regel("BODY <" + id + ">", zweiZweiZweiDannZu(id));
+  }
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                    "werden. Der Download wurde abgebrochen !"});
+  // Each line gives up after eight failures in a row, each with a login.
+  EXPECT_LE(server.verbindungenGesamt(), 2u * (1 + 8 + 1));
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
 TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   posten("nie.bin", zufall(kTeil, 10));
   importieren();

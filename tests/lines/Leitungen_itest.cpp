@@ -377,6 +377,111 @@ TEST_F(LeitungenTest, AReplyFarLargerThanItsArticleIsCutAndLeavesNothingBehind) 
   }
 }
 
+TEST_F(LeitungenTest, AServerThatBreaksEveryTryGetsFewerAndFewerLogins) {
+  // Each try fails on a line that logs in fine; the line waits longer before
+  // each reconnect, so a second brings about six logins, not hundreds.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.wiederholPause = 25ms;
+  z.wiederholPauseHoechstens = 1s;
+  zeiten(z);
+  const std::string langeId = std::string(600, 'l') + "@test";
+  const std::string id = "<" + kArtikel.messageId + ">";
+  TestRegel lang = antwort("501 Line too long");
+  TestRegel schliessen = antwort("222 0 " + id);
+  schliessen.stoerung = Stoerung::Schliessen;
+  schliessen.nachBytes = 100;
+  struct Fall {
+    const char* name;
+    const char* befehl;
+    TestRegel regel;
+    std::string messageId;
+  };
+  const Fall faelle[] = {
+      {"501 for a long command line", "HEAD", lang, langeId},
+      {"222, then close", "BODY", schliessen, kArtikel.messageId},
+      {"close mid-body", "BODY", stoerung(Stoerung::Schliessen, 40), kArtikel.messageId},
+      {"a reply line of 10 MB", "HEAD", antwort("221 0 " + id + " " + std::string(10 << 20, 'x')), kArtikel.messageId},
+      {"an endless line in a body", "BODY", endlos("222 0 " + id, std::string(4096, 'e')), kArtikel.messageId},
+      {"an endless body", "BODY", endlos("222 0 " + id, std::string(126, 'k') + "\r\n"), kArtikel.messageId},
+      {"another article's ID", "BODY", antwort("222 0 <andere@test>\r\nfremd\r\n."), kArtikel.messageId},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    server.keineRegeln();
+    server.regel(f.befehl, f.regel);
+    core::DownloadStatus = core::kDownloadLaeuft;
+    Leitungen& p = neuerPool();
+    p.leitungsstatusZuruecksetzen();
+    p.erstellen(1);
+    const std::size_t vorher = server.verbindungenGesamt();
+    const std::size_t meldungenVorher = meldungen->anzahl();
+    p.watchdogStarten();
+    // The dispatcher's part: the article again whenever the line is free.
+    std::size_t versuche = 0;
+    const auto ende = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < ende) {
+      if (p.frei(1)) {
+        core::ArtikelAuftrag a = auftrag();
+        a.messageId = f.messageId;
+        a.cacheDatei = cache() / "artikel";
+        a.hoechstGroesse = 1 << 20;
+        versuche += p.uebergeben(1, std::move(a));
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(meldungen->warte(meldungenVorher + versuche, 10s));
+    p.hilfsthreadsBeenden();
+    const std::size_t logins = server.verbindungenGesamt() - vorher;
+    EXPECT_GE(versuche, 2u);
+    EXPECT_LE(logins, 10u);
+    for (std::size_t i = meldungenVorher + 1; i <= meldungenVorher + versuche; ++i)
+      EXPECT_EQ(meldungen->warte(i)->ergebnis, ArtikelErgebnis::Zurueck);
+    EXPECT_GE(p.leitung(1).zustand().fehlerFolge.anzahl(), static_cast<int>(versuche));
+    EXPECT_TRUE(fs::is_empty(cache()));
+    EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+  }
+}
+
+TEST_F(LeitungenTest, AFetchedArticleEndsTheLinesRunOfFailures) {
+  server.regel("BODY", stoerung(Stoerung::Schliessen, 40, 2));
+  Leitungen& p = bereit();
+  for (const auto erwartet : {ArtikelErgebnis::Zurueck, ArtikelErgebnis::Zurueck, ArtikelErgebnis::Fertig}) {
+    const std::size_t vorher = meldungen->anzahl();
+    if (!p.frei(1)) {
+      ASSERT_TRUE(p.verbinden(1));
+      p.leitung(1).zustand().neuVerbinden = false;
+    }
+    ASSERT_TRUE(p.uebergeben(1, auftrag()));
+    const auto m = meldungen->warte(vorher + 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ergebnis, erwartet);
+  }
+  EXPECT_EQ(p.leitung(1).zustand().fehlerFolge.anzahl(), 0);
+  EXPECT_TRUE(fs::exists(cacheDatei()));
+}
+
+TEST_F(LeitungenTest, ALineThatFailsOnAfterTheLongestPauseCountsAsNotConnectable) {
+  // The line logs in fine, but every article breaks its connection.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.wiederholPause = 5ms;
+  z.wiederholPauseHoechstens = 40ms;
+  zeiten(z);
+  server.regel("BODY", stoerung(Stoerung::Schliessen, 40));
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.watchdogStarten();
+  const auto ende = std::chrono::steady_clock::now() + 10s;
+  while (core::DownloadStatus.load() == core::kDownloadLaeuft && std::chrono::steady_clock::now() < ende) {
+    if (p.frei(1)) p.uebergeben(1, auftrag());
+    std::this_thread::sleep_for(1ms);
+  }
+  p.hilfsthreadsBeenden();
+  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadKeineLeitung);
+  EXPECT_TRUE(p.leitung(1).zustand().fehlerFolge.ohneFortschritt());
+  EXPECT_LE(server.verbindungenGesamt(), 12u);
+}
+
 // --- connecting -----------------------------------------------------------
 
 TEST_F(LeitungenTest, AbgelehnteAnmeldung) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -12,7 +11,6 @@
 #include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
 #include "core/Zeitvorgaben.h"
-#include "platform/text.h"
 
 namespace zelvarin::core {
 
@@ -20,14 +18,8 @@ std::uint64_t ArtikelGroesseGrenze(const TTransferListeItem& zeile) {
   constexpr std::uint64_t kFaktor = 4;
   constexpr std::uint64_t kUntergrenze = std::uint64_t{32} << 20;
   constexpr std::uint64_t kObergrenze = std::uint64_t{256} << 20;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t summe = 0;  // "15.234.112"
-  for (const char c : zeile.Groesse()) {
-    if (c < '0' || c > '9') continue;
-    const auto ziffer = static_cast<std::uint64_t>(c - '0');
-    summe = summe > (kMax - ziffer) / 10 ? kMax : summe * 10 + ziffer;
-  }
-  const auto teile = text::parseInt(zeile.Teile()).value_or(0);
+  const auto summe = static_cast<std::uint64_t>(std::max<std::int64_t>(zeile.Groesse(), 0));
+  const auto teile = zeile.Teile().value_or(0);
   const auto anzahl = teile > 0 ? static_cast<std::uint64_t>(teile)
                                 : static_cast<std::uint64_t>(std::max(zeile.GetArticleCount(), 1));
   return std::clamp(std::min(summe / anzahl, kObergrenze) * kFaktor, kUntergrenze, kObergrenze);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 
 #include "core/Hilfsfunktionen.h"
 #include "support/FakeLeitungsPool.h"
@@ -154,17 +155,17 @@ TEST_F(DispatcherTest, AnArticleThatKeepsComingBackIsGivenUpLikeAMissingOne) {
 TEST(ArtikelGroesseGrenze, FourTimesTheSegmentShareBetweenFloorAndCap) {
   constexpr std::uint64_t MiB = 1 << 20;
   struct Fall {
-    const char* groesse;
-    const char* teile;
+    std::int64_t groesse;
+    std::optional<std::int64_t> teile;
     int artikel;
     std::uint64_t grenze;
   } faelle[] = {
-      {"1.500", "1", 1, 32 * MiB},                 // a small article: the floor
-      {"100.000.000", "4", 4, 100'000'000},        // 25 MB segments
-      {"700.000.000", "10", 10, 256 * MiB},        // the cap
-      {"99.999.999.999.999.999.999.999", "1", 1, 256 * MiB},  // beyond 64 bits
-      {"120.000.000", "", 3, 160'000'000},         // no part count: the articles
-      {"", "3", 3, 32 * MiB},
+      {1500, 1, 1, 32 * MiB},                       // a small article: the floor
+      {100'000'000, 4, 4, 100'000'000},             // 25 MB segments
+      {700'000'000, 10, 10, 256 * MiB},             // the cap
+      {INT64_MAX, 1, 1, 256 * MiB},                 // no overflow
+      {120'000'000, std::nullopt, 3, 160'000'000},  // no part count: the articles
+      {0, 3, 3, 32 * MiB},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.groesse);

@@ -8,6 +8,7 @@
 
 #include "core/Logging.h"
 #include "platform/registry.h"
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::services {
@@ -33,13 +34,6 @@ class FakeBund : public platform::Schluesselbund {
  private:
   bool da_;
 };
-
-std::string inhalt(const fs::path& p) {
-  std::ifstream ein(p, std::ios::binary);
-  std::stringstream s;
-  s << ein.rdbuf();
-  return s.str();
-}
 
 class NewsServerListeTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -74,11 +68,11 @@ TEST_P(NewsServerListeTest, SavingReplacesTheRowOfTheSameServerAndMovesItToTheEn
   EXPECT_EQ(wieder.NewsServerIndex(), 1);
   EXPECT_FALSE(wieder.Auswaehlen(3));
 
-  const std::string datei = inhalt(datei_);
+  const std::string datei = test::dateiInhalt(datei_);
   for (const char* p : {"geheim1", "geheim2", "neu"}) EXPECT_EQ(datei.find(p), std::string::npos) << p;
   EXPECT_EQ(datei, "news.b.example;bernd;;bernd@b.example;Bernd;\r\nNEWS.A.example;x;;x@a.example;X;\r\n"
                    "news.a.example;anna2;;anna@a.example;Anna;\r\n");
-  const std::string store = inhalt(platform::benutzerRegistry()->datei());
+  const std::string store = test::dateiInhalt(platform::benutzerRegistry()->datei());
   EXPECT_EQ(store.find("geheim2"), std::string::npos) << "never in the clear in the store either";
   EXPECT_EQ(bund_->werte.count("NewsServer news.b.example"), GetParam() ? 1u : 0u);
 }
@@ -87,7 +81,7 @@ TEST_P(NewsServerListeTest, AnOlderFileWithPlainPasswordsIsRewrittenWithout) {
   std::ofstream(datei_, std::ios::binary) << "alt.example;ulli;klartext;u@alt.example;Ulli;\r\nleer.example;;;l@x;L;\r\n";
   NewsServerListe liste(datei_, bund_);
   ASSERT_TRUE(liste.Laden());
-  EXPECT_EQ(inhalt(datei_), "alt.example;ulli;;u@alt.example;Ulli;\r\nleer.example;;;l@x;L;\r\n");
+  EXPECT_EQ(test::dateiInhalt(datei_), "alt.example;ulli;;u@alt.example;Ulli;\r\nleer.example;;;l@x;L;\r\n");
   EXPECT_EQ(liste.Auswaehlen(0)->passwort, "klartext");
   EXPECT_EQ(liste.Auswaehlen(1)->passwort, "");
 }

@@ -5,19 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::services {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string dateiInhalt(const fs::path& p) {
-  std::ifstream ein(p, std::ios::binary);
-  std::stringstream s;
-  s << ein.rdbuf();
-  return s.str();
-}
+using test::dateiInhalt;
 
 // Line `nummer` (counted from 1 as in the file's table), without CR LF.
 std::string zeile(const fs::path& p, int nummer) {

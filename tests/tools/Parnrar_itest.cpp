@@ -16,6 +16,7 @@
 #include "services/ParRarEinstellungen.h"
 #include "platform/text.h"
 #include "support/RarBuilder.h"
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -24,20 +25,6 @@ namespace zelvarin::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string inhalt(const fs::path& p) {
-  std::ifstream ein(p, std::ios::binary);
-  std::stringstream s;
-  s << ein.rdbuf();
-  return s.str();
-}
-
-std::string zufall(std::size_t n, unsigned saat) {
-  std::mt19937 g(saat);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(g());
-  return s;
-}
 
 pid_t starten(const std::vector<std::string>& argumente) {
   std::vector<char*> argv;
@@ -82,7 +69,7 @@ class ParnrarTest : public ::testing::Test {
     return warten(starten({ZELVARIN_PARNRAR, "/min", "/go", "--einmal", "--einstellungen", (dir_ / "settings.dat").string(),
                            "--log", log_.string()}));
   }
-  std::string log() const { return inhalt(log_); }
+  std::string log() const { return dateiInhalt(log_); }
 
   ScopedHome home_;
   TempDir dir_;
@@ -104,14 +91,14 @@ TEST_F(ParnrarTest, StoredRarArchivesOfEveryNamingAreExtractedAndRemoved) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
-    const std::string a = zufall(100000, 1), b = zufall(50000, 2);
+    const std::string a = zufallsBytes(100000, 1), b = zufallsBytes(50000, 2);
     const auto volumes = RarSchreiben(neu_ / "film", {{"film.bin", a}, {"extra/b.dat", b}}, f.optionen);
     ASSERT_EQ(volumes.size(), f.volumes);
     std::ofstream(neu_ / "film.nfo") << "Info";
     ASSERT_EQ(einmal(), 0);
-    EXPECT_TRUE(inhalt(entpackt_ / "film.bin") == a) << log();
-    EXPECT_TRUE(inhalt(entpackt_ / "extra" / "b.dat") == b);
-    EXPECT_EQ(inhalt(entpackt_ / "film.nfo"), "Info") << "the other files moved along";
+    EXPECT_TRUE(dateiInhalt(entpackt_ / "film.bin") == a) << log();
+    EXPECT_TRUE(dateiInhalt(entpackt_ / "extra" / "b.dat") == b);
+    EXPECT_EQ(dateiInhalt(entpackt_ / "film.nfo"), "Info") << "the other files moved along";
     for (const auto& v : volumes) EXPECT_FALSE(fs::exists(v)) << v;
     fs::remove_all(entpackt_);
     fs::remove(log_);
@@ -119,7 +106,7 @@ TEST_F(ParnrarTest, StoredRarArchivesOfEveryNamingAreExtractedAndRemoved) {
 }
 
 TEST_F(ParnrarTest, ADamagedFileIsRepairedWithPar2BeforeExtraction) {
-  const std::string daten = zufall(300000, 3);
+  const std::string daten = zufallsBytes(300000, 3);
   const auto volumes = RarSchreiben(neu_ / "set", {{"set.bin", daten}}, {100000, false});
   std::vector<std::string> args{"create", "-q", "-r10", "-n2", "--", (neu_ / "set.par2").string()};
   for (const auto& v : volumes) args.push_back(v.string());
@@ -132,16 +119,16 @@ TEST_F(ParnrarTest, ADamagedFileIsRepairedWithPar2BeforeExtraction) {
   services::ParRarWerte w;
   w.papierkorb = true;
   ASSERT_EQ(einmal(w), 0);
-  EXPECT_TRUE(inhalt(entpackt_ / "set.bin") == daten) << log();
+  EXPECT_TRUE(dateiInhalt(entpackt_ / "set.bin") == daten) << log();
   EXPECT_NE(log().find("wurde repariert"), std::string::npos) << log();
   EXPECT_TRUE(fs::is_empty(neu_)) << "par2, RAR and par2's backup file all removed";
   const fs::path korb = home_.data() / "Trash";
   EXPECT_TRUE(fs::exists(korb / "files" / "set.par2"));
-  EXPECT_NE(inhalt(korb / "info" / "set.par2.trashinfo").find("Path=" + (neu_ / "set.par2").string()), std::string::npos);
+  EXPECT_NE(dateiInhalt(korb / "info" / "set.par2.trashinfo").find("Path=" + (neu_ / "set.par2").string()), std::string::npos);
 }
 
 TEST_F(ParnrarTest, ASetThatCannotBeRepairedIsReportedAndNothingIsExtracted) {
-  const auto volumes = RarSchreiben(neu_ / "kaputt", {{"kaputt.bin", zufall(200000, 4)}}, {100000, false});
+  const auto volumes = RarSchreiben(neu_ / "kaputt", {{"kaputt.bin", zufallsBytes(200000, 4)}}, {100000, false});
   par2({"create", "-q", "-r1", "-n1", "--", (neu_ / "kaputt.par2").string(), volumes[0].string(), volumes[1].string()});
   fs::resize_file(volumes[1], 1000);
   ASSERT_EQ(einmal(), 0);
@@ -162,7 +149,7 @@ TEST_F(ParnrarTest, EncryptedAndShortArchivesAreLeftAsTheyAre) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
-    const auto volumes = RarSchreiben(neu_ / "geheim", {{"a.bin", zufall(50000, 5)}, {"b.bin", zufall(5000, 6)}}, f.optionen);
+    const auto volumes = RarSchreiben(neu_ / "geheim", {{"a.bin", zufallsBytes(50000, 5)}, {"b.bin", zufallsBytes(5000, 6)}}, f.optionen);
     ASSERT_EQ(einmal(), 0);
     EXPECT_NE(text::cp1252ToUtf8(log()).find(f.log), std::string::npos) << log();
     EXPECT_TRUE(fs::is_empty(entpackt_)) << "never half-extracted";
@@ -177,11 +164,11 @@ TEST_F(ParnrarTest, TheWatchingToolWaitsForQuietFilesInSubfoldersAndEndsOnSigter
   const pid_t pid = starten({ZELVARIN_PARNRAR, "/min", "/go", "--einstellungen", (dir_ / "settings.dat").string(), "--log",
                              log_.string(), "--ruhe-ms", "200", "--intervall-ms", "50"});
   fs::create_directories(neu_ / "unter");
-  const std::string daten = zufall(20000, 7);
+  const std::string daten = zufallsBytes(20000, 7);
   RarSchreiben(neu_ / "unter" / "spaet", {{"spaet.bin", daten}});
   for (int i = 0; i < 500 && !fs::exists(entpackt_ / "spaet.bin"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(inhalt(entpackt_ / "spaet.bin") == daten) << log();
+  EXPECT_TRUE(dateiInhalt(entpackt_ / "spaet.bin") == daten) << log();
   for (int i = 0; i < 500 && fs::exists(neu_ / "unter"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(fs::exists(neu_ / "unter")) << "the emptied folder is removed";
   ::kill(pid, SIGTERM);

@@ -36,6 +36,9 @@ HttpKlient::HttpKlient() {
   curlEinmalAufsetzen();
   curl_ = curl_easy_init();
   if (!curl_) throw std::runtime_error("Der HTTP-Client kann nicht angelegt werden.");
+  // Cookies kept in memory for the client's life. Set once: libcurl keeps a
+  // list of cookie files that grows with every setting.
+  curl_easy_setopt(static_cast<CURL*>(curl_), CURLOPT_COOKIEFILE, "");
 }
 
 HttpKlient::~HttpKlient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
@@ -46,7 +49,7 @@ HttpAntwort HttpKlient::post(const std::string& url, const HttpZeitlimits& limit
   HttpAntwort antwort;
   Empfang empfang{&antwort.koerper};
 
-  curl_easy_reset(c);  // keeps connections and cookies, clears the options
+  // Every option of a request is set anew, so nothing of an earlier one stays.
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM, safe on any thread
@@ -55,7 +58,6 @@ HttpAntwort HttpKlient::post(const std::string& url, const HttpZeitlimits& limit
   curl_easy_setopt(c, CURLOPT_POST, 1L);
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, "");
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, 0L);
-  curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");  // cookies kept in memory for this client
   curl_slist* kopf = curl_slist_append(nullptr, "Accept: text/html, */*");
   kopf = curl_slist_append(kopf, "Content-Type: application/x-www-form-urlencoded");
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, kopf);

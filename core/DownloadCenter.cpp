@@ -191,6 +191,8 @@ void DownloadCenter::lauf(Funktion funktion) {
   for (int n = tarifLeitungen_ + 1; n <= kMaxLeitungen && !ueberzaehlig; ++n) ueberzaehlig = pool_.stand(n).vorhanden;
   if (!pruefung || ueberzaehlig) pool_.alleFreigeben();
   for (int n = 1; n <= tarifLeitungen_; ++n) pool_.erstellen(n);
+  // A check run connects its lines itself first: its watchdog starts resting.
+  if (pruefung) pool_.pausieren(true);
   pool_.watchdogStarten();
 
   for (;;) {  // restart point
@@ -241,8 +243,8 @@ void DownloadCenter::lauf(Funktion funktion) {
 // in one after the other, and then each once more by the watchdog, took
 // longer than checking every head.
 LeitungsMenge DownloadCenter::leitungenVerbinden() {
-  // No row runs yet, so the watchdog rests meanwhile, as between rows; else
-  // it would connect the same lines too.
+  // No row runs yet, so the watchdog rests meanwhile, as between rows (it
+  // may still be ending a reconnect); else it would connect the same lines.
   pool_.pausieren(true);
   pool_.pauseBestaetigungAbwarten();
   std::array<bool, kMaxLeitungen> ok{};

@@ -1,7 +1,10 @@
 #include "core/DownloadCenter.h"
 
+#include <array>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/DateiDecodieren.h"
 #include "core/Downloadstatus.h"
@@ -188,18 +191,19 @@ void DownloadCenter::lauf(Funktion funktion) {
   for (int n = tarifLeitungen_ + 1; n <= kMaxLeitungen && !ueberzaehlig; ++n) ueberzaehlig = pool_.stand(n).vorhanden;
   if (!pruefung || ueberzaehlig) pool_.alleFreigeben();
   for (int n = 1; n <= tarifLeitungen_; ++n) pool_.erstellen(n);
+  // A check run connects its lines itself first: its watchdog starts resting.
+  if (pruefung) pool_.pausieren(true);
   pool_.watchdogStarten();
 
   for (;;) {  // restart point
     rufe(umgebung_.steuerelementeSperren, true);
     rufe(umgebung_.kontoFelderSperren, true);
-    if (pruefung)
-      for (int n = 1; n <= tarifLeitungen_; ++n) pool_.verbinden(n);
+    const LeitungsMenge verbunden = pruefung ? leitungenVerbinden() : LeitungsMenge{};
     rufe(umgebung_.tarifAktualisieren);
     StatusMelden(pruefung ? "Beginne mit dem Prüfen der ausgewählten Dateien..."
                           : "Beginne mit dem Download der ausgewählten Dateien...");
     StatusMelden("");
-    pool_.leitungsstatusZuruecksetzen();
+    pool_.leitungsstatusZuruecksetzen(verbunden);
     rufe(umgebung_.trayAnimation, true);
     gaugeSetzen();
     if (pruefung) {
@@ -231,6 +235,33 @@ void DownloadCenter::lauf(Funktion funktion) {
     }
     return;
   }
+}
+
+// The check run connects its lines itself, side by side, and the line reset
+// leaves the connected ones as they are: a login costs a server like INN a
+// process and a password check (a TLS handshake on top), so 20 lines logged
+// in one after the other, and then each once more by the watchdog, took
+// longer than checking every head.
+LeitungsMenge DownloadCenter::leitungenVerbinden() {
+  // No row runs yet, so the watchdog rests meanwhile, as between rows (it
+  // may still be ending a reconnect); else it would connect the same lines.
+  pool_.pausieren(true);
+  pool_.pauseBestaetigungAbwarten();
+  std::array<bool, kMaxLeitungen> ok{};
+  {
+    std::vector<std::jthread> verbinder;
+    for (int n = 1; n <= tarifLeitungen_; ++n) {
+      const auto i = static_cast<std::size_t>(n - 1);
+      try {
+        verbinder.emplace_back([this, n, &ok, i] { ok[i] = pool_.verbinden(n); });
+      } catch (const std::system_error&) {
+        ok[i] = pool_.verbinden(n);  // no thread to be had: this line here
+      }
+    }
+  }
+  LeitungsMenge verbunden;
+  for (std::size_t i = 0; i < ok.size(); ++i) verbunden.set(i, ok[i]);
+  return verbunden;
 }
 
 DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item, bool pruefung) {

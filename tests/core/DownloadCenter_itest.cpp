@@ -159,6 +159,20 @@ TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne)
   for (const auto& b : server.befehle()) EXPECT_NE(b.rfind("BODY", 0), 0u) << b;
 }
 
+TEST_F(LaufITest, ACheckRunLogsEachLineInOnce) {
+  posten("ganz.bin", zufall(12 * kTeil, 6));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.PruefungStarten();
+  EXPECT_EQ(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
+  // The run's own connect of its four lines is the only one: the watchdog
+  // does not connect them once more.
+  int anmeldungen = 0;
+  for (const auto& b : server.befehle()) anmeldungen += b.rfind("AUTHINFO USER", 0) == 0;
+  EXPECT_EQ(anmeldungen, 4);
+  EXPECT_EQ(server.verbindungenGesamt(), 4u);
+}
+
 // A body too large to hold in memory goes to its cache file; the row's decode
 // joins it with the parts decoded on arrival.
 TEST_F(LaufITest, AnOversizedBodyGoesToItsCacheFileAndTheRowStillDecodes) {

@@ -43,8 +43,8 @@ DownloadCenter::~DownloadCenter() {
   dispatcher_.reset();
 }
 
-void DownloadCenter::DownloadStarten() { lauf(Funktion::Download); }
-void DownloadCenter::PruefungStarten() { lauf(Funktion::Pruefung); }
+Laufende DownloadCenter::DownloadStarten() { return lauf(Funktion::Download); }
+Laufende DownloadCenter::PruefungStarten() { return lauf(Funktion::Pruefung); }
 
 void DownloadCenter::DownloadAbbrechen() {
   DownloadStatus = kDownloadStopp;
@@ -66,6 +66,12 @@ void DownloadCenter::dialog(const std::string& text, bool warnung) {
   d.art = warnung ? Dialog::Art::Warnung : Dialog::Art::Information;
   d.text = text;
   oberflaeche()->dialog(d);
+}
+
+bool DownloadCenter::startFehler(const std::string& text) {
+  ende_ = {Laufende::Art::NichtGestartet, text};
+  dialog(text);
+  return false;
 }
 
 void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { rufe(umgebung_.zeileNeuZeichnen, item); }
@@ -110,28 +116,15 @@ void DownloadCenter::StatusNachPruefungZuruecksetzen() {
 }
 
 bool DownloadCenter::startPruefungen(bool pruefung) {
-  if (liste_.Count() == 0) {
-    dialog("Kein Downloadauftrag vorhanden.");
-    return false;
-  }
+  if (liste_.Count() == 0) return startFehler("Kein Downloadauftrag vorhanden.");
   if (!pruefung) rufe(umgebung_.automatischSpeichern);
-  if (!liste_.PruefenObWartenderDownloadAuftrag()) {
-    dialog("Kein wartender Downloadauftrag vorhanden.");
-    return false;
-  }
+  if (!liste_.PruefenObWartenderDownloadAuftrag()) return startFehler("Kein wartender Downloadauftrag vorhanden.");
   const auto e = einstellungen();
-  if (e->DownloadVerzeichnis.empty()) {
-    dialog("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
-    return false;
-  }
-  if (!ordnerAnlegen(e->DownloadVerzeichnis)) {
-    dialog("Das Download Verzeichnis konnte nicht angelegt werden !");
-    return false;
-  }
-  if (!ordnerAnlegen(e->CacheVerzeichnis)) {
-    dialog("Das Cache Verzeichnis konnte nicht angelegt werden !");
-    return false;
-  }
+  if (e->DownloadVerzeichnis.empty())
+    return startFehler("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
+  if (!ordnerAnlegen(e->DownloadVerzeichnis))
+    return startFehler("Das Download Verzeichnis konnte nicht angelegt werden !");
+  if (!ordnerAnlegen(e->CacheVerzeichnis)) return startFehler("Das Cache Verzeichnis konnte nicht angelegt werden !");
   return true;
 }
 
@@ -158,9 +151,10 @@ void DownloadCenter::hilfsthreadsBeenden() {
   festplatte_.beenden();
 }
 
-void DownloadCenter::lauf(Funktion funktion) {
+Laufende DownloadCenter::lauf(Funktion funktion) {
   const bool pruefung = funktion == Funktion::Pruefung;
-  if (!startPruefungen(pruefung)) return;
+  ende_ = {};
+  if (!startPruefungen(pruefung)) return ende_;
 
   // A dispatcher of an earlier, stopped run may still wait for its lines;
   // its end must not be taken for the end of this run's first row.
@@ -169,6 +163,7 @@ void DownloadCenter::lauf(Funktion funktion) {
 
   rufe(umgebung_.abbrechenKnopf, true);
   Verbindungsabbruch = false;
+  SchreibenFehlgeschlagen = false;
   {
     std::lock_guard lock(mutex_);
     pruefFehlerGesamt_ = 0;
@@ -229,7 +224,7 @@ void DownloadCenter::lauf(Funktion funktion) {
     } else {
       normalesEnde(pruefung);
     }
-    return;
+    return ende_;
   }
 }
 
@@ -288,11 +283,14 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
     return Ausgang::Stopp;
   }
 
-  if (pruefung)
+  if (pruefung) {
     zeileBeurteilen(item);
-  else
-    zeileDecodieren(item);
-  return Ausgang::Fertig;
+    return Ausgang::Fertig;
+  }
+  zeileDecodieren(item);
+  // A decode that could not write its file stops the job; the row waits
+  // again with its cache, so the next run decodes it without fetching.
+  return SchreibenFehlgeschlagen.load() ? Ausgang::Stopp : Ausgang::Fertig;
 }
 
 void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
@@ -360,20 +358,25 @@ void DownloadCenter::DownloadBeenden(int art) {
       item->SetFortschrittPosition(0);
       zeileNeuZeichnen(item);
     }
-    if (FestplatteVoll.load()) {
+    if (FestplatteVoll.load() || SchreibenFehlgeschlagen.load()) {
       text = "Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !";
       warnung = true;
+      ende_.art = Laufende::Art::FestplatteVoll;
     } else {
       text = "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. "
              "Einfach den Download erneut starten...";
+      ende_.art = Laufende::Art::Unterbrochen;
     }
   } else if (art == 1) {
+    ende_.art = Laufende::Art::Unterbrochen;
     Pruefmodus = false;
     StatistikAktualisieren();
     text = "Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden.";
   } else {
+    ende_.art = Laufende::Art::KeineVerbindung;
     text = "Es konnte keine Verbindung zu den Usenetservern hergestellt werden. Der Download wurde abgebrochen !";
   }
+  ende_.meldung = text;
   StatusMelden(text);
   dialog(text, warnung);
   rufe(umgebung_.steuerelementeSperren, false);
@@ -391,7 +394,8 @@ void DownloadCenter::StandbyBeenden() {
   StatusanzeigeZuruecksetzen();
   pool_.fehlerzaehlerZuruecksetzen();
   rufe(umgebung_.steuerelementeSperren, false);
-  StatusMelden("Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !");
+  ende_ = {Laufende::Art::Standby, "Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !"};
+  StatusMelden(ende_.meldung);
   StatusMelden("");
   hilfsthreadsBeenden();
 }
@@ -411,6 +415,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     const std::string ergebnis = pruefErgebnisBilden();
     StatusMelden(ergebnis);
     StatusMelden("");
+    ende_ = {Laufende::Art::Fertig, ergebnis};
     dialog(ergebnis);
     StatusNachPruefungZuruecksetzen();
     AktuellesItem.reset();
@@ -428,6 +433,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
         "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?";
     StatusMelden(frage);
     StatusMelden("");
+    ende_ = {Laufende::Art::Fertig, frage};
     Dialog d;
     d.art = Dialog::Art::Frage;
     d.titel = "Download beendet...";
@@ -441,6 +447,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
       }
     }
   } else {
+    ende_ = {Laufende::Art::Fertig, {}};
     rufe(umgebung_.herunterfahren);
     StatusMelden("");
   }

@@ -1,5 +1,7 @@
 #include "core/DownloadCenter.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
@@ -7,6 +9,7 @@
 #include "core/DateiDecodieren.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
+#include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
 #include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
@@ -20,6 +23,17 @@ bool ordnerAnlegen(const std::string& ordner) {
   if (std::filesystem::is_directory(ordner, fehler)) return true;
   std::filesystem::create_directories(ordner, fehler);
   return std::filesystem::is_directory(ordner, fehler);
+}
+
+// A folder that exists may still take no file (read-only, no permission):
+// the run would then fetch articles it cannot keep.
+bool ordnerBeschreibbar(const std::string& ordner) {
+  std::filesystem::path probe;
+  const int fd = NeueTempDatei(ordner, probe);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
 }
 
 }  // namespace
@@ -125,6 +139,12 @@ bool DownloadCenter::startPruefungen(bool pruefung) {
   if (!ordnerAnlegen(e->DownloadVerzeichnis))
     return startFehler("Das Download Verzeichnis konnte nicht angelegt werden !");
   if (!ordnerAnlegen(e->CacheVerzeichnis)) return startFehler("Das Cache Verzeichnis konnte nicht angelegt werden !");
+  // A check run writes nothing.
+  if (pruefung) return true;
+  if (!ordnerBeschreibbar(e->DownloadVerzeichnis))
+    return startFehler("In das Download Verzeichnis kann nicht geschrieben werden !");
+  if (!ordnerBeschreibbar(e->CacheVerzeichnis))
+    return startFehler("In das Cache Verzeichnis kann nicht geschrieben werden !");
   return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,7 +12,6 @@
 #include "core/Logging.h"
 #include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
-#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace {
@@ -108,7 +106,7 @@ std::string DownloadCenter::pruefErgebnisBilden() {
 
 void DownloadCenter::StatistikAktualisieren() {
   const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
-  leiste_.panel(kPanelGroesse, text::formatTausender(static_cast<std::int64_t>(std::nearbyint(mb))) + " MB");
+  leiste_.panel(kPanelGroesse, MegabyteText(mb));
   if (Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
 }
 
@@ -149,14 +147,16 @@ bool DownloadCenter::startPruefungen(bool pruefung) {
 }
 
 void DownloadCenter::gaugeSetzen() {
-  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
-  if (einstellungen()->DownloadCenter == "1") {
+  const bool aufraeumen = einstellungen()->DownloadCenter == "1";
+  if (aufraeumen) {
+    // The removed rows count as already downloaded: the maximum stays, and
+    // the position is the maximum minus the rows still to do.
     liste_.TransferlisteAufraeumen();
     rufe(umgebung_.listeNeuAufbauen);
-    leiste_.gauge(0, maximum, maximum - liste_.GetAuftraegeCount());
-  } else {
-    leiste_.gauge(0, maximum, liste_.GetPruefGesamtProgressBleiben());
   }
+  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
+  const int position = aufraeumen ? maximum - liste_.GetAuftraegeCount() : liste_.GetPruefGesamtProgressBleiben();
+  leiste_.gauge(0, maximum, position);
 }
 
 void DownloadCenter::stopFlagsSetzen() {

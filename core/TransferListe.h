@@ -59,7 +59,9 @@ class TTransferListe {
   // order, and every row stays in the list exactly once.
   void TransferlisteSortieren(int uIndex, bool reihenfolge);
   // Removes the rows whose status is "Download erfolgreich", with their
-  // selection names.
+  // selection names, and counts them into BereitsHerunterGeladen, so the
+  // total gauge of a run (rows not deactivated plus that count) keeps its
+  // maximum while finished rows leave the list.
   void TransferlisteAufraeumen();
 
   // Selection names (the names of the rows chosen in the view).
@@ -71,12 +73,13 @@ class TTransferListe {
   bool IstSelektiert(std::string_view name) const;
 
   // Status changes and queries.
-  void SetDownListeAufStatus(std::string_view uStatus);
+  void SetDownListeAufStatus(ItemStatus uStatus);
   void SetDownListeAufStatusNachPruefung();
-  // Bytes of the rows waiting or starting: the digits of each size text.
+  // Bytes of the rows waiting or starting (a negative size counts by its
+  // magnitude, as its digits would); stops at the largest value.
   std::int64_t GesamtDownloadGroesse() const;
-  // Sums of the part counts; throw std::invalid_argument for a part text that
-  // is not a whole number.
+  // Sums of the part counts as decimal text; throw std::invalid_argument for
+  // a row without a part count.
   std::string GesamtTeileAnzahlAlle() const;
   std::string GesamtTeileAnzahlRest() const;
   // True when a row's name equals `uSuche` with a-z upper-cased on both sides.
@@ -96,7 +99,7 @@ class TTransferListe {
   void zeileEntfernen(std::size_t index);
   void selektiertEntfernen(const std::string& gesuchtGross);
   // Rows whose status is one of `status` (or, with `ohne`, none of them).
-  int zaehlen(std::initializer_list<std::string_view> status, bool ohne = false) const;
+  int zaehlen(std::initializer_list<ItemStatus> status, bool ohne = false) const;
   std::int64_t teileSumme(bool nurOffene) const;
 
   mutable std::mutex m_Lock;

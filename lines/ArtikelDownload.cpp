@@ -13,6 +13,7 @@
 #include "core/Logging.h"
 #include "core/ZeitThread.h"
 #include "core/Zeitvorgaben.h"
+#include "lines/MimeKopfZiel.h"
 #include "lines/StatusAuswerten.h"
 
 namespace zelvarin::lines {
@@ -191,8 +192,8 @@ class Artikelarbeit {
 
   // The head phase; none: go on with the body.
   std::optional<core::ArtikelErgebnis> kopfPhase(bool pruefen) {
-    // The head's lines are only counted. A download asks for the body in the
-    // same breath: its reply follows the head's without another round trip.
+    // A download asks for the body in the same breath: its reply follows the
+    // head's without another round trip.
     kopfAnfordern(!pruefen);
     if (gestoppt()) return stopp();
     int code = l_.statusCode();
@@ -265,7 +266,11 @@ class Artikelarbeit {
     z_.anfrageLaeuft = true;
     try {
       const auto k = klientFuerAnfrage();
-      const std::uint16_t fehler = k->HeadByID(a_.messageId, nullptr, koerperVoraus);
+      // A download keeps the MIME fields of the head with the body; a check
+      // only counts the head's lines.
+      MimeKopfZiel kopf;
+      const std::uint16_t fehler = k->HeadByID(a_.messageId, koerperVoraus ? &kopf : nullptr, koerperVoraus);
+      mimeKopf_ = kopf.mimeZeilen();
       anfrageAuswerten(fehler, "Die Prüfung");
     } catch (const std::exception& e) {
       abgebrochen("Die Prüfung", e.what());
@@ -284,8 +289,14 @@ class Artikelarbeit {
       std::optional<CacheSchreiber> schreiber;
       std::optional<ArtikelSammler> sammler;
       NntpZiel* ziel;
-      if (a_.direkt) ziel = &sammler.emplace(a_, teilDatei(a_.cacheDatei, l_.nummer()));
-      else ziel = &schreiber.emplace(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
+      // A body with MIME fields from its head is no yEnc part: it goes to its
+      // cache file behind them.
+      if (a_.direkt && mimeKopf_.empty()) {
+        ziel = &sammler.emplace(a_, teilDatei(a_.cacheDatei, l_.nummer()));
+      } else {
+        ziel = &schreiber.emplace(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
+        schreiber->schreiben(mimeKopf_.data(), mimeKopf_.size());
+      }
       const auto k = klientFuerAnfrage();
       const std::uint16_t fehler = k->BodyByID(a_.messageId, ziel);
       if (anfrageAuswerten(fehler, "Der Download") && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
@@ -402,6 +413,7 @@ class Artikelarbeit {
   ServerWissen& server_;
   const std::string nr_, pp_;
   bool haengt_ = false;
+  std::string mimeKopf_;  // kept from the head for the cache file
 };
 
 }  // namespace

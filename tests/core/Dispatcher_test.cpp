@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <future>
+#include <regex>
 
 #include "core/Hilfsfunktionen.h"
+#include "core/Oberflaeche.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 
@@ -187,6 +189,29 @@ TEST_F(DispatcherTest, LostConnectionRestartsAndLateReportsOfTheOldPassChangeNot
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
   for (std::size_t i = 2; i < pool.uebergaben().size(); ++i)
     EXPECT_EQ(pool.uebergaben()[i].durchgang, item->DownloadDurchgang());
+}
+
+TEST_F(DispatcherTest, AnErrorEndsTheDispatcherWithItsErrorLogLineAndAsksForARestart) {
+  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = "1"; });  // the error log shows only then
+  pool.leitungenBereit(2);
+  pool.setzeUebergabeFehler(1, "Leitung 1 ist defekt");
+  auto item = zeile("fehler", 4);
+  item->SetStatus(kBeginneMitDownload);
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  EXPECT_TRUE(AuftragNeuStarten.load());
+  EXPECT_TRUE(DispatcherStop.load());
+  const auto log = ui->memo(kFehlerLog);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(std::regex_match(log[0], std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d )"
+                                                  "DownloadDispatcherInstanz wurde abgebrochen wegen folgendem "
+                                                  "Fehler : Leitung 1 ist defekt")))
+      << log[0];
+  // The row is left as it is for the run to start it again.
+  EXPECT_EQ(item->Status(), kBeginneMitDownload);
+  EXPECT_TRUE(pool.uebergaben().empty());
 }
 
 TEST_F(DispatcherTest, SameMessageIdTwiceIsFetchedOnceWhenTheFirstCopyIsCached) {

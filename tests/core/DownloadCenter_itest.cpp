@@ -260,6 +260,53 @@ TEST_F(LaufITest, FullDiskStopsTheRunWithItsMessage) {
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
+// Base64 in lines of 76 symbols, as posting tools write it.
+std::string base64Zeilen(const std::string& daten) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text, zeile;
+  for (std::size_t i = 0; i < daten.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, daten.size() - i);
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      bits = bits << 8 | (k < n ? static_cast<unsigned char>(daten[i + k]) : 0u);
+    for (std::size_t s = 0; s < 4; ++s) zeile += s <= n ? kAlphabet[(bits >> (18 - 6 * s)) & 63] : '=';
+    if (zeile.size() == 76) text += zeile + "\r\n", zeile.clear();
+  }
+  if (!zeile.empty()) text += zeile + "\r\n";
+  return text;
+}
+
+// One file per article with its MIME fields in the article's head, as
+// posting tools write it, beside a multi-part MIME body and a yEnc post.
+TEST_F(LaufITest, SinglePartMimeBase64PostDecodesByTheFieldsOfItsHead) {
+  const std::string einzeln = zufall(30000, 13), anhang = zufall(5000, 14);
+  server.artikel({"einzeln@zelvarin.test",
+                  "Subject: [ einzeln.bin ] (001/001)\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: Application/Octet-Stream; name=\"einzeln.bin\"\r\nContent-Transfer-Encoding: Base64\r\n",
+                  base64Zeilen(einzeln)});
+  server.artikel({"mehrteilig@zelvarin.test",
+                  "Subject: anhang.bin\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"==b1\"\r\n",
+                  "--==b1\r\nContent-Type: text/plain\r\n\r\nAnbei.\r\n--==b1\r\n"
+                  "Content-Type: application/octet-stream; name=\"anhang.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                      base64Zeilen(anhang) + "--==b1--\r\n"});
+  for (const auto& [subject, id] : {std::pair{"[ einzeln.bin ] (001/001)", "einzeln@zelvarin.test"},
+                                    std::pair{"anhang.bin", "mehrteilig@zelvarin.test"}}) {
+    test::NzbDatei d;
+    d.subject = subject;
+    d.segments.push_back({id, 40000, 1});
+    nzb.push_back(d);
+  }
+  posten("yenc.bin", zufall(2 * kTeil + 5, 15));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  for (const auto& z : liste.Items()) EXPECT_EQ(z->Status(), kDownloadErfolgreich) << z->Name();
+  EXPECT_TRUE(ausgabe("einzeln.bin") == einzeln);
+  EXPECT_TRUE(ausgabe("anhang.bin") == anhang);
+  EXPECT_TRUE(ausgabe("yenc.bin") == quellen["yenc.bin"]);
+  EXPECT_TRUE(fs::is_empty(cache()));
+}
+
 // A server that does not know HEAD at all (answers 500, "command not
 // recognised"), like some small test servers.
 class OhneHeadTest : public LaufITest {

@@ -197,38 +197,61 @@ struct KlassenFall {
   bool datei;         // the cache file exists afterwards
   bool stopp;         // the run is stopped
   int fehler;         // failed-head counter of the line
+  const char* log;    // the line this case writes to the line's log, date and time left off
 };
+
+// A log line without the date and time in front.
+std::string ohneZeit(const std::string& zeile) {
+  static const std::regex zeit(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d )");
+  std::smatch m;
+  return std::regex_search(zeile, m, zeit) && m.position(0) == 0 ? m.suffix().str() : zeile;
+}
 
 TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
   using F = core::Funktion;
   using E = ArtikelErgebnis;
+  // The texts of the classes that do not name the reply.
+  const char* kNeu =
+      "Leitung 1 wird getrennt und in 5 Sekunden wieder hergestellt, da ein undefinierter Error aufgetreten ist ...";
+  const char* kStoerung = "Eine Leitungsstörung ist aufgetreten. Verbinde die Leitung neu und starte Download wieder ...";
+  const char* kUnbekannt =
+      "Dieser Status ist unbekannt. Bitte dringend der Administration den Status mitteilen. Beende den Download !";
+  const char* kLimit = "Ihr Downloadlimit ist erschöpft. Beende den Download !";
   const std::string kopf222 = "222 0 <teil1@test> body\r\nabc\r\n.";
   const std::string koerper221 = "221 0 <teil1@test> head\r\nSubject: x\r\n.";
   const KlassenFall faelle[] = {
-      {"kopf ok, download", "", "", F::Download, E::Fertig, false, true, false, 0},
-      {"kopf ok, pruefung", "", "", F::Pruefung, E::Fertig, false, false, false, 0},
-      {"kopf 430, download", "HEAD", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
-      {"kopf 430, pruefung", "HEAD", "430 no such article", F::Pruefung, E::KopfFehlt, false, false, false, 1},
-      {"kopf 423, pruefung", "HEAD", "423 no such number", F::Pruefung, E::KopfFehlt, false, false, false, 1},
-      {"kopf 503, download", "HEAD", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
-      {"kopf 503, pruefung", "HEAD", "503 timeout", F::Pruefung, E::Zurueck, true, false, false, 0},
-      {"kopf 480, download", "HEAD", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},
-      {"kopf 480, pruefung", "HEAD", "480 auth required", F::Pruefung, E::Zurueck, true, false, false, 0},
-      {"kopf 222, download", "HEAD", kopf222, F::Download, E::Zurueck, true, false, false, 0},
-      {"kopf 222, pruefung", "HEAD", kopf222, F::Pruefung, E::Zurueck, true, false, false, 0},
-      {"kopf 999, download", "HEAD", "999 what", F::Download, E::Fertig, false, false, true, 0},
-      {"kopf 999, pruefung", "HEAD", "999 what", F::Pruefung, E::Fertig, false, false, true, 0},
-      {"kopf 502, download", "HEAD", "502 limit", F::Download, E::Fertig, false, false, true, 0},
-      {"kopf 502, pruefung", "HEAD", "502 limit", F::Pruefung, E::Fertig, false, false, true, 0},
+      {"kopf ok, download", "", "", F::Download, E::Fertig, false, true, false, 0,
+        "Artikel teil1@test wird im Cache gespeichert !"},
+      {"kopf ok, pruefung", "", "", F::Pruefung, E::Fertig, false, false, false, 0,
+        "Artikelprüfung erfolgreich. Status : 221. Ihr Download könnte angefordert werden !"},
+      {"kopf 430, download", "HEAD", "430 no such article", F::Download, E::Fertig, false, false, false, 0,
+        "Prüfung von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 430 430 no such article"},
+      {"kopf 430, pruefung", "HEAD", "430 no such article", F::Pruefung, E::KopfFehlt, false, false, false, 1,
+        "Prüfung von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 430 430 no such article"},
+      {"kopf 423, pruefung", "HEAD", "423 no such number", F::Pruefung, E::KopfFehlt, false, false, false, 1,
+        "Prüfung von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 423 423 no such number"},
+      {"kopf 503, download", "HEAD", "503 timeout", F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 503, pruefung", "HEAD", "503 timeout", F::Pruefung, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 480, download", "HEAD", "480 auth required", F::Download, E::Zurueck, true, false, false, 0, kStoerung},
+      {"kopf 480, pruefung", "HEAD", "480 auth required", F::Pruefung, E::Zurueck, true, false, false, 0, kStoerung},
+      {"kopf 222, download", "HEAD", kopf222, F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 222, pruefung", "HEAD", kopf222, F::Pruefung, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 999, download", "HEAD", "999 what", F::Download, E::Fertig, false, false, true, 0, kUnbekannt},
+      {"kopf 999, pruefung", "HEAD", "999 what", F::Pruefung, E::Fertig, false, false, true, 0, kUnbekannt},
+      {"kopf 502, download", "HEAD", "502 limit", F::Download, E::Fertig, false, false, true, 0, kLimit},
+      {"kopf 502, pruefung", "HEAD", "502 limit", F::Pruefung, E::Fertig, false, false, true, 0, kLimit},
       // 500: the server does not know HEAD; the body alone is fetched.
-      {"kopf 500, download", "HEAD", "500 Unknown command", F::Download, E::Fertig, false, true, false, 0},
-      {"kopf 500, pruefung", "HEAD", "500 Unknown command", F::Pruefung, E::Fertig, false, false, true, 0},
-      {"koerper 430", "BODY", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
-      {"koerper 503", "BODY", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
-      {"koerper 480", "BODY", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},
-      {"koerper 221", "BODY", koerper221, F::Download, E::Zurueck, true, false, false, 0},
-      {"koerper 999", "BODY", "999 what", F::Download, E::Fertig, false, false, true, 0},
-      {"koerper 502", "BODY", "502 limit", F::Download, E::Fertig, false, false, true, 0},
+      {"kopf 500, download", "HEAD", "500 Unknown command", F::Download, E::Fertig, false, true, false, 0,
+        "Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen"},
+      {"kopf 500, pruefung", "HEAD", "500 Unknown command", F::Pruefung, E::Fertig, false, false, true, 0,
+        "Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. Beende die Prüfung !"},
+      {"koerper 430", "BODY", "430 no such article", F::Download, E::Fertig, false, false, false, 0,
+        "Download von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 430 430 no such article"},
+      {"koerper 503", "BODY", "503 timeout", F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"koerper 480", "BODY", "480 auth required", F::Download, E::Zurueck, true, false, false, 0, kStoerung},
+      {"koerper 221", "BODY", koerper221, F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"koerper 999", "BODY", "999 what", F::Download, E::Fertig, false, false, true, 0, kUnbekannt},
+      {"koerper 502", "BODY", "502 limit", F::Download, E::Fertig, false, false, true, 0, kLimit},
   };
   for (const KlassenFall& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -239,6 +262,7 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
     p.fehlerzaehlerZuruecksetzen();
     const std::size_t vorher = meldungen->anzahl();
     const std::size_t koerperVorher = zaehle(server.befehle(), "BODY");
+    const std::size_t logVorher = leitungsLog().size();
     ASSERT_TRUE(p.uebergeben(1, auftrag(f.funktion)));
     const auto m = meldungen->warte(vorher + 1);
     ASSERT_TRUE(m);
@@ -258,6 +282,11 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
     if (f.funktion == F::Pruefung) {
       EXPECT_EQ(zaehle(server.befehle(), "BODY"), koerperVorher);
     }
+    const auto log = leitungsLog();
+    std::vector<std::string> zeilen;
+    for (std::size_t i = logVorher; i < log.size(); ++i) zeilen.push_back(ohneZeit(log[i]));
+    EXPECT_TRUE(std::find(zeilen.begin(), zeilen.end(), f.log) != zeilen.end())
+        << "no line \"" << f.log << "\" in the line log of the case:\n" << ::testing::PrintToString(zeilen);
     fs::remove(cacheDatei());
   }
 }

@@ -28,7 +28,9 @@ enum class ArtikelErgebnis {
   // and counted as a failed check.
   KopfFehlt,
   // Not fetched; no cache file is left behind. The article goes back to the
-  // pending ones (the line is usually flagged for reconnection as well).
+  // pending ones (the line is usually flagged for reconnection as well),
+  // unless it came back this way too often in a row (the dispatcher then
+  // gives it up like a missing one).
   Zurueck,
 };
 
@@ -56,6 +58,9 @@ struct ArtikelAuftrag {
   // instead of going to its cache file. None: cache file only.
   std::shared_ptr<Direktausgabe> direkt;
   Funktion funktion = Funktion::Download;
+  // Most bytes the article's reply may carry; a larger one is cut and the
+  // article comes back. 0: no bound.
+  std::uint64_t hoechstGroesse = 0;
   std::uint64_t durchgang = 0;         // pass number of the hand-out
   std::shared_ptr<ArtikelRueckmeldung> rueckmeldung;
 };

@@ -181,9 +181,14 @@ class Artikelarbeit {
     else
       log(pp_ + "Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
 
-    if (pruefen || !server_.ohneKopf.load())
-      if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
-    return koerperPhase();
+    const core::ArtikelErgebnis ergebnis = [&] {
+      if (pruefen || !server_.ohneKopf.load())
+        if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
+      return koerperPhase();
+    }();
+    // The server answered the article: the line's run of failures is over.
+    if (ergebnis != core::ArtikelErgebnis::Zurueck && !gestoppt()) z_.fehlerFolge.zuruecksetzen();
+    return ergebnis;
   }
 
  private:
@@ -315,6 +320,8 @@ class Artikelarbeit {
     auto k = l_.klient();
     if (!k) throw NntpException("Die Leitung hat keinen Client");
     l_.anfrageBeginnt();
+    // A reply far larger than its article is cut, not written on.
+    k->setDatenGrenze(a_.hoechstGroesse);
     // A stop that came before the request must not wait for its reply.
     if (gestoppt()) k->Abort();
     return k;
@@ -324,6 +331,7 @@ class Artikelarbeit {
   // request counts as hung.
   bool anfrageAuswerten(std::uint16_t fehler, const char* was) {
     if (l_.wurdeAbgebrochen()) {
+      vonAussenAbgebrochen_ = true;
       abgebrochen(was, "Die Verbindung wurde abgebrochen");
       return false;
     }
@@ -402,6 +410,9 @@ class Artikelarbeit {
   }
 
   core::ArtikelErgebnis zurueck() {
+    // An abort of the run (the connection watch, the end of a run) is not
+    // the line's failure.
+    if (!vonAussenAbgebrochen_) z_.fehlerFolge.fehlschlag();
     z_.neuVerbinden = true;
     z_.belegt = false;
     return core::ArtikelErgebnis::Zurueck;
@@ -414,6 +425,7 @@ class Artikelarbeit {
   const std::string nr_, pp_;
   bool haengt_ = false;
   std::string mimeKopf_;  // kept from the head for the cache file
+  bool vonAussenAbgebrochen_ = false;
 };
 
 }  // namespace

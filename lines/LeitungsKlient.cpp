@@ -100,6 +100,7 @@ void Leitung::erstellen() {
   zustand_.geschwindigkeit = 0.0;
   zustand_.artikel = 0;
   zustand_.bytesEmpfangen = 0;
+  zustand_.fehlerFolge.zuruecksetzen();
 }
 
 void Leitung::freigeben() {

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <future>
+#include <map>
+#include <optional>
 #include <regex>
 
 #include "core/Hilfsfunktionen.h"
@@ -114,6 +116,67 @@ TEST_F(DispatcherTest, GivenBackArticleIsHandedOutAgain) {
   EXPECT_EQ(u.size(), 5u);
   EXPECT_EQ(std::count_if(u.begin(), u.end(), [](auto& x) { return x.messageId == artikel("zurueck", 1); }), 2);
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+}
+
+TEST_F(DispatcherTest, AnArticleThatKeepsComingBackIsGivenUpLikeAMissingOne) {
+  aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+  for (const Funktion f : {Funktion::Download, Funktion::Pruefung}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    const std::string name = f == Funktion::Download ? "immer" : "pruefimmer";
+    // A line that gives an article back waits for a reconnect; no watchdog
+    // runs here, so each try takes another line.
+    pool.leitungenBereit(kFehlversucheJeArtikel + 1);
+    const std::string schlecht = artikel(name, 2);
+    pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {
+      if (a.messageId == schlecht) return ArtikelErgebnis::Zurueck;
+      if (a.funktion == Funktion::Download) std::ofstream(a.cacheDatei) << a.messageId;
+      return ArtikelErgebnis::Fertig;
+    });
+    const auto vorher = pool.uebergaben().size();
+    auto item = zeile(name, 4);
+    DispatcherFertig = false;
+    Dispatcher d(pool, item, f, cache());
+    d.starten();
+    ASSERT_TRUE(warteAufEnde());
+    d.beenden();
+    pool.workerAbwarten();
+    std::map<std::string, int> mal;
+    const auto u = pool.uebergaben();
+    for (auto i = vorher; i < u.size(); ++i) ++mal[u[i].messageId];
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_EQ(mal[artikel(name, i)], i == 2 ? kFehlversucheJeArtikel : 1) << artikel(name, i);
+    EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+    EXPECT_FALSE(AuftragNeuStarten.load());
+    EXPECT_FALSE(std::filesystem::exists(cache() / CacheDateiname(schlecht)));
+    EXPECT_EQ(d.pruefFehler(), f == Funktion::Pruefung ? 1 : 0);
+    EXPECT_EQ(leitungsLogZeilen("Artikel " + schlecht + " ist 3 mal in Folge fehlgeschlagen und wird übersprungen !"),
+              1u);
+  }
+}
+
+TEST(ArtikelGroesseGrenze, FourTimesTheSegmentShareBetweenFloorAndCap) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  struct Fall {
+    std::int64_t groesse;
+    std::optional<std::int64_t> teile;
+    int artikel;
+    std::uint64_t grenze;
+  } faelle[] = {
+      {1500, 1, 1, 32 * MiB},                       // a small article: the floor
+      {100'000'000, 4, 4, 100'000'000},             // 25 MB segments
+      {700'000'000, 10, 10, 256 * MiB},             // the cap
+      {INT64_MAX, 1, 1, 256 * MiB},                 // no overflow
+      {120'000'000, std::nullopt, 3, 160'000'000},  // no part count: the articles
+      {0, 3, 3, 32 * MiB},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.groesse);
+    TTransferListeItem z;
+    z.SetGroesse(f.groesse);
+    z.SetTeile(f.teile);
+    for (int i = 0; i < f.artikel; ++i) z.AddArticle("a" + std::to_string(i) + "@x");
+    EXPECT_EQ(ArtikelGroesseGrenze(z), f.grenze);
+  }
 }
 
 TEST_F(DispatcherTest, CheckRunCountsMissingHeadsOfItsOwnPass) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 
 #include "core/Crc32.h"
 #include "core/Direktausgabe.h"
+#include "core/Dispatcher.h"
 #include "core/DownloadCenter.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/NzbImport.h"
@@ -351,6 +353,84 @@ TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
             std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
   EXPECT_NE(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
   EXPECT_EQ(befehle("BODY "), 0u);
+}
+
+// --- hostile servers ----------------------------------------------------------
+
+test::TestRegel zweiZweiZweiDannZu(const std::string& id) {
+  test::TestRegel r;
+  r.antwort = "222 0 <" + id + ">";
+  r.stoerung = test::TestRegel::Stoerung::Schliessen;
+  r.nachBytes = 1000;
+  return r;
+}
+
+TEST_F(LaufITest, AnArticleThatKeepsFailingIsGivenUpAndTheRowEndsAsWithAMissingOne) {
+  struct Fall {
+    const char* name;
+    std::function<test::TestRegel(const std::string& id)> regel;
+  };
+  const Fall faelle[] = {
+      {"zu.bin", zweiZweiZweiDannZu},
+      {"endlos.bin",
+       [](const std::string& id) {
+         test::TestRegel r;
+         r.antwort = "222 0 <" + id + ">";
+         r.stoerung = test::TestRegel::Stoerung::Endlos;
+         r.muster = std::string(126, 'k') + "\r\n";
+         return r;
+       }},
+      {"fremd.bin",
+       [](const std::string&) {
+         test::TestRegel r;
+         r.antwort = "222 0 <fremd@zelvarin.test>\r\nfremd\r\n.";
+         return r;
+       }},
+  };
+  aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+  unsigned saat = 20;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    nzb.clear();
+    posten(f.name, zufall(3 * kTeil, saat++));
+    importieren();
+    const std::string schlecht = std::string(f.name) + ".2@zelvarin.test";
+    server.regel("BODY <" + schlecht + ">", f.regel(schlecht));
+    const std::size_t vorher = server.verbindungenGesamt();
+    DownloadCenter dc(liste, *pool, umgebung);
+    ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+    const auto zeile = liste.Item(liste.Count() - 1);
+    EXPECT_EQ(zeile->Status(), kDecodierenFehlgeschlagen);
+    EXPECT_EQ(bodies(schlecht), kFehlversucheJeArtikel);
+    EXPECT_EQ(leitungsLogZeilen("Artikel " + schlecht + " ist 3 mal in Folge fehlgeschlagen"), 1u);
+    // The first login of each line and one per failed try.
+    EXPECT_LE(server.verbindungenGesamt() - vorher, 4u + kFehlversucheJeArtikel);
+    // The good parts stay for another try; nothing is left of the bad one.
+    EXPECT_TRUE(ArtikelImCache(cache(), *zeile, std::string(f.name) + ".1@zelvarin.test"));
+    EXPECT_TRUE(ArtikelImCache(cache(), *zeile, std::string(f.name) + ".3@zelvarin.test"));
+    EXPECT_FALSE(ArtikelImCache(cache(), *zeile, schlecht));
+    for (const auto& e : fs::directory_iterator(cache()))
+      EXPECT_EQ(e.path().filename().string().find(".teil"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(LaufITest, ARunThatCannotMakeProgressEndsWithTheNoConnectionMessage) {
+  // Every line logs in, and every article breaks its connection.
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 2; });
+  posten("nie.bin", zufall(30 * kTeil, 30));
+  importieren();
+  for (int t = 1; t <= 30; ++t) {
+    const std::string id = "nie.bin." + std::to_string(t) + "@zelvarin.test";
+    server.regel("BODY <" + id + ">", zweiZweiZweiDannZu(id));
+  }
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                    "werden. Der Download wurde abgebrochen !"});
+  // Each line gives up after eight failures in a row, each with a login.
+  EXPECT_LE(server.verbindungenGesamt(), 2u * (1 + 8 + 1));
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
 TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {

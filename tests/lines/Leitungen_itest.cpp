@@ -10,6 +10,7 @@
 #include <mutex>
 #include <regex>
 
+#include "core/Direktausgabe.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
@@ -357,6 +358,157 @@ TEST_F(LeitungenTest, LangsamerKoerperIstKeinHaenger) {
   p.hilfsthreadsBeenden();
   EXPECT_FALSE(core::Verbindungsabbruch.load());
   EXPECT_FALSE(enthaelt(ui->memoVerlauf(core::kHauptLog), "verloren gegangen"));
+}
+
+// --- hostile servers ----------------------------------------------------------
+
+TestRegel endlos(std::string status, std::string muster) {
+  TestRegel r;
+  r.antwort = std::move(status);
+  r.stoerung = Stoerung::Endlos;
+  r.muster = std::move(muster);
+  return r;
+}
+
+TEST_F(LeitungenTest, AReplyFarLargerThanItsArticleIsCutAndLeavesNothingBehind) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  struct Fall {
+    const char* name;
+    bool direkt;  // the row's working file takes the body
+    std::uint64_t grenze;
+  };
+  const Fall faelle[] = {
+      {"cache file", false, MiB},
+      {"working file", true, MiB},
+      {"working file, beyond what it holds in memory", true, 20 * MiB},
+  };
+  server.regel("BODY", endlos("222 0 <teil1@test>", "=ybegin part=1 line=128 size=6 name=a.bin\r\n"));
+  auto zeile = std::make_shared<core::TTransferListeItem>();
+  zeile->SetArticles({kArtikel.messageId});
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ui->vergessen();
+    Leitungen& p = bereit();
+    const std::size_t vorher = meldungen->anzahl();
+    core::ArtikelAuftrag a = auftrag();
+    a.hoechstGroesse = f.grenze;
+    if (f.direkt) a.direkt = core::Direktausgabe::fuerZeile(cache(), *zeile);
+    ASSERT_TRUE(p.uebergeben(1, std::move(a)));
+    const auto m = meldungen->warte(vorher + 1, 20s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+    EXPECT_TRUE(fs::is_empty(cache()));
+    EXPECT_EQ(zaehle(ui->memoVerlauf(core::kFehlerLog),
+                     "Information: Der Download auf Leitung 1 wurde abgebrochen wegen folgendem Status : Antwort "
+                     "größer als " + std::to_string(f.grenze) + " Bytes"),
+              1u);
+  }
+}
+
+TEST_F(LeitungenTest, AServerThatBreaksEveryTryGetsFewerAndFewerLogins) {
+  // Each try fails on a line that logs in fine; the line waits longer before
+  // each reconnect, so a second brings about six logins, not hundreds.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.wiederholPause = 25ms;
+  z.wiederholPauseHoechstens = 1s;
+  zeiten(z);
+  const std::string langeId = std::string(600, 'l') + "@test";
+  const std::string id = "<" + kArtikel.messageId + ">";
+  TestRegel lang = antwort("501 Line too long");
+  TestRegel schliessen = antwort("222 0 " + id);
+  schliessen.stoerung = Stoerung::Schliessen;
+  schliessen.nachBytes = 100;
+  struct Fall {
+    const char* name;
+    const char* befehl;
+    TestRegel regel;
+    std::string messageId;
+  };
+  const Fall faelle[] = {
+      {"501 for a long command line", "HEAD", lang, langeId},
+      {"222, then close", "BODY", schliessen, kArtikel.messageId},
+      {"close mid-body", "BODY", stoerung(Stoerung::Schliessen, 40), kArtikel.messageId},
+      {"a reply line of 10 MB", "HEAD", antwort("221 0 " + id + " " + std::string(10 << 20, 'x')), kArtikel.messageId},
+      {"an endless line in a body", "BODY", endlos("222 0 " + id, std::string(4096, 'e')), kArtikel.messageId},
+      {"an endless body", "BODY", endlos("222 0 " + id, std::string(126, 'k') + "\r\n"), kArtikel.messageId},
+      {"another article's ID", "BODY", antwort("222 0 <andere@test>\r\nfremd\r\n."), kArtikel.messageId},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    server.keineRegeln();
+    server.regel(f.befehl, f.regel);
+    core::DownloadStatus = core::kDownloadLaeuft;
+    Leitungen& p = neuerPool();
+    p.leitungsstatusZuruecksetzen();
+    p.erstellen(1);
+    const std::size_t vorher = server.verbindungenGesamt();
+    const std::size_t meldungenVorher = meldungen->anzahl();
+    p.watchdogStarten();
+    // The dispatcher's part: the article again whenever the line is free.
+    std::size_t versuche = 0;
+    const auto ende = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < ende) {
+      if (p.frei(1)) {
+        core::ArtikelAuftrag a = auftrag();
+        a.messageId = f.messageId;
+        a.cacheDatei = cache() / "artikel";
+        a.hoechstGroesse = 1 << 20;
+        versuche += p.uebergeben(1, std::move(a));
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(meldungen->warte(meldungenVorher + versuche, 10s));
+    p.hilfsthreadsBeenden();
+    const std::size_t logins = server.verbindungenGesamt() - vorher;
+    EXPECT_GE(versuche, 2u);
+    EXPECT_LE(logins, 10u);
+    for (std::size_t i = meldungenVorher + 1; i <= meldungenVorher + versuche; ++i)
+      EXPECT_EQ(meldungen->warte(i)->ergebnis, ArtikelErgebnis::Zurueck);
+    EXPECT_GE(p.leitung(1).zustand().fehlerFolge.anzahl(), static_cast<int>(versuche));
+    EXPECT_TRUE(fs::is_empty(cache()));
+    EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+  }
+}
+
+TEST_F(LeitungenTest, AFetchedArticleEndsTheLinesRunOfFailures) {
+  server.regel("BODY", stoerung(Stoerung::Schliessen, 40, 2));
+  Leitungen& p = bereit();
+  for (const auto erwartet : {ArtikelErgebnis::Zurueck, ArtikelErgebnis::Zurueck, ArtikelErgebnis::Fertig}) {
+    const std::size_t vorher = meldungen->anzahl();
+    if (!p.frei(1)) {
+      ASSERT_TRUE(p.verbinden(1));
+      p.leitung(1).zustand().neuVerbinden = false;
+    }
+    ASSERT_TRUE(p.uebergeben(1, auftrag()));
+    const auto m = meldungen->warte(vorher + 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ergebnis, erwartet);
+  }
+  EXPECT_EQ(p.leitung(1).zustand().fehlerFolge.anzahl(), 0);
+  EXPECT_TRUE(fs::exists(cacheDatei()));
+}
+
+TEST_F(LeitungenTest, ALineThatFailsOnAfterTheLongestPauseCountsAsNotConnectable) {
+  // The line logs in fine, but every article breaks its connection.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.wiederholPause = 5ms;
+  z.wiederholPauseHoechstens = 40ms;
+  zeiten(z);
+  server.regel("BODY", stoerung(Stoerung::Schliessen, 40));
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.watchdogStarten();
+  const auto ende = std::chrono::steady_clock::now() + 10s;
+  while (core::DownloadStatus.load() == core::kDownloadLaeuft && std::chrono::steady_clock::now() < ende) {
+    if (p.frei(1)) p.uebergeben(1, auftrag());
+    std::this_thread::sleep_for(1ms);
+  }
+  p.hilfsthreadsBeenden();
+  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadKeineLeitung);
+  EXPECT_TRUE(p.leitung(1).zustand().fehlerFolge.ohneFortschritt());
+  EXPECT_LE(server.verbindungenGesamt(), 12u);
 }
 
 // --- connecting -----------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Dispatcher.h"
+#include "core/Laufzustand.h"
 #include "core/LeitungsPool.h"
 #include "core/TransferListe.h"
 #include "core/ZeitThread.h"
@@ -68,6 +69,12 @@ class DownloadCenter {
   void DownloadAbbrechen();
 
   Statusleiste& statusleiste() { return leiste_; }
+  // The state of the runs; its flags may be read and set from any thread
+  // (the forced shutdown after the run, say).
+  Laufzustand& laufzustand() { return *lauf_; }
+  // The entry the run is fetching, checking or decoding; none between runs.
+  // Any thread.
+  std::shared_ptr<TTransferListeItem> aktuellesItem() const;
   void StatistikAktualisieren();
   void StatusanzeigeZuruecksetzen();
   void StatusNachPruefungZuruecksetzen();
@@ -105,9 +112,13 @@ class DownloadCenter {
   LeitungsPool& pool_;
   LaufUmgebung umgebung_;
   Statusleiste leiste_;
+  const std::shared_ptr<Laufzustand> lauf_;  // shared with the line pool's threads
   ZeitThread zeit_;
   FestplattenWache festplatte_;
   std::unique_ptr<Dispatcher> dispatcher_;  // may still be ending after a stop
+  // The working file of the row in work, kept over its restarts.
+  std::shared_ptr<Direktausgabe> direkt_;
+  TransferItemPtr direktZeile_;
   int tarifLeitungen_ = 0;
   Laufende ende_;  // of the run in progress; the endings fill it
 

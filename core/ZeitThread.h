@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "core/Laufzustand.h"
 #include "core/LeitungsPool.h"
 
 namespace zelvarin::core {
@@ -65,11 +66,12 @@ std::string RestlaufzeitText(double bytes, double kbProSekunde);
 std::string MegabyteText(double megabyte);
 
 // Every speed period: sums the lines' speeds, estimates the remaining time of
-// the job and shows both. Ends when `ZeitRechnungStop` is set or `beenden` is
-// called; then resets the two panels.
+// the job and shows both. Ends when the run's `ZeitRechnungStop` is set or
+// `beenden` is called; then resets the two panels. Reads the run's
+// `Pruefmodus`.
 class ZeitThread {
  public:
-  ZeitThread(const LeitungsPool& pool, const TTransferListe& liste, Statusleiste& leiste);
+  ZeitThread(const LeitungsPool& pool, const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf);
   ~ZeitThread();
   ZeitThread(const ZeitThread&) = delete;
   ZeitThread& operator=(const ZeitThread&) = delete;
@@ -84,6 +86,7 @@ class ZeitThread {
   const LeitungsPool& pool_;
   const TTransferListe& liste_;
   Statusleiste& leiste_;
+  Laufzustand& lauf_;
   std::thread thread_;
 };
 
@@ -93,7 +96,9 @@ using FreierPlatz = std::function<std::optional<std::uint64_t>(const std::filesy
 
 // The disk and folder check: warns once about a missing download or cache
 // folder, stops the running job when a folder's drive has 100 MB or less
-// free, and refreshes the job-count and free-space panels.
+// free, and refreshes the job-count and free-space panels. It stops the run
+// `lauf` (its `FestplatteVoll`, then its download state) while the run has an
+// entry in work.
 class FestplattenWache {
  public:
   struct Umgebung {
@@ -101,7 +106,7 @@ class FestplattenWache {
     std::function<void()> abbrechenKnopfAus;  // the stop button off
     std::function<void()> statistik;          // refresh of the size panel
   };
-  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Umgebung umgebung);
+  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf, Umgebung umgebung);
   ~FestplattenWache();
   FestplattenWache(const FestplattenWache&) = delete;
   FestplattenWache& operator=(const FestplattenWache&) = delete;
@@ -119,6 +124,7 @@ class FestplattenWache {
 
   const TTransferListe& liste_;
   Statusleiste& leiste_;
+  Laufzustand& lauf_;
   Umgebung umgebung_;
   std::thread thread_;
   std::mutex mutex_;
@@ -134,8 +140,8 @@ enum class SchreibOrdner { Download, Cache };
 // error, read-only, file too large), fetching or decoding on would fail the
 // same way and fetch the same articles again, so the running job stops as
 // when the disk watch finds no room: the folder's no-space text is shown once,
-// the run ends with its disk-full message, and what is cached stays. The cause
-// goes to the error log. Other errors change nothing. Any thread.
-void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler);
+// the run `lauf` ends with its disk-full message, and what is cached stays.
+// The cause goes to the error log. Other errors change nothing. Any thread.
+void SchreibfehlerMelden(Laufzustand& lauf, SchreibOrdner ordner, const std::filesystem::path& datei, int fehler);
 
 }  // namespace zelvarin::core

@@ -31,7 +31,6 @@
 
 #include "core/DateiDecodieren.h"
 #include "core/DownloadCenter.h"
-#include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/NzbImport.h"
 #include "core/Oberflaeche.h"

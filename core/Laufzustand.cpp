@@ -1,0 +1,19 @@
+#include "core/Laufzustand.h"
+
+namespace zelvarin::core {
+
+void Laufzustand::stoppen(int wert) {
+  if (!DownloadGestoppt()) DownloadStatus = wert;
+}
+
+void Laufzustand::zuruecksetzen() {
+  DownloadStatus = kDownloadLaeuft;
+  for (auto* flag : {&LeitungenPause, &LeitungenPauseBestaetigt, &DispatcherFertig, &AuftragNeuStarten,
+                     &DispatcherStop, &Verbindungsabbruch, &StartLeitungenStop, &DownloadPruefStop,
+                     &ZeitRechnungStop, &Pruefmodus, &HerunterfahrenNachDownload, &FortschrittAnzeigen,
+                     &FestplatteVoll, &SchreibenFehlgeschlagen})
+    *flag = false;
+  AktuellesItem.reset();
+}
+
+}  // namespace zelvarin::core

@@ -75,7 +75,9 @@ ProtokollTab::ProtokollTab(QWidget* eltern) : QWidget(eltern) {
 }
 
 ProtokollTab::~ProtokollTab() {
-  if (speichern_) speichern_->wait();
+  if (!speichern_) return;
+  speichern_->wait();
+  QApplication::restoreOverrideCursor();
 }
 
 QWidget* ProtokollTab::allgemeinSeite() {
@@ -140,6 +142,7 @@ void ProtokollTab::cmdLogSpeichernClick() {
   auto ok = std::make_shared<std::atomic<bool>>(false);
   const std::filesystem::path ziel = datei.toStdString();
   speichern_ = QThread::create([ziel, ok] { ok->store(alleLogsSichern(ziel)); });
+  speichern_->setParent(this);
   connect(speichern_, &QThread::finished, this, [this, datei, ok] { speichernBeendet(datei, ok->load()); });
   speichern_->start();
 }

@@ -5,14 +5,11 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <ctime>
-#include <memory>
 
 #include "app/protocol/LogMemo.h"
 #include "app/protocol/LogsSichern.h"
@@ -75,8 +72,8 @@ ProtokollTab::ProtokollTab(QWidget* eltern) : QWidget(eltern) {
 }
 
 ProtokollTab::~ProtokollTab() {
-  if (!speichern_) return;
-  speichern_->wait();
+  if (!speichern_.joinable()) return;
+  speichern_.join();
   QApplication::restoreOverrideCursor();
 }
 
@@ -130,7 +127,7 @@ QString ProtokollTab::dateiDialogZeigen(const SpeicherVorgaben& v) {
 }
 
 void ProtokollTab::cmdLogSpeichernClick() {
-  if (speichern_) return;
+  if (speichern_.joinable()) return;
   const SpeicherVorgaben vorgaben{QString::fromStdString(core::einstellungen()->ZVRPfad),
                                   "Log Files (*.LOG);;Alle Dateien (*.*)", "log", heute(), "LOG-Files speichern"};
   const QString datei = speicherDialog_ ? speicherDialog_(vorgaben) : dateiDialogZeigen(vorgaben);
@@ -139,18 +136,17 @@ void ProtokollTab::cmdLogSpeichernClick() {
   // The appending runs on a worker thread: a debug history may be long.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   cmdLogSpeichern_->setEnabled(false);
-  auto ok = std::make_shared<std::atomic<bool>>(false);
-  const std::filesystem::path ziel = datei.toStdString();
-  speichern_ = QThread::create([ziel, ok] { ok->store(alleLogsSichern(ziel)); });
-  speichern_->setParent(this);
-  connect(speichern_, &QThread::finished, this, [this, datei, ok] { speichernBeendet(datei, ok->load()); });
-  speichern_->start();
+  // The worker's last act is to post its result; the destructor joins it
+  // first, so `this` outlives it, and a result posted to a closed tab is
+  // dropped with the tab.
+  speichern_ = std::thread([this, datei] {
+    const bool ok = alleLogsSichern(datei.toStdString());
+    QMetaObject::invokeMethod(this, [this, datei, ok] { speichernBeendet(datei, ok); }, Qt::QueuedConnection);
+  });
 }
 
 void ProtokollTab::speichernBeendet(const QString& datei, bool ok) {
-  speichern_->wait();
-  speichern_->deleteLater();
-  speichern_ = nullptr;
+  speichern_.join();
   cmdLogSpeichern_->setEnabled(true);
   QApplication::restoreOverrideCursor();
   if (!ok) {

@@ -16,10 +16,10 @@
 
 #include <array>
 #include <functional>
+#include <thread>
 
 #include "services/TracertBefehl.h"
 
-class QThread;
 class QToolButton;
 
 namespace zelvarin::app {
@@ -81,7 +81,7 @@ class ProtokollTab : public QWidget {
   LogMemo* txtLogTracertAusagbe_ = nullptr;
   TracertLauf* tracert_ = nullptr;
   SpeicherDialog speicherDialog_;
-  QThread* speichern_ = nullptr;  // the save in progress
+  std::thread speichern_;  // the save in progress, joined when it has reported
 };
 
 }  // namespace zelvarin::app

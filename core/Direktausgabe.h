@@ -1,6 +1,7 @@
 #pragma once
-// The yEnc parts of a row decoded as their articles arrive. A line hands in
-// each complete article; it is decoded in the line's own thread and written
+// The yEnc parts of a row decoded as their articles arrive. A line's sink
+// (Cacheablage) hands in each complete article; it is decoded in the line's
+// own thread and written
 // at its offset into the row's working file in the cache folder, and a line
 // of the row's index records it. Such an article is cached without a cache
 // file of its own: the index is its record, so a later pass (or a later

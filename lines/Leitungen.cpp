@@ -141,11 +141,12 @@ bool Leitungen::verbinden(int n) {
 }
 
 void Leitungen::watchdogStarten(std::function<void()> keineLeitung) {
-  const auto lauf = this->lauf();
   if (watchdog_.joinable()) {
-    lauf->StartLeitungenStop = true;
+    watchdogLauf_->StartLeitungenStop = true;
     watchdog_.join();
   }
+  const auto lauf = this->lauf();
+  watchdogLauf_ = lauf;
   lauf->StartLeitungenStop = false;
   watchdogLaeuft_ = true;
   watchdog_ = std::thread([this, lauf, keineLeitung = std::move(keineLeitung)] {
@@ -157,16 +158,20 @@ void Leitungen::watchdogStarten(std::function<void()> keineLeitung) {
 }
 
 void Leitungen::verbindungswacheStarten() {
-  const auto lauf = this->lauf();
   if (wache_.joinable()) {
-    lauf->DownloadPruefStop = true;
+    wacheLauf_->DownloadPruefStop = true;
     wache_.join();
   }
+  const auto lauf = this->lauf();
+  wacheLauf_ = lauf;
   lauf->DownloadPruefStop = false;
   wache_ = std::thread([this, lauf] { VerbindungPruefen(leitungen_, *lauf, [this] { alleAbbrechen(); }); });
 }
 
 void Leitungen::hilfsthreadsBeenden() {
+  // Each thread is stopped through the state it was started with.
+  if (watchdogLauf_) watchdogLauf_->StartLeitungenStop = true;
+  if (wacheLauf_) wacheLauf_->DownloadPruefStop = true;
   const auto lauf = this->lauf();
   lauf->StartLeitungenStop = true;
   lauf->DownloadPruefStop = true;
@@ -182,6 +187,8 @@ void Leitungen::hilfsthreadsBeenden() {
   }
   if (watchdog_.joinable()) watchdog_.join();
   if (wache_.joinable()) wache_.join();
+  watchdogLauf_.reset();
+  wacheLauf_.reset();
 }
 
 void Leitungen::pausieren(bool pause) { lauf()->LeitungenPause = pause; }

@@ -91,6 +91,9 @@ class Leitungen final : public core::LeitungsPool {
   std::thread stoppWache_;
   std::thread watchdog_;
   std::thread wache_;
+  // The run states the watchdog and the connection watch were started with;
+  // used by the run's thread only (it starts and stops them).
+  std::shared_ptr<core::Laufzustand> watchdogLauf_, wacheLauf_;
   std::atomic<bool> watchdogLaeuft_{false};
 };
 

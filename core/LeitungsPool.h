@@ -9,8 +9,9 @@
 // its workers and helper threads end their work when that run stops, its
 // watchdog rests while the run's `LeitungenPause` is set. It reports back
 // only through its results: an article's outcome to the hand-out's receiver,
-// the watchdog's end to the run's callback; it never writes the download
-// state.
+// the watchdog's end to the run's callback. Of the run's state it writes
+// only the pause acknowledgement, its helper threads' stop flags and the
+// connection watch's `Verbindungsabbruch`, never the download state.
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -53,7 +54,9 @@ enum class ArtikelErgebnis {
 };
 
 // The outcome stops the run.
-inline bool StopptLauf(ArtikelErgebnis e) { return e == ArtikelErgebnis::Stopp || e == ArtikelErgebnis::LimitErreicht; }
+inline bool StopptLauf(ArtikelErgebnis e) {
+  return e == ArtikelErgebnis::Stopp || e == ArtikelErgebnis::LimitErreicht;
+}
 
 struct ArtikelAuftrag;
 class ArtikelAblage;

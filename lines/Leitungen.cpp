@@ -69,7 +69,8 @@ void Leitungen::arbeiten(int n) {
     const bool ende = ende_;
     lock.unlock();
 
-    const core::ArtikelErgebnis ergebnis = ende ? core::ArtikelErgebnis::Zurueck : DownloadArtikel(l, auftrag, server_, *lauf);
+    const core::ArtikelErgebnis ergebnis =
+        ende ? core::ArtikelErgebnis::Zurueck : DownloadArtikel(l, auftrag, server_, *lauf);
     // A line reset in the meantime has disowned this download: its count
     // belongs to the new pass.
     if (epoche == epoche_.load()) l.zustand().aktiv.fetch_sub(1);

@@ -148,7 +148,8 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
       bool pause = lauf.LeitungenPause.load();
       while (!pause) {
         // Before each pass; a pause ends the wait and is acknowledged at once.
-        core::warteBis([&] { return stoppen(lauf) || lauf.LeitungenPause.load() || gewuenscht(); }, zv.wachdogDurchgang);
+        core::warteBis([&] { return stoppen(lauf) || lauf.LeitungenPause.load() || gewuenscht(); },
+                       zv.wachdogDurchgang);
         if (stoppen(lauf)) return WaechterEnde::Gestoppt;
         if (lauf.LeitungenPause.load()) break;
         bool vollstaendig = true;

@@ -167,9 +167,10 @@ bool FakeLeitungsPool::pauseBestaetigungAbwarten() {
   lauf->LeitungenPauseBestaetigt = false;
   const auto takt = core::zeitvorgaben().pauseTakt;
   for (;;) {
-    if (core::warteBis(
-            [&] { return lauf->LeitungenPauseBestaetigt.load() || lauf->DownloadGestoppt() || !watchdogLaeuft_.load(); },
-            takt))
+    const auto fertig = [&] {
+      return lauf->LeitungenPauseBestaetigt.load() || lauf->DownloadGestoppt() || !watchdogLaeuft_.load();
+    };
+    if (core::warteBis(fertig, takt))
       return lauf->LeitungenPauseBestaetigt.load();
   }
 }

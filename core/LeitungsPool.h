@@ -5,6 +5,7 @@
 // Lines are numbered 1..kMaxLeitungen. Every member may be called from any
 // thread unless it says otherwise; implementations guard their own state.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,9 @@
 namespace zelvarin::core {
 
 inline constexpr int kMaxLeitungen = 20;
+
+// A set of lines: bit n-1 for line n.
+using LeitungsMenge = std::bitset<kMaxLeitungen>;
 
 // What a line does with an article: 0 head and body into the cache,
 // 1 the head only (check run).
@@ -121,8 +125,9 @@ class LeitungsPool {
 
   // All lines: flagged for reconnection, not busy, no speed, no active
   // workers (a worker still running from before is disowned: its report
-  // carries its own pass number).
-  virtual void leitungsstatusZuruecksetzen() = 0;
+  // carries its own pass number). The lines of `verbunden`, which the caller
+  // has just connected itself, keep that connection and are not flagged.
+  virtual void leitungsstatusZuruecksetzen(LeitungsMenge verbunden = {}) = 0;
   // Failed-head counters of all lines to 0.
   virtual void fehlerzaehlerZuruecksetzen() = 0;
   virtual LeitungsStand stand(int leitung) const = 0;

@@ -728,36 +728,85 @@ struct RotationsFall {
   int ende;                   // index of the port setting afterwards
 };
 
+// The ports of the retry lines in the line's log, in order.
+std::vector<int> versuchtePorts(const std::vector<std::string>& log) {
+  std::vector<int> versucht;
+  const std::regex portText("fehlgeschlagen\\. Port: (\\d+), Versuche");
+  for (const auto& zeile : log) {
+    std::smatch m;
+    if (std::regex_search(zeile, m, portText)) versucht.push_back(std::stoi(m[1]));
+  }
+  return versucht;
+}
+
 TEST_F(LeitungenTest, PortRotation) {
+  // Plain and TLS ports each take turns among their own kind: a failed
+  // reconnect ends on the port it started from.
+  constexpr int kSonstiger = -1;  // a port outside the cycle
   const RotationsFall faelle[] = {
-      {"563, PortSSL 0: never from TLS to plain", 3, "0", {3, 3, 3}, 3},
+      {"119, PortSSL 0: plain stays plain", 0, "0", {0, 1, 0}, 0},
+      {"80, PortSSL 0: plain stays plain", 1, "0", {1, 0, 1}, 1},
+      {"443, PortSSL 0: never from TLS to plain", 2, "0", {2, 3, 2}, 2},
+      {"563, PortSSL 0: never from TLS to plain", 3, "0", {3, 2, 3}, 3},
       {"563, PortSSL 1", 3, "1", {3, 3, 3}, 3},
-      {"119, PortSSL 0", 0, "0", {0, 1, 2}, 2},
       {"119, PortSSL 1", 0, "1", {0, 0, 0}, 0},
+      {"a port outside the cycle, PortSSL 0", kSonstiger, "0", {kSonstiger, kSonstiger, kSonstiger}, kSonstiger},
   };
   for (const RotationsFall& f : faelle) {
     SCOPED_TRACE(f.name);
     Portzyklus zyklus = kStandardPortzyklus;
     for (auto& e : zyklus) e.port = freierPort();
-    einstellen(zyklus[f.start].port, f.portSsl);
+    const int sonstiger = freierPort();
+    const auto portAn = [&](int i) { return i == kSonstiger ? sonstiger : zyklus[static_cast<std::size_t>(i)].port; };
+    einstellen(portAn(f.start), f.portSsl);
     ui->vergessen();
     Leitungen& p = neuerPool(mitPorts(zyklus));
     core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
     p.leitungsstatusZuruecksetzen();
     p.erstellen(1);
     LeitungNeuVerbinden(p.leitung(1), zyklus);
-    std::vector<int> versucht;
-    const std::regex portText("fehlgeschlagen\\. Port: (\\d+), Versuche");
-    for (const auto& zeile : leitungsLog()) {
-      std::smatch m;
-      if (std::regex_search(zeile, m, portText)) versucht.push_back(std::stoi(m[1]));
-    }
     std::vector<int> erwartet;
-    for (int i : f.versuche) erwartet.push_back(zyklus[i].port);
-    EXPECT_EQ(versucht, erwartet);
-    EXPECT_EQ(core::einstellungen()->Port, zyklus[f.ende].port);
+    for (int i : f.versuche) erwartet.push_back(portAn(i));
+    EXPECT_EQ(versuchtePorts(leitungsLog()), erwartet);
+    EXPECT_EQ(core::einstellungen()->Port, portAn(f.ende));
     EXPECT_TRUE(p.stand(1).neuVerbinden);
   }
+}
+
+TEST_F(LeitungenTest, TwoOutagesInARowLeaveThePlainPortStoredForTheNextStart) {
+  // A plain-only server on the cycle's "119"; the TLS ports serve nothing.
+  Portzyklus zyklus = kStandardPortzyklus;
+  for (auto& e : zyklus) e.port = freierPort();
+  zyklus[0].port = std::stoi(server.port());
+  einstellen(zyklus[0].port, "0");
+  server.regel("BANNER", stoerung(Stoerung::Schliessen, 0));  // the outage
+  Leitungen& p = neuerPool(mitPorts(zyklus));
+  core::StartLeitungenStop = false;
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  for (int ausfall = 1; ausfall <= 2; ++ausfall) {
+    SCOPED_TRACE("outage " + std::to_string(ausfall));
+    ui->vergessen();
+    LeitungNeuVerbinden(p.leitung(1), zyklus);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+    EXPECT_EQ(versuchtePorts(leitungsLog()), (std::vector<int>{zyklus[0].port, zyklus[1].port, zyklus[0].port}));
+    EXPECT_EQ(core::einstellungen()->Port, zyklus[0].port);
+  }
+
+  // The program ends and starts again: the lines take the stored port.
+  core::EinstellungenSpeichern();
+  core::setzeEinstellungen(core::Einstellungen{});
+  core::EinstellungenLaden();
+  ASSERT_EQ(core::einstellungen()->Port, zyklus[0].port);
+  server.keineRegeln();
+  ui->vergessen();
+  Leitungen& neu = neuerPool(mitPorts(zyklus));
+  neu.leitungsstatusZuruecksetzen();
+  neu.erstellen(1);
+  LeitungNeuVerbinden(neu.leitung(1), zyklus);
+  EXPECT_FALSE(neu.stand(1).neuVerbinden);
+  EXPECT_FALSE(neu.leitung(1).klient()->istTls());
+  EXPECT_EQ(zaehle(leitungsLog(), "hergestellt. Port: " + server.port() + ", (281)"), 1u);
 }
 
 TEST_F(LeitungenTest, RotationVerbindetBeimZweitenVersuch) {

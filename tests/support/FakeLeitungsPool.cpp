@@ -155,11 +155,11 @@ bool FakeLeitungsPool::pauseBestaetigungAbwarten() {
   }
 }
 
-void FakeLeitungsPool::leitungsstatusZuruecksetzen() {
+void FakeLeitungsPool::leitungsstatusZuruecksetzen(core::LeitungsMenge verbunden) {
   std::lock_guard lock(mutex_);
   for (int n = 1; n <= core::kMaxLeitungen; ++n) {
     auto& l = leitungen_[n];
-    l.neuVerbinden = true;
+    l.neuVerbinden = !verbunden.test(static_cast<std::size_t>(n - 1));
     l.geschwindigkeit = 0;
     l.aktiv = 0;
   }

@@ -58,7 +58,7 @@ class FakeLeitungsPool final : public core::LeitungsPool {
   void hilfsthreadsBeenden() override;
   void pausieren(bool pause) override;
   bool pauseBestaetigungAbwarten() override;
-  void leitungsstatusZuruecksetzen() override;
+  void leitungsstatusZuruecksetzen(core::LeitungsMenge verbunden = {}) override;
   void fehlerzaehlerZuruecksetzen() override;
   core::LeitungsStand stand(int leitung) const override;
   void geschwindigkeitNullen(int leitung) override;

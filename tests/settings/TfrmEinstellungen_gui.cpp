@@ -545,7 +545,8 @@ TEST_F(TfrmEinstellungenTest, ThePageShownFollowsEinstellungenSeiteAndTheLanguag
     a->setCheckable(true);
     eintraege.push_back(a);
   }
-  for (const auto& [sprache, markiert] : std::vector<std::pair<std::string, int>>{{"3", 3}, {"0", 0}, {"9", 0}}) {
+  for (const auto& [wert, markiert] : std::vector<std::pair<std::string, int>>{{"3", 3}, {"0", 0}, {"9", 0}}) {
+    const std::string sprache = wert;
     core::aendereEinstellungen([&](core::Einstellungen& e) { e.Sprache = sprache; });
     app::settings::SpracheMenueSetzen(fenster);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(eintraege[i]->isChecked(), i == markiert) << sprache << " " << i;

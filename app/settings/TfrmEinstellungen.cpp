@@ -96,7 +96,6 @@ QLayout* regler(const ReglerNamen& n, QScrollBar*& regler, QProgressBar*& balken
 
 TfrmEinstellungen::TfrmEinstellungen(EinstellungenUmgebung umgebung, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), umgebung_(std::move(umgebung)) {
-  arbeiter_.setMaxThreadCount(1);
   if (!umgebung_.Tarif) {
     // The panel text comes on the worker; the signal leaves on the GUI thread.
     umgebung_.Tarif = std::make_shared<services::Tarifabfragen>([this](const std::string& text) {
@@ -113,12 +112,9 @@ TfrmEinstellungen::TfrmEinstellungen(EinstellungenUmgebung umgebung, QWidget* pa
   EinstellungenAnzeigen();
 }
 
-TfrmEinstellungen::~TfrmEinstellungen() {
-  // A query still running ends within its time-outs; its result, posted to
-  // this object, is dropped with it.
-  arbeiter_.clear();
-  arbeiter_.waitForDone();
-}
+// The worker is joined first (a query still running ends within its
+// time-outs); a result it posted to this object is dropped with it.
+TfrmEinstellungen::~TfrmEinstellungen() = default;
 
 int TfrmEinstellungen::Zeigen(int einstellungenSeite) {
   SeiteWaehlen(einstellungenSeite);

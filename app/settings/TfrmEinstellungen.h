@@ -19,9 +19,8 @@
 #include <optional>
 #include <string>
 
-#include <QThreadPool>
-
 #include "app/settings/EinstellungenUmgebung.h"
+#include "app/settings/Hintergrund.h"
 #include "services/HostFamilie.h"
 #include "services/LeitungenPruefen.h"
 #include "services/ParRarEinstellungen.h"
@@ -135,7 +134,6 @@ class TfrmEinstellungen : public QDialog {
 
   EinstellungenUmgebung umgebung_;
   services::HostFamilie familie_ = services::HostFamilie::Andere;
-  QThreadPool arbeiter_;  // one thread: the queries take turns
   int pruefung_ = 0;      // number of the newest line check; older results are dropped
   int pruefungen_ = 0;     // line checks still running
 
@@ -196,6 +194,9 @@ class TfrmEinstellungen : public QDialog {
   QLabel* lblSilentDownloadZeit_ = nullptr;
   QTimeEdit* tmpSilentDownloadZeitAngabeVon_ = nullptr;
   QTimeEdit* tmpSilentDownloadZeitAngabeBis_ = nullptr;
+
+  // Last, so it is joined first: no job outlives the controls it reports to.
+  Hintergrund arbeiter_;
 };
 
 }  // namespace zelvarin::app::settings

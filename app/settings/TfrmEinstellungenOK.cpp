@@ -171,7 +171,7 @@ void TfrmEinstellungen::leitungenPruefenImHintergrund(bool tarifAnzeigen,
   const int nummer = ++pruefung_;
   ++pruefungen_;
   const services::LeitungsEingabe eingabe{familie_, txtTarifAuswahl_->currentIndex(), txtLeitungen_->value()};
-  arbeiter_.start([this, tarif = umgebung_.Tarif, eingabe, tarifAnzeigen, nummer, fertig = std::move(fertig)] {
+  arbeiter_.auftrag([this, tarif = umgebung_.Tarif, eingabe, tarifAnzeigen, nummer, fertig = std::move(fertig)] {
     services::LeitungsErgebnis r;
     std::string fehler;
     try {

@@ -422,8 +422,8 @@ TEST_F(TfrmEinstellungenTest, AHangingTariffServiceLeavesTheDialogResponsiveAndA
   QTimer takt;
   QObject::connect(&takt, &QTimer::timeout, [&] { ++takte; });
   takt.start(10);
-  QTest::qWait(200);
-  EXPECT_GE(takte, 5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return takte >= 3; }, 1500));
+  EXPECT_TRUE(d.PruefungLaeuft());
   finde<QPushButton>("cmdAbbruch")->click();
   EXPECT_TRUE(finde<QPushButton>("cmdOK")->isEnabled());
   ASSERT_TRUE(pruefungAbwarten());

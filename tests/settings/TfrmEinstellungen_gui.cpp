@@ -484,6 +484,27 @@ TEST_F(TfrmEinstellungenTest, TheImmediateControlsActAtOnceAndStayAfterAbbruch) 
   EXPECT_FALSE(fs::exists(platform::registryOrdner())) << "Abbruch stores nothing";
 }
 
+TEST_F(TfrmEinstellungenTest, AStoredParRarSwitchWithoutTheToolIsTurnedOffAtCreationAndUpdateStartsTheUpdater) {
+  core::aendereEinstellungen([](core::Einstellungen& e) { e.ParNRar = "1"; });
+  const fs::path argumente = dir_ / "argumente";
+  dateiSchreiben(app_ / "Updater", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + argumente.string() + "'\n");
+  fs::permissions(app_ / "Updater", fs::perms::owner_all);
+
+  dialog();
+  ASSERT_EQ(meldungen_.size(), 1u) << "shown while the dialog is created";
+  EXPECT_EQ(meldungen_[0].art, QMessageBox::Critical);
+  EXPECT_FALSE(finde<QCheckBox>("txtParAktivieren")->isChecked());
+  EXPECT_EQ(core::einstellungen()->ParNRar, "0");
+  auto* update = finde<QPushButton>("cmdParUpdate");
+  ASSERT_FALSE(update->isHidden());
+
+  update->click();
+  EXPECT_TRUE(update->isHidden());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(argumente) && !dateiInhalt(argumente).empty(); }, 5000));
+  EXPECT_EQ(dateiInhalt(argumente), "ParundRar|");
+  EXPECT_EQ(meldungen_.size(), 1u);
+}
+
 TEST_F(TfrmEinstellungenTest, TheNewsServerListNeverWritesAPasswordIntoItsFile) {
   for (bool keyring : {true, false}) {
     SCOPED_TRACE(keyring ? "keyring" : "no keyring");

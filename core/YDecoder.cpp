@@ -26,11 +26,8 @@ constexpr std::size_t kPuffer = 2097152;         // input and output block
 constexpr std::int64_t kFortschrittAlle = 150000;  // input bytes between progress events
 constexpr std::int64_t kOhneGrenze = std::numeric_limits<std::int64_t>::max();
 
-std::string_view trimmen(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
+// Around keyword lines and names, blanks and control characters go.
+constexpr text::Leer kLeer = text::Leer::Steuer;
 
 // A decimal number; -1 when the text is not one or leaves the range.
 std::int64_t dezimal(std::string_view v, std::int64_t max) {
@@ -96,7 +93,7 @@ class PufferLeihe {
 }  // namespace
 
 std::string CleanFilename(std::string_view text) {
-  std::string_view t = trimmen(text);
+  std::string_view t = text::ohneLeer(text, kLeer);
   std::string roh;
   roh.reserve(t.size());
   for (char c : t) {
@@ -125,7 +122,7 @@ TKeyword ParseKeyword(std::string_view line,
   TKeyword kw;
   // The type is read before the name is cut off, so "ybegin name=x" stays a
   // begin line.
-  const std::string_view ganz = trimmen(line);
+  const std::string_view ganz = text::ohneLeer(line, kLeer);
   if (ganz.starts_with("ybegin ")) kw.KeywordType = TKeywordType::kwdBegin;
   else if (ganz.starts_with("yend ")) kw.KeywordType = TKeywordType::kwdEnd;
   else if (ganz.starts_with("ypart ")) kw.KeywordType = TKeywordType::kwdPart;
@@ -134,7 +131,7 @@ TKeyword ParseKeyword(std::string_view line,
     kw.Filename = CleanFilename(line.substr(p + 5));
     line = line.substr(0, p);
   }
-  line = trimmen(line);
+  line = text::ohneLeer(line, kLeer);
   if (kw.KeywordType == TKeywordType::kwdUnknown) {
     if (trace) trace("Unknown keyword line: " + std::string(line));
     return kw;
@@ -142,7 +139,7 @@ TKeyword ParseKeyword(std::string_view line,
 
   const auto blank = line.find(' ');
   std::string_view rest = blank == std::string_view::npos ? std::string_view{} : line.substr(blank);
-  rest = trimmen(rest);
+  rest = text::ohneLeer(rest, kLeer);
   while (!rest.empty()) {
     const auto ende = rest.find(' ');
     const std::string_view param = rest.substr(0, ende);

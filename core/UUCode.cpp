@@ -414,13 +414,12 @@ void Base64Strom::ende(std::string& aus) {
 void TQuelmUUCode::setActive(bool aktiv) {
   if (!aktiv || aktiv_) return;
   aktiv_ = true;
-  try {
-    UUCode();
-  } catch (...) {
-    aktiv_ = false;
-    throw;
-  }
-  aktiv_ = false;
+  // Inactive again however the run ends; its errors pass on to the caller.
+  struct Aus {
+    bool& aktiv;
+    ~Aus() { aktiv = false; }
+  } aus{aktiv_};
+  UUCode();
 }
 
 void TQuelmUUCode::fortschritt(std::uint64_t teil, std::uint64_t ganzes) {

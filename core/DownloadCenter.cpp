@@ -494,7 +494,9 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     if (oberflaeche()->dialog(d) == Knopf::Ja) {
       try {
         rufe(umgebung_.ordnerOeffnen, std::filesystem::path(einstellungen()->DownloadVerzeichnis));
-      } catch (...) {
+      } catch (const std::exception& e) {
+        // The run has ended all the same; the folder is only a convenience.
+        FehlerLogZeile("Das Downloadverzeichnis kann nicht geöffnet werden: " + std::string(e.what()));
       }
     }
   } else {

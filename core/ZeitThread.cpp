@@ -141,7 +141,9 @@ void ZeitThread::laufen() {
       if (warteBis([] { return ZeitRechnungStop.load(); }, takt)) break;
       ZeitBerechnen();
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // A panel or a line that fails ends the reckoning, never the program.
+    FehlerLogZeile("Die Zeitberechnung wurde beendet: " + std::string(e.what()));
     ZeitRechnungStop = true;
   }
   leiste_.panel(kPanelGeschwindigkeit, "(0 L) 0.00 KB/s");

@@ -8,6 +8,7 @@
 
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/Logging.h"
 #include "core/TransferListe.h"
 #include "core/Zeitvorgaben.h"
@@ -18,19 +19,19 @@ namespace zelvarin::core {
 
 // ---- Statusleiste ----
 
-void Statusleiste::setzeZiel(Ziel ziel) {
+void Statusleiste::setzeZiel(std::shared_ptr<Ereignisse> ziel) {
   std::lock_guard lock(mutex_);
   ziel_ = std::move(ziel);
 }
 
 void Statusleiste::panel(int nummer, const std::string& text) {
-  std::function<void(int, const std::string&)> ziel;
+  std::shared_ptr<Ereignisse> ziel;
   {
     std::lock_guard lock(mutex_);
     panels_[nummer] = text;
-    ziel = ziel_.panel;
+    ziel = ziel_;
   }
-  if (ziel) ziel(nummer, text);
+  if (ziel) ziel->panel(nummer, text);
 }
 
 std::string Statusleiste::panel(int nummer) const {
@@ -64,14 +65,14 @@ void Statusleiste::gaugePosition(int position) {
 }
 
 void Statusleiste::gaugeMelden() {
-  std::function<void(int, int, int)> ziel;
+  std::shared_ptr<Ereignisse> ziel;
   int mi, ma, po;
   {
     std::lock_guard lock(mutex_);
-    ziel = ziel_.gauge;
+    ziel = ziel_;
     mi = min_, ma = max_, po = pos_;
   }
-  if (ziel) ziel(mi, ma, po);
+  if (ziel) ziel->gauge(mi, ma, po);
 }
 
 int Statusleiste::gaugeProzent() const {
@@ -81,13 +82,13 @@ int Statusleiste::gaugeProzent() const {
 }
 
 void Statusleiste::trayHinweis(const std::string& text) {
-  std::function<void(const std::string&)> ziel;
+  std::shared_ptr<Ereignisse> ziel;
   {
     std::lock_guard lock(mutex_);
     hinweis_ = text;
-    ziel = ziel_.trayHinweis;
+    ziel = ziel_;
   }
-  if (ziel) ziel(text);
+  if (ziel) ziel->trayHinweis(text);
 }
 
 std::string Statusleiste::trayHinweis() const {
@@ -250,7 +251,7 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
     FestplatteVoll = true;
   }
   DownloadStatus = kDownloadStopp;
-  if (umgebung_.abbrechenKnopfAus) umgebung_.abbrechenKnopfAus();
+  if (umgebung_.gestoppt) umgebung_.gestoppt();
 }
 
 void FestplattenWache::FestplattePruefen() {

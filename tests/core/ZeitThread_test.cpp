@@ -108,13 +108,11 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   pruefListe.Add(pruefZeile);
   test::FakeLeitungsPool pruefPool;
   pruefPool.setzeVerhalten([](int, const ArtikelAuftrag&) { return ArtikelErgebnis::KopfFehlt; });
-  std::vector<std::string> pruefHinweise;
-  LaufUmgebung pruefUmgebung;
-  pruefUmgebung.statusleiste.trayHinweis = [&](const std::string& h) {
-    if (h.starts_with("Anzahl")) pruefHinweise.push_back(h);
-  };
-  DownloadCenter pruefung(pruefListe, pruefPool, pruefUmgebung);
+  DownloadCenter pruefung(pruefListe, pruefPool);
   pruefung.PruefungStarten();
+  std::vector<std::string> pruefHinweise;
+  for (const auto& h : ui->trayHinweise())
+    if (h.starts_with("Anzahl")) pruefHinweise.push_back(h);
   ASSERT_EQ(pruefHinweise.size(), 1u);
 
   struct Fall {

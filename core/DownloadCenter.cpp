@@ -45,8 +45,7 @@ DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUm
       umgebung_(std::move(umgebung)),
       ui_(ereignisse()),
       zeit_(pool, liste, leiste_),
-      festplatte_(liste, leiste_,
-                  {umgebung_.freierPlatz, [this] { phase(LaufPhase::Stoppt); }, [this] { StatistikAktualisieren(); }}) {
+      festplatte_(liste, leiste_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }) {
   leiste_.setzeZiel(ui_);
 }
 

@@ -176,10 +176,12 @@ constexpr const char* kKeinPlatzDownload = "Es steht kein Festplattenplatz im Do
 constexpr const char* kKeinPlatzCache = "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !";
 }  // namespace
 
-FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Umgebung umgebung)
-    : liste_(liste), leiste_(leiste), umgebung_(std::move(umgebung)) {
-  if (!umgebung_.freierPlatz) umgebung_.freierPlatz = platform::freierPlatz;
-}
+FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, FreierPlatz freierPlatz,
+                                   std::function<void()> nachPruefung)
+    : liste_(liste),
+      leiste_(leiste),
+      freierPlatz_(freierPlatz ? std::move(freierPlatz) : FreierPlatz(platform::freierPlatz)),
+      nachPruefung_(std::move(nachPruefung)) {}
 
 FestplattenWache::~FestplattenWache() { beenden(); }
 
@@ -226,7 +228,7 @@ bool FestplattenWache::ordnerPruefen(const std::string& ordner, const char* warn
 }
 
 double FestplattenWache::freiMB(const std::string& ordner) const {
-  const auto frei = umgebung_.freierPlatz(ordner);
+  const auto frei = freierPlatz_(ordner);
   if (!frei) return -1;  // unreadable counts as no space
   return static_cast<double>(*frei) / 1024.0 / 1024.0;
 }
@@ -251,7 +253,7 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
     FestplatteVoll = true;
   }
   DownloadStatus = kDownloadStopp;
-  if (umgebung_.gestoppt) umgebung_.gestoppt();
+  ereignisse()->laufZustand(LaufPhase::Stoppt);
 }
 
 void FestplattenWache::FestplattePruefen() {
@@ -263,7 +265,7 @@ void FestplattenWache::FestplattePruefen() {
   leiste_.gaugeMaximum(liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen());
   leiste_.panel(kPanelAuftraege, "Aufträge : " + std::to_string(liste_.GetAuftraegeCount()));
   leiste_.panel(kPanelFrei, "Frei : " + MegabyteText(freiDownload));
-  if (umgebung_.statistik) umgebung_.statistik();
+  if (nachPruefung_) nachPruefung_();
 }
 
 void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler) {

@@ -92,17 +92,14 @@ using FreierPlatz = std::function<std::optional<std::uint64_t>(const std::filesy
 
 // The disk and folder check: warns once about a missing download or cache
 // folder, stops the running job when a folder's drive has 100 MB or less
-// free, and refreshes the job-count and free-space panels.
+// free (announcing `LaufPhase::Stoppt` to the user), and refreshes the
+// job-count and free-space panels.
 class FestplattenWache {
  public:
-  struct Umgebung {
-    FreierPlatz freierPlatz;  // empty: platform::freierPlatz
-    // The owner's part: after the watch has stopped the run, and after
-    // every check (refresh of the size panel).
-    std::function<void()> gestoppt;
-    std::function<void()> statistik;
-  };
-  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Umgebung umgebung);
+  // `freierPlatz` empty: platform::freierPlatz. `nachPruefung` runs after
+  // every check (the owner's refresh of the size panel).
+  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, FreierPlatz freierPlatz = {},
+                   std::function<void()> nachPruefung = {});
   ~FestplattenWache();
   FestplattenWache(const FestplattenWache&) = delete;
   FestplattenWache& operator=(const FestplattenWache&) = delete;
@@ -120,7 +117,8 @@ class FestplattenWache {
 
   const TTransferListe& liste_;
   Statusleiste& leiste_;
-  Umgebung umgebung_;
+  FreierPlatz freierPlatz_;
+  std::function<void()> nachPruefung_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable cv_;

@@ -40,8 +40,10 @@ class Ereignisse {
 
   // The running job reached `phase` (see LaufPhase for which controls).
   virtual void laufZustand(LaufPhase /*phase*/) {}
-  // A started run has ended with `ende`: the last call of the run. A run
-  // that fails its start checks ends with its dialog only.
+  // A started run has ended with `ende` (what DownloadStarten and
+  // PruefungStarten return), after its last phase. A run that fails its
+  // start checks ends with its dialog only. A dispatcher still letting go of
+  // its lines after a stop may report its row once more afterwards.
   virtual void laufEnde(const Laufende& /*ende*/) {}
 
   // Status-bar panel `nummer` (kPanel..., core/ZeitThread.h) shows `text`.

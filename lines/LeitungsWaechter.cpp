@@ -109,10 +109,20 @@ void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus) {
   if (debug()) core::StatusMelden("");
 }
 
+bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const Versuchsstand& versucht) {
+  for (std::size_t i = 0; i < leitungen.size(); ++i) {
+    const Leitung& l = *leitungen[i];
+    const Verbindungswunsch& wunsch = l.zustand().neuVerbinden;
+    // Lines without a client keep their flag from the line reset.
+    if (!wunsch.load()) return false;
+    if (l.hatKlient() && wunsch.anfragen() != versucht[i]) return false;
+  }
+  return true;
+}
+
 void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) {
-  // The request count of each line at the watchdog's last attempt on it: a
-  // line it could not connect is not tried again before the next pass.
-  std::array<std::uint64_t, core::kMaxLeitungen> versucht;
+  // A line it could not connect is not tried again before the next pass.
+  Versuchsstand versucht;
   versucht.fill(UINT64_MAX);
   // A line with a client asks for a connection that the watchdog has not yet
   // tried; one still busy with an aborted download waits until it returns.
@@ -168,14 +178,12 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
             }
           }
         }
-        if (vollstaendig && !uebersprungen) {
-          // Lines without a client keep their flag from the line reset.
-          bool alleGeflaggt = true;
-          for (const auto& l : leitungen) alleGeflaggt = alleGeflaggt && l->zustand().neuVerbinden.load();
-          if (alleGeflaggt) {
-            core::DownloadStatus = core::kDownloadKeineLeitung;
-            return;
-          }
+        if (vollstaendig && !uebersprungen && keineLeitungVerbindbar(leitungen, versucht)) {
+          // A stop that came meanwhile keeps its reason: its abort of the
+          // running attempt is what made the last line fail.
+          int laeuft = core::kDownloadLaeuft;
+          core::DownloadStatus.compare_exchange_strong(laeuft, core::kDownloadKeineLeitung);
+          return;
         }
         pause = core::LeitungenPause.load();
       }

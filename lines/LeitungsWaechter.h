@@ -19,6 +19,17 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 // the line's reconnect flag to the outcome.
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus);
 
+// Per line, the reconnect request count (`Verbindungswunsch::anfragen`) at
+// the watchdog's last attempt on it.
+using Versuchsstand = std::array<std::uint64_t, core::kMaxLeitungen>;
+
+// The watchdog's judgement after a full pass: no line can be connected when
+// every line is flagged for reconnection and every line with a client still
+// carries the flag of the watchdog's own failed attempt. A line flagged anew
+// since that attempt (the run's line reset, a fault after it was connected)
+// asks for another attempt instead; it has not failed.
+bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const Versuchsstand& versucht);
+
 // The watchdog's loop; returns when `StartLeitungenStop` is set, the run
 // stops, or no line could be connected.
 void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus);

@@ -94,6 +94,16 @@ class LaufTest : public ::testing::Test {
     for (const auto& d : ui->dialoge()) t.push_back(d.text);
     return t;
   }
+  // The last status the row showed and the text of the last dialog; empty
+  // when there was none, so a failed run fails the check instead of the test.
+  std::string letzterStatus(const std::string& name) {
+    const auto verlauf = statusVon(name);
+    return verlauf.empty() ? std::string() : verlauf.back();
+  }
+  std::string letzterDialog() const {
+    const auto texte = dialogTexte();
+    return texte.empty() ? std::string() : texte.back();
+  }
 
   ScopedHome home;
   ScopedUiRecorder ui;

@@ -21,8 +21,8 @@ void fuellen(TTransferListe& liste) {
     row->SetName("Benchmark Sammlung - \"datei" + std::to_string(z) + ".part01.rar\" yEnc (1/100)");
     row->SetGruppe("alt.binaries.test");
     row->SetVerzeichnis("Benchmark{{Sammlung}}");
-    row->SetTeile(std::to_string(kArtikel));
-    row->SetGroesse("75.000.000");
+    row->SetTeile(kArtikel);
+    row->SetGroesse(75'000'000);
     row->SetDatum("14.11.2023");
     std::vector<std::string> ids;
     ids.reserve(kArtikel);

@@ -14,6 +14,7 @@
 #include "core/Logging.h"
 #include "core/NzbImport.h"
 #include "core/Oberflaeche.h"
+#include "core/ZeilenTexte.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
@@ -30,11 +31,6 @@ constexpr unsigned char kAnsiLang = 0x0C;
 constexpr unsigned char kUtf16 = 0x12;
 constexpr unsigned char kUtf8 = 0x14;
 constexpr std::size_t kZaehlerStellen = 5;
-
-constexpr std::string_view kStatusTexte[] = {
-    kWarteAufDownload,    kBeginneMitDownload,       kDecodiereDownload,
-    kDownloadErfolgreich, kDecodierenFehlgeschlagen, kDownloadDeaktiviert,
-    kPruefungErfolgreich, kPruefungFehlgeschlagen};
 
 void u32Anhaengen(std::string& out, std::uint32_t n) {
   for (int k = 0; k < 4; ++k) out += static_cast<char>((n >> (8 * k)) & 0xFF);
@@ -110,12 +106,6 @@ class Leser {
   std::size_t pos_ = 0;
 };
 
-bool istStatusText(std::string_view s) {
-  for (const auto t : kStatusTexte)
-    if (s == t) return true;
-  return false;
-}
-
 // The five-digit article count in front of an article string.
 std::optional<int> artikelZahl(std::string_view s) {
   if (s.size() < kZaehlerStellen) return std::nullopt;
@@ -131,8 +121,6 @@ std::string zaehler(int n) {
   std::string s = std::to_string(n);
   return std::string(kZaehlerStellen - s.size(), '0') + s;
 }
-
-bool teileSindEins(const std::string& teile) { return text::parseInt(teile) == 1; }
 
 // The fields of one row record, read in the order of its generation.
 struct Satz {
@@ -155,18 +143,33 @@ Satz satzLesen(Leser& l, bool mitGruppen23, std::optional<std::string> status) {
   return s;
 }
 
+// The row of a record. A status text that is none of the eight (a file not
+// written by this program) makes the row deactivated, so no run takes it
+// unasked, as before, and it keeps its articles; the log names it.
 TransferItemPtr zeileAus(const Satz& s) {
   auto row = std::make_shared<TTransferListeItem>();
-  row->SetStatus(s.status);
+  const auto status = StatusAusText(s.status);
+  if (!status)
+    HauptLogZeile("Unbekannter Status \"" + FuerLog(s.status) + "\" von " + FuerLog(s.name) +
+                  " als \"" + std::string(StatusText(kDownloadDeaktiviert)) + "\" übernommen");
+  row->SetStatus(status.value_or(kDownloadDeaktiviert));
   row->SetName(s.name);
   row->SetGruppe(s.gruppe);
   row->SetGruppe2(s.gruppe2);
   row->SetGruppe3(s.gruppe3);
   row->SetVerzeichnis(s.verzeichnis);
-  row->SetTeile(s.teile);
-  row->SetGroesse(s.groesse);
+  row->SetTeile(TeileAusText(s.teile));
+  row->SetGroesse(GroesseAusText(s.groesse));
   row->SetDatum(s.datum);
   return row;
+}
+
+// With the setting "ParDownloadPause", a waiting par2 volume is deactivated;
+// `mitTeilen` spares the one-part index file.
+void par2Regel(TTransferListeItem& row, bool mitTeilen) {
+  if (row.HatStatus(kWarteAufDownload) && IstPar2Name(row.Name()) &&
+      !(mitTeilen && row.Teile() == 1))
+    row.SetStatus(kDownloadDeaktiviert);
 }
 
 struct Ladevorgang {
@@ -192,9 +195,8 @@ struct Ladevorgang {
         return;
       }
       Satz s = satzLesen(l, mitGruppen23, std::exchange(naechsterStatus, std::nullopt));
-      if (parPause && s.status == kWarteAufDownload && IstPar2Name(s.name) && !teileSindEins(s.teile))
-        s.status = kDownloadDeaktiviert;
       auto row = zeileAus(s);
+      if (parPause) par2Regel(*row, true);
 
       // Files of earlier versions wrote nothing at all for a row without
       // articles: the list end or the next row's status follows at once.
@@ -203,7 +205,7 @@ struct Ladevorgang {
         continue;
       }
       std::string erster = l.text();
-      if (istStatusText(erster)) {
+      if (StatusAusText(erster)) {
         naechsterStatus = std::move(erster);
         anhaengen(std::move(row));
         continue;
@@ -237,8 +239,6 @@ struct Ladevorgang {
     while (l.naechstesByte() != kListenende) {
       Satz s = satzLesen(l, false, std::nullopt);
       if (!gesehen.insert(s.name).second) continue;
-      if (parPause && s.status == kWarteAufDownload && IstPar2Name(s.name))
-        s.status = kDownloadDeaktiviert;
       saetze.push_back(std::move(s));
     }
 
@@ -268,8 +268,9 @@ struct Ladevorgang {
     for (const auto& s : saetze) {
       if (liste.TransferlisteEintragvorhanden(s.name)) continue;
       auto row = zeileAus(s);
+      if (parPause) par2Regel(*row, false);
       const auto g = ersteGruppe.find(s.name);
-      const auto teile = text::parseInt(s.teile);
+      const auto teile = row->Teile();
       if (g != ersteGruppe.end() && teile && *teile >= 1) {
         const auto& alle = gruppen[g->second];
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(*teile, alle.size()));
@@ -365,10 +366,11 @@ std::string AuftragsdateiBytes(const TTransferListe& liste) {
   out.append(kAuftragKennung);
   out += static_cast<char>(kListe);
   for (const auto& row : rows) {
-    const std::string status = row->Status();
-    AuftragTextAnhaengen(out, status == kBeginneMitDownload ? kWarteAufDownload : status);
+    const ItemStatus status = row->Status();
+    AuftragTextAnhaengen(out, StatusText(status == kBeginneMitDownload ? kWarteAufDownload : status));
     for (const auto& feld : {row->Name(), row->Gruppe(), row->Gruppe2(), row->Gruppe3(),
-                             row->Verzeichnis(), row->Teile(), row->Groesse(), row->Datum()})
+                             row->Verzeichnis(), TeileText(row->Teile()), GroesseText(row->Groesse()),
+                             row->Datum()})
       AuftragTextAnhaengen(out, feld);
     const auto ids = row->Articles();
     const int anzahl = std::min<int>(static_cast<int>(ids.size()), kMaxAuftragArtikel);

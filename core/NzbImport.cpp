@@ -134,8 +134,8 @@ class NzbLeser final : public platform::XmlEreignisse {
     row->SetGruppe2(gruppe_[1]);
     row->SetGruppe3(gruppe_[2]);
     row->SetVerzeichnis(NzbVerzeichnis(basis_, titel_));
-    row->SetTeile(std::to_string(teile_));
-    row->SetGroesse(text::formatTausender(bytes_));
+    row->SetTeile(teile_);
+    row->SetGroesse(bytes_);
     row->SetDatum(datum_);
     reserve_ = ids_.size();
     row->SetArticles(std::move(ids_));

@@ -13,7 +13,7 @@ namespace zelvarin::core {
 namespace {
 
 bool istOffen(const TTransferListeItem& row) {
-  const std::string s = row.Status();
+  const ItemStatus s = row.Status();
   return s == kWarteAufDownload || s == kBeginneMitDownload;
 }
 
@@ -28,19 +28,14 @@ const std::collate<char>& sortierung(std::locale& halter) {
   return std::use_facet<std::collate<char>>(halter);
 }
 
-// One row's sort key, computed once per sort. Texts compare by their
-// collation key; numbers and dates that do not convert come after all that do,
-// so the order stays strict whatever the texts hold.
+// One row's sort key, computed once per sort. Texts (the status by its German
+// text) compare by their collation key; a missing part count and a date that
+// does not convert come after all valid values, so the order stays strict.
 struct Schluessel {
   std::string text;
   bool gueltig = false;
   std::int64_t zahl = 0;
 };
-
-std::optional<std::int64_t> zahlOhnePunkte(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), '.'), s.end());
-  return text::parseInt(s);
-}
 
 std::optional<std::int64_t> tageAus(const std::string& s) {
   const auto d = text::parseDatum(s);
@@ -166,13 +161,13 @@ void TTransferListe::TransferlisteSortieren(int uIndex, bool reihenfolge) {
     Schluessel s;
     std::string t;
     switch (spalte) {
-      case Spalte::Status: t = row.Status(); alsText = true; break;
+      case Spalte::Status: t = StatusText(row.Status()); alsText = true; break;
       case Spalte::Name: t = row.Name(); alsText = true; break;
       case Spalte::Gruppe: t = row.Gruppe(); alsText = true; break;
       case Spalte::Verzeichnis: t = row.Verzeichnis(); alsText = true; break;
       case Spalte::Teile:
       case Spalte::Groesse: {
-        const auto z = zahlOhnePunkte(spalte == Spalte::Teile ? row.Teile() : row.Groesse());
+        const auto z = spalte == Spalte::Teile ? row.Teile() : row.Groesse();
         s.gueltig = z.has_value();
         s.zahl = z.value_or(0);
         absteigend = true;
@@ -259,7 +254,7 @@ bool TTransferListe::IstSelektiert(std::string_view name) const {
                      [&](const std::string& s) { return text::asciiUpper(s) == gesucht; });
 }
 
-void TTransferListe::SetDownListeAufStatus(std::string_view uStatus) {
+void TTransferListe::SetDownListeAufStatus(ItemStatus uStatus) {
   std::lock_guard lock(m_Lock);
   for (auto& z : m_Zeilen) z.item->SetStatus(uStatus);
 }
@@ -267,7 +262,7 @@ void TTransferListe::SetDownListeAufStatus(std::string_view uStatus) {
 void TTransferListe::SetDownListeAufStatusNachPruefung() {
   std::lock_guard lock(m_Lock);
   for (auto& z : m_Zeilen) {
-    const std::string s = z.item->Status();
+    const ItemStatus s = z.item->Status();
     if (s == kPruefungFehlgeschlagen || s == kPruefungErfolgreich)
       z.item->SetStatus(kWarteAufDownload);
   }
@@ -279,12 +274,8 @@ std::int64_t TTransferListe::GesamtDownloadGroesse() const {
   std::int64_t summe = 0;
   for (const auto& z : m_Zeilen) {
     if (!istOffen(*z.item)) continue;
-    std::int64_t groesse = 0;
-    for (const char c : z.item->Groesse()) {
-      if (c < '0' || c > '9') continue;
-      const int ziffer = c - '0';
-      groesse = groesse > (kMax - ziffer) / 10 ? kMax : groesse * 10 + ziffer;
-    }
+    const std::int64_t g = z.item->Groesse();
+    const std::int64_t groesse = g >= 0 ? g : g == INT64_MIN ? kMax : -g;
     summe = summe > kMax - groesse ? kMax : summe + groesse;
   }
   return summe;
@@ -295,9 +286,8 @@ std::int64_t TTransferListe::teileSumme(bool nurOffene) const {
   std::int64_t summe = 0;
   for (const auto& z : m_Zeilen) {
     if (nurOffene && !istOffen(*z.item)) continue;
-    const std::string teile = z.item->Teile();
-    const auto n = text::parseInt(teile);
-    if (!n) throw std::invalid_argument("'" + teile + "' ist kein gültiger Integerwert");
+    const auto n = z.item->Teile();
+    if (!n) throw std::invalid_argument("'' ist kein gültiger Integerwert");
     if (__builtin_add_overflow(summe, *n, &summe))
       summe = *n > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
   }
@@ -318,11 +308,11 @@ bool TTransferListe::TransferlisteEintragvorhanden(std::string_view uSuche) cons
   return m_Namen.contains(gesucht);
 }
 
-int TTransferListe::zaehlen(std::initializer_list<std::string_view> status, bool ohne) const {
+int TTransferListe::zaehlen(std::initializer_list<ItemStatus> status, bool ohne) const {
   std::lock_guard lock(m_Lock);
   int n = 0;
   for (const auto& z : m_Zeilen) {
-    const std::string s = z.item->Status();
+    const ItemStatus s = z.item->Status();
     if ((std::find(status.begin(), status.end(), s) != status.end()) != ohne) ++n;
   }
   return n;
@@ -344,7 +334,7 @@ int TTransferListe::GetIndexBeginneMitDownload() const {
   std::lock_guard lock(m_Lock);
   int ersterWartend = -1;
   for (std::size_t i = 0; i < m_Zeilen.size(); ++i) {
-    const std::string s = m_Zeilen[i].item->Status();
+    const ItemStatus s = m_Zeilen[i].item->Status();
     if (s == kBeginneMitDownload) return static_cast<int>(i);
     if (ersterWartend < 0 && s == kWarteAufDownload) ersterWartend = static_cast<int>(i);
   }

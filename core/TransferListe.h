@@ -71,12 +71,13 @@ class TTransferListe {
   bool IstSelektiert(std::string_view name) const;
 
   // Status changes and queries.
-  void SetDownListeAufStatus(std::string_view uStatus);
+  void SetDownListeAufStatus(ItemStatus uStatus);
   void SetDownListeAufStatusNachPruefung();
-  // Bytes of the rows waiting or starting: the digits of each size text.
+  // Bytes of the rows waiting or starting (a negative size counts by its
+  // magnitude, as its digits would); stops at the largest value.
   std::int64_t GesamtDownloadGroesse() const;
-  // Sums of the part counts; throw std::invalid_argument for a part text that
-  // is not a whole number.
+  // Sums of the part counts as decimal text; throw std::invalid_argument for
+  // a row without a part count.
   std::string GesamtTeileAnzahlAlle() const;
   std::string GesamtTeileAnzahlRest() const;
   // True when a row's name equals `uSuche` with a-z upper-cased on both sides.
@@ -96,7 +97,7 @@ class TTransferListe {
   void zeileEntfernen(std::size_t index);
   void selektiertEntfernen(const std::string& gesuchtGross);
   // Rows whose status is one of `status` (or, with `ohne`, none of them).
-  int zaehlen(std::initializer_list<std::string_view> status, bool ohne = false) const;
+  int zaehlen(std::initializer_list<ItemStatus> status, bool ohne = false) const;
   std::int64_t teileSumme(bool nurOffene) const;
 
   mutable std::mutex m_Lock;

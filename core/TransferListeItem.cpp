@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/Logging.h"
-#include "platform/text.h"
+#include "core/ZeilenTexte.h"
 
 namespace zelvarin::core {
 
@@ -64,26 +64,28 @@ void MessageIdPruefung::abschliessen() const {
     std::lock_guard lock(m_Lock);                                  \
     m_##Feld.assign(s);                                            \
   }
-ZELVARIN_TEXTFELD(Status)
 ZELVARIN_TEXTFELD(Name)
 ZELVARIN_TEXTFELD(Gruppe)
 ZELVARIN_TEXTFELD(Gruppe2)
 ZELVARIN_TEXTFELD(Gruppe3)
 ZELVARIN_TEXTFELD(Verzeichnis)
-ZELVARIN_TEXTFELD(Teile)
-ZELVARIN_TEXTFELD(Groesse)
 ZELVARIN_TEXTFELD(Datum)
 #undef ZELVARIN_TEXTFELD
 
-bool TTransferListeItem::HatStatus(std::string_view s) const {
+std::optional<std::int64_t> TTransferListeItem::Teile() const {
   std::lock_guard lock(m_Lock);
-  return m_Status == s;
+  return m_Teile;
+}
+
+void TTransferListeItem::SetTeile(std::optional<std::int64_t> teile) {
+  std::lock_guard lock(m_Lock);
+  m_Teile = teile;
 }
 
 void TTransferListeItem::SetFortschrittMax() {
-  const auto teile = text::parseInt(Teile());
+  const auto teile = Teile();
   if (!teile || *teile < INT32_MIN || *teile > INT32_MAX)
-    throw std::invalid_argument("'" + Teile() + "' ist kein gültiger Integerwert");
+    throw std::invalid_argument("'" + TeileText(teile) + "' ist kein gültiger Integerwert");
   m_FortschrittMax.store(static_cast<int>(*teile));
 }
 
@@ -208,17 +210,17 @@ std::shared_ptr<TTransferListeItem> TTransferListeItem::Clone() const {
   auto neu = std::make_shared<TTransferListeItem>();
   {
     std::lock_guard lock(m_Lock);
-    neu->m_Status = m_Status;
     neu->m_Name = m_Name;
     neu->m_Gruppe = m_Gruppe;
     neu->m_Gruppe2 = m_Gruppe2;
     neu->m_Gruppe3 = m_Gruppe3;
     neu->m_Verzeichnis = m_Verzeichnis;
     neu->m_Teile = m_Teile;
-    neu->m_Groesse = m_Groesse;
     neu->m_Datum = m_Datum;
     neu->m_Articles = m_Articles;
   }
+  neu->m_Status.store(m_Status.load());
+  neu->m_Groesse.store(m_Groesse.load());
   neu->m_FortschrittPosition.store(m_FortschrittPosition.load());
   neu->m_FortschrittMax.store(m_FortschrittMax.load());
   neu->m_FortschrittMin.store(m_FortschrittMin.load());

@@ -1,28 +1,21 @@
 #pragma once
-// One posted file of the transfer list: its display texts and the articles
-// that make it up. Rows are shared between the GUI thread, the dispatcher and
-// the line workers, so every field is guarded: the numbers are atomics, the
-// texts and both article lists sit behind the row's own mutex. No routine calls
-// out while holding it.
+// One posted file of the transfer list: its status, texts, part count and size,
+// and the articles that make it up. Rows are shared between the GUI thread,
+// the dispatcher and the line workers, so every field is guarded: the status
+// and the numbers are atomics, the texts, the part count and both article
+// lists sit behind the row's own mutex. No routine calls out while holding it.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zelvarin::core {
+#include "core/ItemStatus.h"
 
-// The status texts of a row (exact, case-sensitive).
-inline constexpr std::string_view kWarteAufDownload = "Warte auf Download";
-inline constexpr std::string_view kBeginneMitDownload = "Beginne mit Download";
-inline constexpr std::string_view kDecodiereDownload = "Decodiere Download";
-inline constexpr std::string_view kDownloadErfolgreich = "Download erfolgreich";
-inline constexpr std::string_view kDecodierenFehlgeschlagen = "Decodieren fehlgeschlagen";
-inline constexpr std::string_view kDownloadDeaktiviert = "Download deaktiviert";
-inline constexpr std::string_view kPruefungErfolgreich = "Prüfung erfolgreich";
-inline constexpr std::string_view kPruefungFehlgeschlagen = "Prüfung fehlgeschlagen";
+namespace zelvarin::core {
 
 // The two states of the working list that are not a message-ID.
 inline constexpr std::string_view kArtikelAktiv = "Aktiv";
@@ -59,9 +52,11 @@ class TTransferListeItem {
   TTransferListeItem(const TTransferListeItem&) = delete;
   TTransferListeItem& operator=(const TTransferListeItem&) = delete;
 
-  // Display texts. Each getter returns a copy taken under the row's lock.
-  std::string Status() const;
-  void SetStatus(std::string_view s);
+  ItemStatus Status() const { return m_Status.load(); }
+  void SetStatus(ItemStatus s) { m_Status.store(s); }
+  bool HatStatus(ItemStatus s) const { return Status() == s; }
+
+  // Texts. Each getter returns a copy taken under the row's lock.
   std::string Name() const;
   void SetName(std::string_view s);
   std::string Gruppe() const;
@@ -72,17 +67,16 @@ class TTransferListeItem {
   void SetGruppe3(std::string_view s);
   std::string Verzeichnis() const;
   void SetVerzeichnis(std::string_view s);
-  std::string Teile() const;  // decimal part count without separators
-  void SetTeile(std::string_view s);
-  std::string Groesse() const;  // bytes as "15.234.112"
-  void SetGroesse(std::string_view s);
+  // The part count; none when a job file gave a part text that is no number.
+  std::optional<std::int64_t> Teile() const;
+  void SetTeile(std::optional<std::int64_t> teile);
+  // The total size in bytes.
+  std::int64_t Groesse() const { return m_Groesse.load(); }
+  void SetGroesse(std::int64_t bytes) { m_Groesse.store(bytes); }
   std::string Datum() const;  // "dd.MM.yyyy"
   void SetDatum(std::string_view s);
   bool Selektiert() const { return m_Selektiert.load(); }
   void SetSelektiert(bool b) { m_Selektiert.store(b); }
-
-  // True when the status equals `s` exactly.
-  bool HatStatus(std::string_view s) const;
 
   // Progress of the row.
   int FortschrittPosition() const { return m_FortschrittPosition.load(); }
@@ -90,8 +84,8 @@ class TTransferListeItem {
   void SetFortschrittPosition(int position) { m_FortschrittPosition.store(position); }
   int FortschrittMax() const { return m_FortschrittMax.load(); }
   int FortschrittMin() const { return m_FortschrittMin.load(); }
-  // Max := the part count; throws std::invalid_argument when Teile is not a
-  // whole number.
+  // Max := the part count; throws std::invalid_argument when the row has no
+  // part count or one beyond 32 bits.
   void SetFortschrittMax();
   void SetFortschrittDecodierenMax(int decodeTeile) { m_FortschrittMax.store(decodeTeile); }
   void SetFortschrittMin() { m_FortschrittMin.store(0); }
@@ -132,7 +126,7 @@ class TTransferListeItem {
   // A copy of the working list (tests and diagnostics).
   std::vector<std::string> DownloadArticles() const;
 
-  // A new row with the same display texts, progress and articles; no working
+  // A new row with the same status, texts, numbers, progress and articles; no working
   // list, not selected, its own lock.
   std::shared_ptr<TTransferListeItem> Clone() const;
 
@@ -140,14 +134,14 @@ class TTransferListeItem {
   bool ersetzen(std::string_view messageId, std::string_view aenderung);
 
   mutable std::mutex m_Lock;  // guards every field below that is not atomic
-  std::string m_Status;
+  std::atomic<ItemStatus> m_Status{kWarteAufDownload};  // rows are made waiting
   std::string m_Name;
   std::string m_Gruppe;
   std::string m_Gruppe2;
   std::string m_Gruppe3;
   std::string m_Verzeichnis;
-  std::string m_Teile;
-  std::string m_Groesse;
+  std::optional<std::int64_t> m_Teile;  // none until set, as an empty part text
+  std::atomic<std::int64_t> m_Groesse{0};
   std::string m_Datum;
   std::atomic<int> m_FortschrittPosition{0};
   std::atomic<int> m_FortschrittMax{0};

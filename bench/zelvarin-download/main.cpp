@@ -32,6 +32,7 @@
 #include "core/NzbImport.h"
 #include "core/Oberflaeche.h"
 #include "core/TransferListe.h"
+#include "core/ZeilenTexte.h"
 #include "lines/Leitungen.h"
 #include "platform/net.h"
 #include "platform/text.h"
@@ -242,7 +243,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (o.list) {
     for (const auto& z : zeilen)
-      std::cout << z->Name() << "\t" << z->Teile() << "\t" << z->Groesse() << "\t" << z->Verzeichnis() << "\n";
+      std::cout << z->Name() << "\t" << core::TeileText(z->Teile()) << "\t" << core::GroesseText(z->Groesse())
+                << "\t" << z->Verzeichnis() << "\n";
   } else {
     std::shared_ptr<platform::TlsKontext> tls;
     try {
@@ -261,7 +263,7 @@ int main(int argc, char** argv) {
     // A check run sets its rows waiting again after its summary; the report
     // shows the verdict each row had.
     std::mutex urteilMutex;
-    std::map<const core::TTransferListeItem*, std::string> urteil;
+    std::map<const core::TTransferListeItem*, core::ItemStatus> urteil;
     umgebung.zeileNeuZeichnen = [&](const core::TransferItemPtr& z) {
       const auto status = z->Status();
       if (status == core::kPruefungErfolgreich || status == core::kPruefungFehlgeschlagen) {

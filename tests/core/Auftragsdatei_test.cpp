@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "core/Einstellungen.h"
+#include "core/NzbImport.h"
 #include "core/Oberflaeche.h"
+#include "core/ZeilenTexte.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 
@@ -37,14 +39,14 @@ void schreiben(const fs::path& p, std::string_view inhalt) {
 }
 
 TransferItemPtr zeile(std::string_view name, std::vector<std::string> ids = {},
-                      std::string_view status = kWarteAufDownload) {
+                      ItemStatus status = kWarteAufDownload) {
   auto row = std::make_shared<TTransferListeItem>();
   row->SetStatus(status);
   row->SetName(name);
   row->SetGruppe("alt.binaries.test");
   row->SetVerzeichnis("ordner");
-  row->SetTeile(std::to_string(ids.size()));
-  row->SetGroesse("1.234");
+  row->SetTeile(static_cast<std::int64_t>(ids.size()));
+  row->SetGroesse(GroesseAusText("1.234"));
   row->SetDatum("14.11.2023");
   row->SetArticles(std::move(ids));
   return row;
@@ -373,6 +375,39 @@ TEST_F(Auftragsdatei, MalformedMessageIdsAreRefused) {
                                 std::chrono::milliseconds(0)));
 }
 
+// Rows hold a status, a part count and a size, not the texts: texts that this
+// program never writes come back in the form it writes.
+TEST_F(Auftragsdatei, TextsOfOtherWritersAreReadAsValues) {
+  const std::string bytes = Strom{}
+                                .kennung(kAuftragKennung)
+                                .roh("\x01")
+                                .texte({"Wartet", "fremd", "g", "", "", "o", "zwei", "1500000", "d",
+                                        "00002a@x", "b@x"})
+                                .texte({"Download erfolgreich", "punkt", "g", "", "", "o", "1", "1,234",
+                                        "d", "00001c@x"})
+                                .roh("\0"s)
+                                .bytes;
+  ASSERT_TRUE(laden(bytes).ok());
+  ASSERT_EQ(liste.Count(), 2);
+  // An unknown status keeps the row out of runs, as before, with its articles.
+  EXPECT_EQ(liste[0]->Status(), kDownloadDeaktiviert);
+  EXPECT_EQ(liste[0]->Articles(), (std::vector<std::string>{"a@x", "b@x"}));
+  EXPECT_TRUE(ui->warteAufZeile(
+      kHauptLog, "Unbekannter Status \"Wartet\" von fremd als \"Download deaktiviert\" übernommen",
+      std::chrono::milliseconds(0)));
+  EXPECT_FALSE(liste[0]->Teile().has_value());
+  EXPECT_EQ(liste[0]->Groesse(), 1500000);
+  EXPECT_EQ(liste[1]->Groesse(), 1234);
+
+  std::string erwartet = "TPF0\x07\x0BZelvarin950\x01"s;
+  for (const auto t : {"Download deaktiviert", "fremd", "g", "", "", "o", "", "1.500.000", "d",
+                       "00002a@x", "b@x", "Download erfolgreich", "punkt", "g", "", "", "o", "1",
+                       "1.234", "d", "00001c@x"})
+    AuftragTextAnhaengen(erwartet, t);
+  erwartet += '\0';
+  EXPECT_EQ(hex(AuftragsdateiBytes(liste)), hex(erwartet));
+}
+
 TEST_F(Auftragsdatei, Par2RuleOnLoad) {
   aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = "1"; });
   TTransferListe quelle;
@@ -428,6 +463,165 @@ TEST_F(Auftragsdatei, Autosave) {
 
   aendereEinstellungen([](Einstellungen& e) { e.ZVRPfad.clear(); });
   EXPECT_FALSE(AutomatischSpeichern(liste));
+}
+
+// Job files as this program writes them, kept beside the test as golden files:
+// an import that holds every status, size form and string tag, and the two
+// older generations saved anew. The writer must give exactly these bytes, and
+// loading and saving any of them must give them back unchanged.
+class AuftragsdateiGolden : public Auftragsdatei {
+ protected:
+  static fs::path golden(std::string_view name) {
+    return fs::path(__FILE__).parent_path() / "golden" / name;
+  }
+  // Compares `bytes` with the golden file and names the first difference.
+  static void gleichGolden(std::string_view name, const std::string& bytes) {
+    const std::string soll = lesen(golden(name));
+    ASSERT_FALSE(soll.empty()) << golden(name) << " fehlt";
+    std::size_t i = 0;
+    while (i < soll.size() && i < bytes.size() && soll[i] == bytes[i]) ++i;
+    EXPECT_EQ(bytes.size(), soll.size()) << name;
+    EXPECT_EQ(i, soll.size()) << name << ": first difference at byte " << i << ": "
+                              << hex(std::string_view(bytes).substr(i, 16)) << " instead of "
+                              << hex(std::string_view(soll).substr(std::min(i, soll.size()), 16));
+  }
+  // Loads the golden file into a fresh list and writes that list again.
+  static std::string geladenUndGespeichert(std::string_view name) {
+    TTransferListe l;
+    const auto r = TransferlisteLaden(l, golden(name));
+    EXPECT_TRUE(r.ok()) << name << ": " << r.fehler;
+    return AuftragsdateiBytes(l);
+  }
+
+  // One row per case the writer has to get right, imported the way a user's
+  // NZB file is, then given every status a row can have.
+  void importieren() {
+    aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = "1"; });
+    const std::string lang(300, 'L');
+    const std::string nzb =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<nzb xmlns=\"http://www.newzbin.com/DTD/2003/nzb\">\n"
+        " <head><meta type=\"title\">Sammlung</meta></head>\n"
+        // Five groups (three are kept), 3 parts, a size with two separators.
+        " <file poster=\"p\" date=\"1700000000\" subject=\"Datei &quot;a.rar&quot; yEnc (1/3)\">\n"
+        "  <groups><group>alt.binaries.a</group><group>alt.binaries.b</group>"
+        "<group>alt.binaries.c</group><group>alt.binaries.d</group><group>alt.binaries.e</group></groups>\n"
+        "  <segments><segment bytes=\"750000\" number=\"1\">a1@zelvarin.test</segment>"
+        "<segment bytes=\"750000\" number=\"2\">a2@zelvarin.test</segment>"
+        "<segment bytes=\"123456\" number=\"3\">a3@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        // Umlauts in name and group (UTF-8 strings), a size of exactly 1.000.
+        " <file date=\"1600000000\" subject=\"Grüße aus Köln.r00 (1/2)\">\n"
+        "  <groups><group>alt.binaries.grüße</group></groups>\n"
+        "  <segments><segment bytes=\"999\" number=\"1\">g1@zelvarin.test</segment>"
+        "<segment bytes=\"1\" number=\"2\">g2@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        // A name past 255 bytes (long ASCII string), a part of 0 bytes.
+        " <file date=\"946684800\" subject=\"" + lang + "\">\n"
+        "  <groups><group>alt.binaries.lang</group></groups>\n"
+        "  <segments><segment bytes=\"0\" number=\"1\">l1@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        // Past 4 GiB.
+        " <file date=\"1700000000\" subject=\"gross.mkv (1/2)\">\n"
+        "  <groups><group>alt.binaries.gross</group></groups>\n"
+        "  <segments><segment bytes=\"3000000000\" number=\"1\">b1@zelvarin.test</segment>"
+        "<segment bytes=\"3000000000\" number=\"2\">b2@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        // No segments at all: parts and size 0, the count alone.
+        " <file date=\"1700000000\" subject=\"leer (0/0)\">\n"
+        "  <groups><group>alt.binaries.leer</group></groups>\n"
+        " </file>\n"
+        // No date, a segment without a number, a negative byte count.
+        " <file subject=\"ohne Datum\">\n"
+        "  <groups><group>alt.binaries.o</group></groups>\n"
+        "  <segments><segment bytes=\"-1500\" number=\"1\">o1@zelvarin.test</segment>"
+        "<segment bytes=\"500\">o2@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        // A par2 volume, deactivated by the import.
+        " <file date=\"1700000000\" subject=\"x.vol00+01.PAR2 (1/3)\">\n"
+        "  <groups><group>alt.binaries.p</group></groups>\n"
+        "  <segments><segment bytes=\"10\" number=\"1\">p1@zelvarin.test</segment>"
+        "<segment bytes=\"10\" number=\"2\">p2@zelvarin.test</segment>"
+        "<segment bytes=\"10\" number=\"3\">p3@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        // The par2 index stays waiting; a one-letter umlaut name is UTF-16.
+        " <file date=\"1700000000\" subject=\"x.par2 (1/1)\">\n"
+        "  <groups><group>alt.binaries.p</group></groups>\n"
+        "  <segments><segment bytes=\"42\" number=\"1\">i1@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        " <file date=\"1700000000\" subject=\"ü\">\n"
+        "  <groups><group>alt.binaries.u</group></groups>\n"
+        "  <segments><segment bytes=\"12345678\" number=\"1\">u1@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        " <file date=\"1700000000\" subject=\"geprüft.r01 (1/1)\">\n"
+        "  <groups><group>alt.binaries.u</group></groups>\n"
+        "  <segments><segment bytes=\"7\" number=\"1\">c1@zelvarin.test</segment></segments>\n"
+        " </file>\n"
+        "</nzb>\n";
+    const auto r = NZBTextLaden(liste, nzb, "golden.nzb", "golden.nzb");
+    ASSERT_TRUE(r.gelesen) << r.fehler;
+    ASSERT_EQ(liste.Count(), 10);
+    liste[1]->SetStatus(kBeginneMitDownload);
+    liste[2]->SetStatus(kDecodiereDownload);
+    liste[3]->SetStatus(kDownloadErfolgreich);
+    liste[4]->SetStatus(kDecodierenFehlgeschlagen);
+    liste[5]->SetStatus(kPruefungErfolgreich);
+    liste[7]->SetStatus(kPruefungFehlgeschlagen);
+    aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = "0"; });
+  }
+
+  // Generation 932, with a status in the ANSI code page.
+  static std::string alt932() {
+    return Strom{}
+        .kennung(kAuftragKennung932)
+        .roh("\x01")
+        .texte({"Beginne mit Download", "x.vol00+01.par2", "g", "o", "3", "1.500.000", "01.01.2010",
+                "00003a@b", "c@d", "e@f"})
+        .roh("\x06\x16Pr\xFC" "fung fehlgeschlagen")
+        .texte({"zweite", "g", "o", "1", "999", "02.01.2010", "00001z@y"})
+        .roh("\0"s)
+        .bytes;
+  }
+  // Generation 822 and its companion.
+  static std::string alt822() {
+    return Strom{}
+        .kennung(kAuftragKennung822)
+        .roh("\x01")
+        .texte({"Warte auf Download", "r1", "g", "o", "2", "2.000", "d"})
+        .texte({"Download erfolgreich", "r2", "g", "o", "5", "10.737.418.240", "03.03.2003"})
+        .roh("\0"s)
+        .bytes;
+  }
+  static std::string alt822Begleiter() {
+    return Strom{}
+        .kennung(kAuftragKennung822)
+        .roh("\x01")
+        .texte({"00003r1", "a@x", "b@x", "c@x"})
+        .texte({"00002r2", "d@x", "e@x"})
+        .roh("\0"s)
+        .bytes;
+  }
+};
+
+TEST_F(AuftragsdateiGolden, AnImportIsWrittenAsTheGoldenFile) {
+  importieren();
+  gleichGolden("import.zvr", AuftragsdateiBytes(liste));
+  // The same bytes reach the disk.
+  TransferlisteSpeichern(liste, dir / "import.zvr");
+  gleichGolden("import.zvr", lesen(dir / "import.zvr"));
+}
+
+TEST_F(AuftragsdateiGolden, OlderGenerationsAreSavedAsTheGoldenFiles) {
+  ASSERT_TRUE(laden(alt932()).ok());
+  gleichGolden("aus932.zvr", AuftragsdateiBytes(liste));
+  liste.Clear();
+  ASSERT_TRUE(laden(alt822(), alt822Begleiter()).ok());
+  gleichGolden("aus822.zvr", AuftragsdateiBytes(liste));
+}
+
+TEST_F(AuftragsdateiGolden, EveryGoldenFileLoadsAndSavesUnchanged) {
+  for (const char* name : {"import.zvr", "aus932.zvr", "aus822.zvr"})
+    gleichGolden(name, geladenUndGespeichert(name));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/Einstellungen.h"
 #include "core/Oberflaeche.h"
+#include "core/ZeilenTexte.h"
 #include "platform/text.h"
 #include "support/NzbBuilder.h"
 #include "support/TempDir.h"
@@ -52,8 +53,8 @@ TEST_F(NzbImport, RowFromFileElement) {
   EXPECT_EQ(row->Gruppe2(), "alt.binaries.b");
   EXPECT_EQ(row->Gruppe3(), "");
   EXPECT_EQ(row->Verzeichnis(), "sammlung{{Titel}}");
-  EXPECT_EQ(row->Teile(), "3");
-  EXPECT_EQ(row->Groesse(), "3.000.000.000");  // past 2 GiB, no wrap
+  EXPECT_EQ(TeileText(row->Teile()), "3");
+  EXPECT_EQ(GroesseText(row->Groesse()), "3.000.000.000");  // past 2 GiB, no wrap
   EXPECT_EQ(row->Datum(), "14.11.2023");
   EXPECT_EQ(row->Articles(), (std::vector<std::string>{"part.1@zelvarin.test", "part.2@zelvarin.test",
                                                        "part.3@zelvarin.test"}));
@@ -98,7 +99,7 @@ TEST_F(NzbImport, Par2Rule) {
     const char* setting;
     const char* subject;
     int segmente;
-    std::string_view status;
+    ItemStatus status;
   };
   for (const Fall& f : std::vector<Fall>{
            {"1", "x.vol00+01.PAR2 (1/3)", 3, kDownloadDeaktiviert},
@@ -130,7 +131,7 @@ TEST_F(NzbImport, DuplicateRule) {
   auto r = laden(doc);
   EXPECT_EQ(r.neueZeilen, 2);
   ASSERT_EQ(liste.Count(), 2);
-  EXPECT_EQ(liste[0]->Teile(), "2");  // the first one wins, nothing of the second leaks in
+  EXPECT_EQ(TeileText(liste[0]->Teile()), "2");  // the first one wins, nothing of the second leaks in
   EXPECT_EQ(liste[0]->GetArticleCount(), 2);
   r = laden(doc);
   EXPECT_TRUE(r.gelesen);
@@ -189,8 +190,8 @@ TEST_F(NzbImport, MissingAttributesAndEmptyElements) {
     ASSERT_TRUE(r.gelesen) << f.name << ": " << r.fehler;
     ASSERT_EQ(liste.Count(), f.zeilen) << f.name;
     if (!f.zeilen) continue;
-    EXPECT_EQ(liste[0]->Teile(), f.teile) << f.name;
-    EXPECT_EQ(liste[0]->Groesse(), f.groesse) << f.name;
+    EXPECT_EQ(TeileText(liste[0]->Teile()), f.teile) << f.name;
+    EXPECT_EQ(GroesseText(liste[0]->Groesse()), f.groesse) << f.name;
     EXPECT_EQ(liste[0]->Articles(), f.ids) << f.name;
   }
 }
@@ -241,7 +242,7 @@ TEST_F(NzbImport, MalformedMessageIdsAreRefusedRestKept) {
   ASSERT_TRUE(r.gelesen);
   EXPECT_EQ(r.verworfeneIds, 5);
   EXPECT_EQ(liste[0]->Articles(), (std::vector<std::string>{"ok1@x", "ok2@x"}));
-  EXPECT_EQ(liste[0]->Teile(), "7");
+  EXPECT_EQ(TeileText(liste[0]->Teile()), "7");
   EXPECT_TRUE(ui->warteAufZeile(kHauptLog, "Ungültige Message-ID \"<spitz@x>\" in s verworfen",
                                 std::chrono::milliseconds(0)));
 }

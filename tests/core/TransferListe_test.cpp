@@ -8,17 +8,20 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/ZeilenTexte.h"
+
 namespace zelvarin::core {
 namespace {
 
-TransferItemPtr zeile(std::string_view name, std::string_view status = kWarteAufDownload,
+// Part and size texts as a job file holds them, read the way its reader does.
+TransferItemPtr zeile(std::string_view name, ItemStatus status = kWarteAufDownload,
                       std::string_view teile = "1", std::string_view groesse = "0",
                       std::string_view datum = "01.01.2020") {
   auto row = std::make_shared<TTransferListeItem>();
   row->SetName(name);
   row->SetStatus(status);
-  row->SetTeile(teile);
-  row->SetGroesse(groesse);
+  row->SetTeile(TeileAusText(teile));
+  row->SetGroesse(GroesseAusText(groesse));
   row->SetDatum(datum);
   return row;
 }
@@ -96,10 +99,10 @@ TEST(TransferListeItem, ConcurrentHandOutsTakeEachArticleOnce) {
 
 TEST(TransferListeItem, ProgressAndClone) {
   TTransferListeItem row;
-  row.SetTeile("57");
+  row.SetTeile(TeileAusText("57"));
   row.SetFortschrittMax();
   EXPECT_EQ(row.FortschrittMax(), 57);
-  row.SetTeile("5x");
+  row.SetTeile(TeileAusText("5x"));
   EXPECT_THROW(row.SetFortschrittMax(), std::invalid_argument);
   row.SetName("n");
   row.SetGruppe3("g3");
@@ -126,7 +129,7 @@ TEST(TransferListe, EmptyListQueries) {
 
 TEST(TransferListe, StatusQueries) {
   TTransferListe liste;
-  const std::vector<std::string_view> status = {
+  const std::vector<ItemStatus> status = {
       kDownloadErfolgreich, kDownloadDeaktiviert, kPruefungErfolgreich, kWarteAufDownload,
       kDecodierenFehlgeschlagen, kBeginneMitDownload, kPruefungFehlgeschlagen};
   for (std::size_t i = 0; i < status.size(); ++i)
@@ -147,7 +150,7 @@ TEST(TransferListe, StatusQueries) {
   EXPECT_EQ(liste[4]->Status(), kDecodierenFehlgeschlagen);
 
   liste[5]->SetStatus(kWarteAufDownload);
-  liste[0]->SetTeile("x");
+  liste[0]->SetTeile(TeileAusText("x"));
   EXPECT_NO_THROW(liste.GesamtTeileAnzahlRest());
   EXPECT_THROW(liste.GesamtTeileAnzahlAlle(), std::invalid_argument);
 
@@ -170,8 +173,8 @@ TEST(TransferListe, SumsStopAtTheLargestValue) {
   liste.Add(zeile("b", kWarteAufDownload, "9223372036854775807", "9.223.372.036.854.775.807"));
   EXPECT_EQ(liste.GesamtTeileAnzahlAlle(), "9223372036854775807");
   EXPECT_EQ(liste.GesamtDownloadGroesse(), INT64_MAX);
-  liste[0]->SetTeile("-9223372036854775808");
-  liste[1]->SetTeile("-1");
+  liste[0]->SetTeile(TeileAusText("-9223372036854775808"));
+  liste[1]->SetTeile(TeileAusText("-1"));
   EXPECT_EQ(liste.GesamtTeileAnzahlRest(), "-9223372036854775808");
 }
 
@@ -247,7 +250,7 @@ TEST(TransferListe, SortByColumn) {
   };
   for (const auto& fall : faelle) {
     TTransferListe liste;
-    for (const auto& r : rows) liste.Add(zeile(r[0], r[1], r[2], r[3], r[4]));
+    for (const auto& r : rows) liste.Add(zeile(r[0], StatusAusText(r[1]).value(), r[2], r[3], r[4]));
     liste.TransferlisteSortieren(fall.spalte, fall.umgekehrt);
     EXPECT_EQ(namen(liste), fall.erwartet) << "column " << fall.spalte << " " << fall.umgekehrt;
   }

@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pruefen(zurueck.Count() == liste.Count());
   for (int i = 0; i < liste.Count(); ++i) {
     const bool beginn = liste[i]->Status() == kBeginneMitDownload;
-    pruefen(zurueck[i]->Status() == (beginn ? std::string(kWarteAufDownload) : liste[i]->Status()));
+    pruefen(zurueck[i]->Status() == (beginn ? kWarteAufDownload : liste[i]->Status()));
     pruefen(zurueck[i]->Name() == liste[i]->Name());
+    pruefen(zurueck[i]->Teile() == liste[i]->Teile());
+    pruefen(zurueck[i]->Groesse() == liste[i]->Groesse());
     pruefen(zurueck[i]->Gruppe3() == liste[i]->Gruppe3());
     pruefen(zurueck[i]->Datum() == liste[i]->Datum());
     pruefen(zurueck[i]->Articles() == liste[i]->Articles());

@@ -58,8 +58,8 @@ class LaufTest : public ::testing::Test {
     item->SetName(name);
     item->SetStatus(core::kWarteAufDownload);
     item->SetGruppe("alt.binaries.test");
-    item->SetTeile(std::to_string(teile));
-    item->SetGroesse(std::to_string(teile * 1000));
+    item->SetTeile(teile);
+    item->SetGroesse(teile * 1000);
     item->SetVerzeichnis(name);
     for (int i = 1; i <= teile; ++i) item->AddArticle(artikel(name, i));
     return item;
@@ -85,7 +85,7 @@ class LaufTest : public ::testing::Test {
     return n;
   }
 
-  std::vector<std::string> statusVon(const std::string& name) {
+  std::vector<core::ItemStatus> statusVon(const std::string& name) {
     std::lock_guard lock(verlaufMutex_);
     return verlauf_[name];
   }
@@ -112,7 +112,7 @@ class LaufTest : public ::testing::Test {
  private:
   core::Zeitvorgaben vorher_;
   std::mutex verlaufMutex_;
-  std::map<std::string, std::vector<std::string>> verlauf_;
+  std::map<std::string, std::vector<core::ItemStatus>> verlauf_;
 };
 
 }  // namespace zelvarin::test

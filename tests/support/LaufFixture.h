@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,13 @@ class LaufTest : public ::testing::Test {
     for (const auto& d : ui->dialoge()) t.push_back(d.text);
     return t;
   }
-  // The last status the row showed and the text of the last dialog; empty
-  // when there was none, so a failed run fails the check instead of the test.
-  std::string letzterStatus(const std::string& name) {
+  // The last status the row showed and the text of the last dialog; none or
+  // empty when there was none, so a failed run fails the check instead of
+  // the test.
+  std::optional<core::ItemStatus> letzterStatus(const std::string& name) {
     const auto verlauf = statusVon(name);
-    return verlauf.empty() ? std::string() : verlauf.back();
+    if (verlauf.empty()) return std::nullopt;
+    return verlauf.back();
   }
   std::string letzterDialog() const {
     const auto texte = dialogTexte();

@@ -1,8 +1,10 @@
 #pragma once
 // The line watchdog: it connects every flagged line, one after the other, as
 // soon as a line asks for it and otherwise in a pass about once a second, and
-// acknowledges the run's pause requests as soon as they come. When no line
-// can be connected it stops the run with the download state "no line".
+// acknowledges the run's pause requests as soon as they come. A line that
+// keeps failing waits longer before each reconnect (Fehlerfolge). When no
+// line can be connected (each failed its reconnect in the pass, or fails on
+// after the longest pause) it stops the run with the download state "no line".
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -19,16 +21,16 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 // the line's reconnect flag to the outcome.
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus);
 
-// Per line, the reconnect request count (`Verbindungswunsch::anfragen`) at
-// the watchdog's last attempt on it.
-using Versuchsstand = std::array<std::uint64_t, core::kMaxLeitungen>;
+// Per line, whether the watchdog's pass found it unable to connect: its
+// reconnect failed and nothing asked for another since, or it waits out its
+// back-off without progress.
+using OhneVerbindung = std::array<bool, core::kMaxLeitungen>;
 
 // The watchdog's judgement after a full pass: no line can be connected when
-// every line is flagged for reconnection and every line with a client still
-// carries the flag of the watchdog's own failed attempt. A line flagged anew
-// since that attempt (the run's line reset, a fault after it was connected)
-// asks for another attempt instead; it has not failed.
-bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const Versuchsstand& versucht);
+// every line is flagged for reconnection and every line with a client is
+// among those the pass found unable to connect. A line flagged anew after it
+// connected (the run's line reset, a fault of its article) has not failed.
+bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindung& ohneVerbindung);
 
 // The watchdog's loop; returns when `StartLeitungenStop` is set, the run
 // stops, or no line could be connected.

@@ -9,14 +9,14 @@
 namespace zelvarin::lines {
 namespace {
 
-// What happened to a line with a client since the watchdog's attempt on it.
+// What became of a line with a client in the watchdog's pass.
 enum class Verlauf {
-  Gescheitert,         // the attempt failed; nothing since
-  Verbunden,           // the attempt succeeded
-  // It succeeded, then was flagged anew: by the run's line reset or by a
+  Gescheitert,  // its reconnect failed (or it waits out its back-off)
+  Verbunden,    // its reconnect succeeded
+  // It connected, then was flagged anew: by the run's line reset or by a
   // fault of its article.
   VerbundenDannGeflaggt,
-  NieVersucht,         // flagged by the line reset, not tried yet
+  Uebergangen,  // flagged, but passed over (an aborted download still returning)
 };
 
 struct Fall {
@@ -25,48 +25,31 @@ struct Fall {
   bool keineVerbindbar;
 };
 
-// The line table after one full pass.
-LeitungsTabelle nachDemDurchgang(const std::vector<Verlauf>& verlauf, Versuchsstand& versucht) {
-  LeitungsTabelle leitungen;
-  versucht.fill(UINT64_MAX);
-  for (int n = 1; n <= core::kMaxLeitungen; ++n) {
-    const auto i = static_cast<std::size_t>(n - 1);
-    leitungen[i] = std::make_unique<Leitung>(n, nullptr);
-    Verbindungswunsch& wunsch = leitungen[i]->zustand().neuVerbinden;
-    wunsch = true;  // the run's line reset
-    if (i >= verlauf.size()) continue;
-    leitungen[i]->erstellen();
-    if (verlauf[i] == Verlauf::NieVersucht) continue;
-    versucht[i] = wunsch.anfragen();
-    if (verlauf[i] == Verlauf::Gescheitert) {
-      wunsch.behalten();
-      continue;
-    }
-    wunsch = false;
-    if (verlauf[i] != Verlauf::Verbunden) wunsch = true;
-  }
-  return leitungen;
-}
-
-TEST(LeitungsWaechter, NoConnectableLineMeansEveryLineFailedTheWatchdogsOwnAttempt) {
+TEST(LeitungsWaechter, NoConnectableLineMeansEveryLineWithAClientFailedInThePass) {
   using V = Verlauf;
   const Fall faelle[] = {
-      {"every line failed", {V::Gescheitert, V::Gescheitert, V::Gescheitert, V::Gescheitert}, true},
-      {"the one line failed", {V::Gescheitert}, true},
+      {"every line failed", {V::Gescheitert, V::Gescheitert, V::Gescheitert}, true},
       {"no line has a client", {}, true},
       {"one line connected", {V::Gescheitert, V::Verbunden, V::Gescheitert}, false},
       // The run resets the lines right after the pass connected them all:
       // they are flagged again, but none of them failed.
-      {"all connected, then reset",
-       {V::VerbundenDannGeflaggt, V::VerbundenDannGeflaggt, V::VerbundenDannGeflaggt},
-       false},
-      {"one connected, then flagged anew", {V::Gescheitert, V::Gescheitert, V::VerbundenDannGeflaggt}, false},
-      {"one not tried yet", {V::Gescheitert, V::NieVersucht}, false},
+      {"all connected, then reset", {V::VerbundenDannGeflaggt, V::VerbundenDannGeflaggt}, false},
+      {"one connected, then flagged anew", {V::Gescheitert, V::VerbundenDannGeflaggt}, false},
+      {"one passed over", {V::Gescheitert, V::Uebergangen}, false},
   };
   for (const Fall& f : faelle) {
-    Versuchsstand versucht;
-    const LeitungsTabelle leitungen = nachDemDurchgang(f.leitungen, versucht);
-    EXPECT_EQ(keineLeitungVerbindbar(leitungen, versucht), f.keineVerbindbar) << f.name;
+    LeitungsTabelle leitungen;
+    OhneVerbindung ohneVerbindung{};
+    for (int n = 1; n <= core::kMaxLeitungen; ++n) {
+      const auto i = static_cast<std::size_t>(n - 1);
+      leitungen[i] = std::make_unique<Leitung>(n, nullptr);
+      leitungen[i]->zustand().neuVerbinden = true;  // the run's line reset
+      if (i >= f.leitungen.size()) continue;
+      leitungen[i]->erstellen();
+      ohneVerbindung[i] = f.leitungen[i] == V::Gescheitert;
+      if (f.leitungen[i] == V::Verbunden) leitungen[i]->zustand().neuVerbinden = false;
+    }
+    EXPECT_EQ(keineLeitungVerbindbar(leitungen, ohneVerbindung), f.keineVerbindbar) << f.name;
   }
 }
 

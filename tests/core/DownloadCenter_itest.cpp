@@ -61,7 +61,15 @@ class LaufITest : public test::LaufTest {
 
   void SetUp() override {
     test::LaufTest::SetUp();
-    setzeZeitvorgaben(skaliert(Zeitvorgaben{}, 0.02));
+    // Waits and periods run 50 times faster. The limits that judge a line as
+    // failed (connect, reply, stall) only 5 times: a loaded machine must not
+    // trip them by chance. A test of one of them sets it itself.
+    Zeitvorgaben z = skaliert(Zeitvorgaben{}, 0.02);
+    const Zeitvorgaben grenzen = skaliert(Zeitvorgaben{}, 0.2);
+    z.verbindungsAufbau = grenzen.verbindungsAufbau;
+    z.antwortFrist = grenzen.antwortFrist;
+    z.stillstand = grenzen.stillstand;
+    setzeZeitvorgaben(z);
     aendereEinstellungen([&](Einstellungen& e) {
       e.HostName = server.host();
       e.Port = std::stoi(server.port());
@@ -239,6 +247,9 @@ TEST_F(LaufITest, StallMidBodyRestartsTheRowAndTheFileStillDecodes) {
   stau.nachBytes = 3000;
   stau.mal = 1;
   server.regel("BODY", stau);
+  Zeitvorgaben z = zeitvorgaben();
+  z.stillstand = Millis(1000);  // well below the reply limit, which would end the stall too
+  setzeZeitvorgaben(z);
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();
   EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);

@@ -3,7 +3,8 @@
 namespace zelvarin::core {
 
 void Laufzustand::stoppen(int wert) {
-  if (!DownloadGestoppt()) DownloadStatus = wert;
+  int laeuft = kDownloadLaeuft;
+  DownloadStatus.compare_exchange_strong(laeuft, wert);
 }
 
 void Laufzustand::zuruecksetzen() {

@@ -56,8 +56,8 @@ class Laufzustand {
 
   ItemVerweis AktuellesItem;
 
-  // A stop value, unless the run is stopped already (the first reason
-  // stands).
+  // A stop value, unless the run is stopped already: the first reason
+  // stands (one atomic step).
   void stoppen(int wert = kDownloadStopp);
   // Every member back to its first value (0, false, no entry).
   void zuruecksetzen();

@@ -130,7 +130,8 @@ class LeitungsPool {
   // Starts the watchdog that connects every flagged line one after the
   // other and acknowledges pauses. When no line can be connected it ends and
   // calls `keineLeitung` on its own thread (before its end can be seen);
-  // the run then stops with the download state "no line" (4).
+  // the run then stops with the download state "no line" (4), unless it is
+  // stopping already.
   virtual void watchdogStarten(std::function<void()> keineLeitung = {}) = 0;
   // Starts the connection watch: a receiving line that makes no progress
   // for the stall time aborts all lines and reports the lost connection

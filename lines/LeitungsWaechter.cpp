@@ -112,6 +112,16 @@ void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core:
   if (debug()) core::StatusMelden("");
 }
 
+bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindung& ohneVerbindung) {
+  for (std::size_t i = 0; i < leitungen.size(); ++i) {
+    const Leitung& l = *leitungen[i];
+    // Lines without a client keep their flag from the line reset.
+    if (!l.zustand().neuVerbinden.load()) return false;
+    if (l.hatKlient() && !ohneVerbindung[i]) return false;
+  }
+  return true;
+}
+
 WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf) {
   // The request count of each line at the watchdog's last attempt on it: a
   // line it could not connect is not tried again before the next pass.
@@ -158,7 +168,7 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
         // one. A line flagged again by a failed article after it connected
         // is not among them, nor is one whose aborted download may still be
         // returning on its client (it waits until that has).
-        std::array<bool, core::kMaxLeitungen> ohneVerbindung{};
+        OhneVerbindung ohneVerbindung{};
         for (int n = 1; n <= core::kMaxLeitungen; ++n) {
           const auto i = static_cast<std::size_t>(n - 1);
           Leitung& l = *leitungen[i];
@@ -180,14 +190,7 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
             }
           }
         }
-        if (vollstaendig) {
-          // Lines without a client keep their flag from the line reset.
-          bool keineLeitung = true;
-          for (std::size_t i = 0; i < leitungen.size(); ++i)
-            keineLeitung = keineLeitung && leitungen[i]->zustand().neuVerbinden.load() &&
-                           (ohneVerbindung[i] || !leitungen[i]->hatKlient());
-          if (keineLeitung) return WaechterEnde::KeineLeitung;
-        }
+        if (vollstaendig && keineLeitungVerbindbar(leitungen, ohneVerbindung)) return WaechterEnde::KeineLeitung;
         pause = lauf.LeitungenPause.load();
       }
       lauf.LeitungenPauseBestaetigt = true;

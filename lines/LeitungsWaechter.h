@@ -23,6 +23,17 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 // stops or the watchdog is told to end.
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf);
 
+// Per line, whether the watchdog's pass found it unable to connect: its
+// reconnect failed and nothing asked for another since, or it waits out its
+// back-off without progress.
+using OhneVerbindung = std::array<bool, core::kMaxLeitungen>;
+
+// The watchdog's judgement after a full pass: no line can be connected when
+// every line is flagged for reconnection and every line with a client is
+// among those the pass found unable to connect. A line flagged anew after it
+// connected (the run's line reset, a fault of its article) has not failed.
+bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindung& ohneVerbindung);
+
 // Why the watchdog ended.
 enum class WaechterEnde { Gestoppt, KeineLeitung };
 

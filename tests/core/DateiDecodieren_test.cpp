@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 
+#include "core/Ereignisse.h"
 #include "core/Laufzustand.h"
 #include "core/Hilfsfunktionen.h"
-#include "core/Oberflaeche.h"
 #include "core/UUCode.h"
 #include "core/ZeitThread.h"
 #include "support/Dateien.h"

@@ -97,9 +97,8 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   TTransferListe tausend;
   for (int i = 0; i < 1000; ++i) tausend.Add(zeile("z" + std::to_string(i), 1));
   Statusleiste wachLeiste;
-  FestplattenWache::Umgebung u;
-  u.freierPlatz = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1234567ull << 20); };
-  FestplattenWache wache(tausend, wachLeiste, lauf, u);
+  FestplattenWache wache(tausend, wachLeiste, lauf,
+                         [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1234567ull << 20); });
   wache.FestplattePruefen();
 
   // A check run over 12345 parts, two of whose heads are missing.
@@ -109,13 +108,11 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   pruefListe.Add(pruefZeile);
   test::FakeLeitungsPool pruefPool;
   pruefPool.setzeVerhalten([](int, const ArtikelAuftrag&) { return ArtikelErgebnis::KopfFehlt; });
-  std::vector<std::string> pruefHinweise;
-  LaufUmgebung pruefUmgebung;
-  pruefUmgebung.statusleiste.trayHinweis = [&](const std::string& h) {
-    if (h.starts_with("Anzahl")) pruefHinweise.push_back(h);
-  };
-  DownloadCenter pruefung(pruefListe, pruefPool, pruefUmgebung);
+  DownloadCenter pruefung(pruefListe, pruefPool);
   pruefung.PruefungStarten();
+  std::vector<std::string> pruefHinweise;
+  for (const auto& h : ui->trayHinweise())
+    if (h.starts_with("Anzahl")) pruefHinweise.push_back(h);
   ASSERT_EQ(pruefHinweise.size(), 1u);
 
   struct Fall {
@@ -157,9 +154,9 @@ TEST_F(ZeitThreadTest, StoppingJoinsAndResetsThePanels) {
 class FestplattenTest : public test::LaufTest {
  protected:
   FestplattenWache wache(std::uint64_t freiMB) {
-    FestplattenWache::Umgebung u;
-    u.freierPlatz = [freiMB](const std::filesystem::path&) { return std::optional<std::uint64_t>(freiMB << 20); };
-    return FestplattenWache(liste, leiste, lauf, u);
+    return FestplattenWache(liste, leiste, lauf, [freiMB](const std::filesystem::path&) {
+      return std::optional<std::uint64_t>(freiMB << 20);
+    });
   }
   TTransferListe liste;
   Statusleiste leiste;
@@ -191,6 +188,7 @@ TEST_F(FestplattenTest, OneHundredMegabytesStopsAFetchOnlyWhileARowIsFetched) {
   w.FestplattePruefen();
   EXPECT_EQ(lauf.DownloadStatus.load(), kDownloadStopp);
   EXPECT_TRUE(lauf.FestplatteVoll.load());
+  EXPECT_EQ(ui->phasen(), std::vector<LaufPhase>{LaufPhase::Stoppt});
   auto s = ui->statusTexte();
   EXPECT_EQ(std::count(s.begin(), s.end(), "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"), 1);
 
@@ -207,12 +205,10 @@ TEST_F(FestplattenTest, FullCacheDriveKeepsTheFlagWhileTheDownloadDriveHasRoom) 
   // The run reads the flag while the watch works; every moment of a tick
   // after the stop must show it set.
   std::vector<bool> gesehen;
-  FestplattenWache::Umgebung u;
-  u.freierPlatz = [&](const std::filesystem::path& ordner) {
+  FestplattenWache w(liste, leiste, lauf, [&](const std::filesystem::path& ordner) {
     gesehen.push_back(lauf.FestplatteVoll.load());
     return std::optional<std::uint64_t>((ordner == cache() ? 50ull : 1000ull) << 20);
-  };
-  FestplattenWache w(liste, leiste, lauf, u);
+  });
   w.FestplattePruefen();
   ASSERT_TRUE(lauf.FestplatteVoll.load());
   EXPECT_EQ(lauf.DownloadStatus.load(), kDownloadStopp);

@@ -14,8 +14,8 @@
 #include "core/Cacheablage.h"
 #include "core/Laufzustand.h"
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/Logging.h"
-#include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "support/TempDir.h"
@@ -181,7 +181,7 @@ class LeitungenTest : public ::testing::Test {
 
   // What the run does when the watchdog reports that no line connects.
   std::function<void()> keineLeitung() {
-    return [l = lauf] { l->DownloadStatus = core::kDownloadKeineLeitung; };
+    return [l = lauf] { l->stoppen(core::kDownloadKeineLeitung); };
   }
 
   bool teilDateiUebrig() const {

@@ -7,8 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,6 @@ namespace zelvarin::test {
 
 class LaufTest : public ::testing::Test {
  protected:
-  LaufTest() {
-    // Every status a row shows, as the view would redraw it.
-    umgebung.zeileNeuZeichnen = [this](const core::TransferItemPtr& z) {
-      std::lock_guard lock(verlaufMutex_);
-      verlauf_[z->Name()].push_back(z->Status());
-    };
-  }
   void SetUp() override {
     vorher_ = core::zeitvorgaben();
     core::setzeZeitvorgaben(core::skaliert(core::Zeitvorgaben{}, 0.01));
@@ -82,14 +74,24 @@ class LaufTest : public ::testing::Test {
     return n;
   }
 
-  std::vector<core::ItemStatus> statusVon(const std::string& name) {
-    std::lock_guard lock(verlaufMutex_);
-    return verlauf_[name];
-  }
+  // Every status row `name` showed, as the view would redraw it.
+  std::vector<core::ItemStatus> statusVon(const std::string& name) const { return ui->zeilenStatus(name); }
   std::vector<std::string> dialogTexte() const {
     std::vector<std::string> t;
     for (const auto& d : ui->dialoge()) t.push_back(d.text);
     return t;
+  }
+  // The last status the row showed and the text of the last dialog; none or
+  // empty when there was none, so a failed run fails the check instead of
+  // the test.
+  std::optional<core::ItemStatus> letzterStatus(const std::string& name) {
+    const auto verlauf = statusVon(name);
+    if (verlauf.empty()) return std::nullopt;
+    return verlauf.back();
+  }
+  std::string letzterDialog() const {
+    const auto texte = dialogTexte();
+    return texte.empty() ? std::string() : texte.back();
   }
 
   ScopedHome home;
@@ -98,8 +100,6 @@ class LaufTest : public ::testing::Test {
 
  private:
   core::Zeitvorgaben vorher_;
-  std::mutex verlaufMutex_;
-  std::map<std::string, std::vector<core::ItemStatus>> verlauf_;
 };
 
 }  // namespace zelvarin::test

@@ -5,6 +5,7 @@
 #include <locale>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/text.h"
 
@@ -130,6 +131,44 @@ void TTransferListe::Clear() {
     m_Namen.clear();
     m_Selektiert.clear();
   }
+}
+
+void TTransferListe::Umordnen(const std::vector<TransferItemPtr>& reihenfolge) {
+  std::lock_guard lock(m_Lock);
+  std::unordered_map<const TTransferListeItem*, std::size_t> position;
+  position.reserve(m_Zeilen.size());
+  for (std::size_t i = 0; i < m_Zeilen.size(); ++i) position.emplace(m_Zeilen[i].item.get(), i);
+  std::vector<Zeile> neu;
+  neu.reserve(m_Zeilen.size());
+  std::vector<bool> genommen(m_Zeilen.size(), false);
+  for (const auto& row : reihenfolge) {
+    const auto it = position.find(row.get());
+    if (it == position.end() || genommen[it->second]) continue;
+    genommen[it->second] = true;
+    neu.push_back(std::move(m_Zeilen[it->second]));
+  }
+  for (std::size_t i = 0; i < m_Zeilen.size(); ++i)
+    if (!genommen[i]) neu.push_back(std::move(m_Zeilen[i]));
+  m_Zeilen.swap(neu);
+}
+
+void TTransferListe::Entfernen(const std::vector<TransferItemPtr>& zeilen) {
+  std::unordered_set<const TTransferListeItem*> weg;
+  weg.reserve(zeilen.size());
+  for (const auto& row : zeilen) weg.insert(row.get());
+  std::vector<Zeile> entfernt;  // rows are released outside the lock
+  std::lock_guard lock(m_Lock);
+  std::vector<Zeile> bleiben;
+  bleiben.reserve(m_Zeilen.size());
+  for (auto& z : m_Zeilen) {
+    if (weg.contains(z.item.get())) {
+      schluesselEntfernen(z.schluessel);
+      entfernt.push_back(std::move(z));
+    } else {
+      bleiben.push_back(std::move(z));
+    }
+  }
+  m_Zeilen.swap(bleiben);
 }
 
 int TTransferListe::BereitsHerunterGeladen() const {

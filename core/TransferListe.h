@@ -51,6 +51,13 @@ class TTransferListe {
   void Move(int von, int nach);
   // Removes every row and empties the selection names.
   void Clear();
+  // Puts the rows in the order of `reihenfolge` in one step (the view's moves
+  // of many rows): the listed rows that are still in the list come first, in
+  // that order, then any row the caller did not list, in its old order.
+  void Umordnen(const std::vector<TransferItemPtr>& reihenfolge);
+  // Removes the given rows in one pass (the view's deletes of many rows); the
+  // others keep their order. Rows not in the list are ignored.
+  void Entfernen(const std::vector<TransferItemPtr>& zeilen);
 
   int BereitsHerunterGeladen() const;
   void SetBereitsHerunterGeladen(int n);

@@ -76,6 +76,9 @@ class TTransferListe {
   int GetSelektiertCount() const;
   std::string GetSelektiert(int nameIndex) const;
   bool IstSelektiert(std::string_view name) const;
+  // The positions of the rows whose name is among the selection names, in
+  // ascending order (the view selects them again after a sort or a move).
+  std::vector<int> SelektierteIndizes() const;
 
   // Status changes and queries.
   void SetDownListeAufStatus(ItemStatus uStatus);
@@ -106,6 +109,10 @@ class TTransferListe {
   // Rows whose status is one of `status` (or, with `ohne`, none of them).
   int zaehlen(std::initializer_list<ItemStatus> status, bool ohne = false) const;
   std::int64_t teileSumme(bool nurOffene) const;
+  // The sorted order of a sort by a text or a number column, as the old
+  // positions in their new order. Called with the list's lock held.
+  std::vector<std::uint32_t> textOrdnung(Spalte spalte, bool reihenfolge) const;
+  std::vector<std::uint32_t> zahlOrdnung(Spalte spalte, bool reihenfolge) const;
 
   mutable std::mutex m_Lock;
   std::vector<Zeile> m_Zeilen;

@@ -10,12 +10,10 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "app/transfer/FortschrittDelegate.h"
 #include "app/transfer/Reihenfolge.h"
 #include "app/transfer/TransferModell.h"
-#include "platform/text.h"
 
 namespace zelvarin::app {
 
@@ -92,16 +90,9 @@ void TransferAnsicht::namenAusAnsicht() {
 }
 
 void TransferAnsicht::auswahlAusNamen() {
-  const core::TTransferListe& liste = modell_.liste();
-  const int n = liste.GetSelektiertCount();
-  std::vector<int> zeilen;
-  if (n > 0) {
-    std::unordered_set<std::string> namen;
-    namen.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) namen.insert(text::asciiUpper(liste.GetSelektiert(i)));
-    for (int z = 0; z < modell_.rowCount(); ++z)
-      if (namen.contains(text::asciiUpper(modell_.item(z)->Name()))) zeilen.push_back(z);
-  }
+  // The table shows the list's rows in the list's order, so the list's
+  // positions are the view's rows.
+  const std::vector<int> zeilen = modell_.liste().SelektierteIndizes();
   namenFolgen_ = false;
   zeilenWaehlen(zeilen);
   namenFolgen_ = true;

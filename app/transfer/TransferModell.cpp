@@ -170,13 +170,20 @@ int TransferModell::aktualisieren() {
   const LaufZustand lauf = lauf_();
   std::vector<std::pair<int, int>> zellen;  // (row, column)
   for (std::size_t i = 0; i < zeilen_.size(); ++i) {
-    Zeile& alt = zeilen_[i];
-    Zeile neu = erfassen(alt.item, lauf);
+    Zeile& z = zeilen_[i];
+    const core::TTransferListeItem& row = *z.item;
+    const core::ItemStatus status = row.Status();
+    const Fuellung f = fuellung(row, lauf);
+    const bool balken = f == Fuellung::Balken;
+    const int position = balken ? row.FortschrittPosition() : 0;
+    const int maximum = balken ? row.FortschrittMax() : 0;
     const int r = static_cast<int>(i);
-    if (neu.status != alt.status) zellen.emplace_back(r, Status);
-    if (neu.fuellung != alt.fuellung || neu.position != alt.position || neu.maximum != alt.maximum)
-      zellen.emplace_back(r, Fortschritt);
-    alt = std::move(neu);
+    if (status != z.status) zellen.emplace_back(r, Status);
+    if (f != z.fuellung || position != z.position || maximum != z.maximum) zellen.emplace_back(r, Fortschritt);
+    z.status = status;
+    z.fuellung = f;
+    z.position = position;
+    z.maximum = maximum;
   }
   zellenMelden(zellen);
   return static_cast<int>(zellen.size());

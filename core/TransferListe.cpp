@@ -201,7 +201,7 @@ void TTransferListe::SetBereitsHerunterGeladen(int n) {
   m_BereitsHerunterGeladen = n;
 }
 
-void TTransferListe::TransferlisteSortieren(int uIndex, bool reihenfolge) {
+std::vector<std::uint32_t> TTransferListe::TransferlisteSortieren(int uIndex, bool reihenfolge) {
   const auto spalte = static_cast<Spalte>(uIndex);
   std::lock_guard lock(m_Lock);
   std::vector<std::uint32_t> ordnung;
@@ -213,12 +213,13 @@ void TTransferListe::TransferlisteSortieren(int uIndex, bool reihenfolge) {
     case Spalte::Teile:
     case Spalte::Groesse:
     case Spalte::Datum: ordnung = zahlOrdnung(spalte, reihenfolge); break;
-    default: return;  // every row equal: the order stays
+    default: return {};  // every row equal: the order stays
   }
   std::vector<Zeile> neu;
   neu.reserve(m_Zeilen.size());
   for (const std::uint32_t i : ordnung) neu.push_back(std::move(m_Zeilen[i]));
   m_Zeilen.swap(neu);
+  return ordnung;
 }
 
 std::vector<std::uint32_t> TTransferListe::textOrdnung(Spalte spalte, bool reihenfolge) const {

@@ -63,8 +63,10 @@ class TTransferListe {
   void SetBereitsHerunterGeladen(int n);
 
   // Sorts by a view column; `reihenfolge` reverses. Equal rows keep their
-  // order, and every row stays in the list exactly once.
-  void TransferlisteSortieren(int uIndex, bool reihenfolge);
+  // order, and every row stays in the list exactly once. Returns the old
+  // positions in their new order (empty when the column leaves the order),
+  // so a view can reorder what it holds without reading the rows again.
+  std::vector<std::uint32_t> TransferlisteSortieren(int uIndex, bool reihenfolge);
   // Removes the rows whose status is "Download erfolgreich", with their
   // selection names.
   void TransferlisteAufraeumen();

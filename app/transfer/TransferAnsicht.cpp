@@ -101,8 +101,7 @@ void TransferAnsicht::auswahlAusNamen() {
 void TransferAnsicht::sortieren(int spalte) {
   TransferlisteReihenfolge_ = !TransferlisteReihenfolge_;
   setUpdatesEnabled(false);
-  modell_.liste().TransferlisteSortieren(spalte, TransferlisteReihenfolge_);
-  modell_.neuLaden();
+  modell_.umgeordnet(modell_.liste().TransferlisteSortieren(spalte, TransferlisteReihenfolge_));
   setUpdatesEnabled(true);
 }
 

@@ -146,6 +146,21 @@ void TransferModell::neuLaden() {
   emit neuAufgebaut();
 }
 
+void TransferModell::umgeordnet(const std::vector<std::uint32_t>& alt) {
+  if (alt.empty()) return;
+  if (alt.size() != zeilen_.size() || static_cast<int>(alt.size()) != liste_.Count()) {
+    neuLaden();
+    return;
+  }
+  beginResetModel();
+  std::vector<Zeile> neu;
+  neu.reserve(zeilen_.size());
+  for (const std::uint32_t i : alt) neu.push_back(std::move(zeilen_[i]));
+  zeilen_.swap(neu);
+  endResetModel();
+  emit neuAufgebaut();
+}
+
 void TransferModell::listeGeaendert() {
   auto items = liste_.Items();
   bool nurAngehaengt = items.size() >= zeilen_.size();

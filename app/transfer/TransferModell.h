@@ -65,6 +65,11 @@ class TransferModell : public QAbstractTableModel {
   void listeGeaendert();
   // Rebuilds the table from the list.
   void neuLaden();
+  // The list was reordered: `alt` holds the old positions in their new order
+  // (as the list's sort returns them). Rebuilds the table without reading
+  // the rows again; falls back to `neuLaden` when the table did not hold the
+  // list's rows any more.
+  void umgeordnet(const std::vector<std::uint32_t>& alt);
   // A row's status or progress may have changed: repaint at the next tick.
   void zeilenGeaendert();
   // The tick: compares what each row shows with what it showed and reports

@@ -18,6 +18,7 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 TransferModell::TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf, QObject* eltern)
     : QAbstractTableModel(eltern), liste_(liste), lauf_(std::move(lauf)), heute_([] { return QDate::currentDate(); }) {
+  if (!lauf_) lauf_ = EngineLaufZustand;
   takt_.setSingleShot(true);
   takt_.setInterval(kAktualisierungMs);
   connect(&takt_, &QTimer::timeout, this, [this] { aktualisieren(); });

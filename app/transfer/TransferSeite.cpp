@@ -11,6 +11,7 @@
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferBearbeitung.h"
 #include "app/transfer/TransferModell.h"
+#include "core/NzbImport.h"
 
 namespace zelvarin::app {
 
@@ -18,6 +19,8 @@ TransferSeite::TransferSeite(core::TTransferListe& liste, Rueckfragen& fragen, O
     : QWidget(eltern) {
   setObjectName(QStringLiteral("TabSheet5"));
   setAccessibleName(QStringLiteral("Transferliste"));
+  if (!optionen.nzbImportieren)
+    optionen.nzbImportieren = [&liste](const std::filesystem::path& datei) { core::NZBLaden(liste, datei); };
   modell_ = new TransferModell(liste, std::move(optionen.lauf), this);
   ansicht_ = new TransferAnsicht(*modell_, this);
   bearbeitung_ = new TransferBearbeitung(*ansicht_, fragen, this);

@@ -36,7 +36,8 @@ class TransferSeite : public QWidget {
  public:
   struct Optionen {
     // The NZB import of one file, for browser downloads (the window's own,
-    // with its locking and statistics).
+    // with its locking and statistics); by default the plain import into
+    // the list.
     std::function<void(const std::filesystem::path&)> nzbImportieren;
     LaufZustandQuelle lauf = EngineLaufZustand;
   };

@@ -1,16 +1,20 @@
 #include "core/DownloadCenter.h"
 
-#include <cmath>
+#include <unistd.h>
+
+#include <array>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/DateiDecodieren.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
+#include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
 #include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
-#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace {
@@ -20,6 +24,17 @@ bool ordnerAnlegen(const std::string& ordner) {
   if (std::filesystem::is_directory(ordner, fehler)) return true;
   std::filesystem::create_directories(ordner, fehler);
   return std::filesystem::is_directory(ordner, fehler);
+}
+
+// A folder that exists may still take no file (read-only, no permission):
+// the run would then fetch articles it cannot keep.
+bool ordnerBeschreibbar(const std::string& ordner) {
+  std::filesystem::path probe;
+  const int fd = NeueTempDatei(ordner, probe);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
 }
 
 }  // namespace
@@ -43,8 +58,8 @@ DownloadCenter::~DownloadCenter() {
   dispatcher_.reset();
 }
 
-void DownloadCenter::DownloadStarten() { lauf(Funktion::Download); }
-void DownloadCenter::PruefungStarten() { lauf(Funktion::Pruefung); }
+Laufende DownloadCenter::DownloadStarten() { return lauf(Funktion::Download); }
+Laufende DownloadCenter::PruefungStarten() { return lauf(Funktion::Pruefung); }
 
 void DownloadCenter::DownloadAbbrechen() {
   DownloadStatus = kDownloadStopp;
@@ -68,6 +83,12 @@ void DownloadCenter::dialog(const std::string& text, bool warnung) {
   oberflaeche()->dialog(d);
 }
 
+bool DownloadCenter::startFehler(const std::string& text) {
+  ende_ = {Laufende::Art::NichtGestartet, text};
+  dialog(text);
+  return false;
+}
+
 void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { rufe(umgebung_.zeileNeuZeichnen, item); }
 
 std::string DownloadCenter::teileRest() const {
@@ -88,7 +109,7 @@ std::string DownloadCenter::pruefErgebnisBilden() {
 
 void DownloadCenter::StatistikAktualisieren() {
   const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
-  leiste_.panel(kPanelGroesse, text::formatTausender(static_cast<std::int64_t>(std::nearbyint(mb))) + " MB");
+  leiste_.panel(kPanelGroesse, MegabyteText(mb));
   if (Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
 }
 
@@ -110,40 +131,35 @@ void DownloadCenter::StatusNachPruefungZuruecksetzen() {
 }
 
 bool DownloadCenter::startPruefungen(bool pruefung) {
-  if (liste_.Count() == 0) {
-    dialog("Kein Downloadauftrag vorhanden.");
-    return false;
-  }
+  if (liste_.Count() == 0) return startFehler("Kein Downloadauftrag vorhanden.");
   if (!pruefung) rufe(umgebung_.automatischSpeichern);
-  if (!liste_.PruefenObWartenderDownloadAuftrag()) {
-    dialog("Kein wartender Downloadauftrag vorhanden.");
-    return false;
-  }
+  if (!liste_.PruefenObWartenderDownloadAuftrag()) return startFehler("Kein wartender Downloadauftrag vorhanden.");
   const auto e = einstellungen();
-  if (e->DownloadVerzeichnis.empty()) {
-    dialog("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
-    return false;
-  }
-  if (!ordnerAnlegen(e->DownloadVerzeichnis)) {
-    dialog("Das Download Verzeichnis konnte nicht angelegt werden !");
-    return false;
-  }
-  if (!ordnerAnlegen(e->CacheVerzeichnis)) {
-    dialog("Das Cache Verzeichnis konnte nicht angelegt werden !");
-    return false;
-  }
+  if (e->DownloadVerzeichnis.empty())
+    return startFehler("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
+  if (!ordnerAnlegen(e->DownloadVerzeichnis))
+    return startFehler("Das Download Verzeichnis konnte nicht angelegt werden !");
+  if (!ordnerAnlegen(e->CacheVerzeichnis)) return startFehler("Das Cache Verzeichnis konnte nicht angelegt werden !");
+  // A check run writes nothing.
+  if (pruefung) return true;
+  if (!ordnerBeschreibbar(e->DownloadVerzeichnis))
+    return startFehler("In das Download Verzeichnis kann nicht geschrieben werden !");
+  if (!ordnerBeschreibbar(e->CacheVerzeichnis))
+    return startFehler("In das Cache Verzeichnis kann nicht geschrieben werden !");
   return true;
 }
 
 void DownloadCenter::gaugeSetzen() {
-  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
-  if (einstellungen()->DownloadCenter == "1") {
+  const bool aufraeumen = einstellungen()->DownloadCenter == "1";
+  if (aufraeumen) {
+    // The removed rows count as already downloaded: the maximum stays, and
+    // the position is the maximum minus the rows still to do.
     liste_.TransferlisteAufraeumen();
     rufe(umgebung_.listeNeuAufbauen);
-    leiste_.gauge(0, maximum, maximum - liste_.GetAuftraegeCount());
-  } else {
-    leiste_.gauge(0, maximum, liste_.GetPruefGesamtProgressBleiben());
   }
+  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
+  const int position = aufraeumen ? maximum - liste_.GetAuftraegeCount() : liste_.GetPruefGesamtProgressBleiben();
+  leiste_.gauge(0, maximum, position);
 }
 
 void DownloadCenter::stopFlagsSetzen() {
@@ -158,9 +174,10 @@ void DownloadCenter::hilfsthreadsBeenden() {
   festplatte_.beenden();
 }
 
-void DownloadCenter::lauf(Funktion funktion) {
+Laufende DownloadCenter::lauf(Funktion funktion) {
   const bool pruefung = funktion == Funktion::Pruefung;
-  if (!startPruefungen(pruefung)) return;
+  ende_ = {};
+  if (!startPruefungen(pruefung)) return ende_;
 
   // A dispatcher of an earlier, stopped run may still wait for its lines;
   // its end must not be taken for the end of this run's first row.
@@ -169,6 +186,7 @@ void DownloadCenter::lauf(Funktion funktion) {
 
   rufe(umgebung_.abbrechenKnopf, true);
   Verbindungsabbruch = false;
+  SchreibenFehlgeschlagen = false;
   {
     std::lock_guard lock(mutex_);
     pruefFehlerGesamt_ = 0;
@@ -188,18 +206,19 @@ void DownloadCenter::lauf(Funktion funktion) {
   for (int n = tarifLeitungen_ + 1; n <= kMaxLeitungen && !ueberzaehlig; ++n) ueberzaehlig = pool_.stand(n).vorhanden;
   if (!pruefung || ueberzaehlig) pool_.alleFreigeben();
   for (int n = 1; n <= tarifLeitungen_; ++n) pool_.erstellen(n);
+  // A check run connects its lines itself first: its watchdog starts resting.
+  if (pruefung) pool_.pausieren(true);
   pool_.watchdogStarten();
 
   for (;;) {  // restart point
     rufe(umgebung_.steuerelementeSperren, true);
     rufe(umgebung_.kontoFelderSperren, true);
-    if (pruefung)
-      for (int n = 1; n <= tarifLeitungen_; ++n) pool_.verbinden(n);
+    const LeitungsMenge verbunden = pruefung ? leitungenVerbinden() : LeitungsMenge{};
     rufe(umgebung_.tarifAktualisieren);
     StatusMelden(pruefung ? "Beginne mit dem Prüfen der ausgewählten Dateien..."
                           : "Beginne mit dem Download der ausgewählten Dateien...");
     StatusMelden("");
-    pool_.leitungsstatusZuruecksetzen();
+    pool_.leitungsstatusZuruecksetzen(verbunden);
     rufe(umgebung_.trayAnimation, true);
     gaugeSetzen();
     if (pruefung) {
@@ -229,8 +248,35 @@ void DownloadCenter::lauf(Funktion funktion) {
     } else {
       normalesEnde(pruefung);
     }
-    return;
+    return ende_;
   }
+}
+
+// The check run connects its lines itself, side by side, and the line reset
+// leaves the connected ones as they are: a login costs a server like INN a
+// process and a password check (a TLS handshake on top), so 20 lines logged
+// in one after the other, and then each once more by the watchdog, took
+// longer than checking every head.
+LeitungsMenge DownloadCenter::leitungenVerbinden() {
+  // No row runs yet, so the watchdog rests meanwhile, as between rows (it
+  // may still be ending a reconnect); else it would connect the same lines.
+  pool_.pausieren(true);
+  pool_.pauseBestaetigungAbwarten();
+  std::array<bool, kMaxLeitungen> ok{};
+  {
+    std::vector<std::jthread> verbinder;
+    for (int n = 1; n <= tarifLeitungen_; ++n) {
+      const auto i = static_cast<std::size_t>(n - 1);
+      try {
+        verbinder.emplace_back([this, n, &ok, i] { ok[i] = pool_.verbinden(n); });
+      } catch (const std::system_error&) {
+        ok[i] = pool_.verbinden(n);  // no thread to be had: this line here
+      }
+    }
+  }
+  LeitungsMenge verbunden;
+  for (std::size_t i = 0; i < ok.size(); ++i) verbunden.set(i, ok[i]);
+  return verbunden;
 }
 
 DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item, bool pruefung) {
@@ -288,11 +334,14 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
     return Ausgang::Stopp;
   }
 
-  if (pruefung)
+  if (pruefung) {
     zeileBeurteilen(item);
-  else
-    zeileDecodieren(item);
-  return Ausgang::Fertig;
+    return Ausgang::Fertig;
+  }
+  zeileDecodieren(item);
+  // A decode that could not write its file stops the job; the row waits
+  // again with its cache, so the next run decodes it without fetching.
+  return SchreibenFehlgeschlagen.load() ? Ausgang::Stopp : Ausgang::Fertig;
 }
 
 void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
@@ -360,20 +409,25 @@ void DownloadCenter::DownloadBeenden(int art) {
       item->SetFortschrittPosition(0);
       zeileNeuZeichnen(item);
     }
-    if (FestplatteVoll.load()) {
+    if (FestplatteVoll.load() || SchreibenFehlgeschlagen.load()) {
       text = "Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !";
       warnung = true;
+      ende_.art = Laufende::Art::FestplatteVoll;
     } else {
       text = "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. "
              "Einfach den Download erneut starten...";
+      ende_.art = Laufende::Art::Unterbrochen;
     }
   } else if (art == 1) {
+    ende_.art = Laufende::Art::Unterbrochen;
     Pruefmodus = false;
     StatistikAktualisieren();
     text = "Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden.";
   } else {
+    ende_.art = Laufende::Art::KeineVerbindung;
     text = "Es konnte keine Verbindung zu den Usenetservern hergestellt werden. Der Download wurde abgebrochen !";
   }
+  ende_.meldung = text;
   StatusMelden(text);
   dialog(text, warnung);
   rufe(umgebung_.steuerelementeSperren, false);
@@ -391,7 +445,8 @@ void DownloadCenter::StandbyBeenden() {
   StatusanzeigeZuruecksetzen();
   pool_.fehlerzaehlerZuruecksetzen();
   rufe(umgebung_.steuerelementeSperren, false);
-  StatusMelden("Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !");
+  ende_ = {Laufende::Art::Standby, "Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !"};
+  StatusMelden(ende_.meldung);
   StatusMelden("");
   hilfsthreadsBeenden();
 }
@@ -411,6 +466,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     const std::string ergebnis = pruefErgebnisBilden();
     StatusMelden(ergebnis);
     StatusMelden("");
+    ende_ = {Laufende::Art::Fertig, ergebnis};
     dialog(ergebnis);
     StatusNachPruefungZuruecksetzen();
     AktuellesItem.reset();
@@ -428,6 +484,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
         "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?";
     StatusMelden(frage);
     StatusMelden("");
+    ende_ = {Laufende::Art::Fertig, frage};
     Dialog d;
     d.art = Dialog::Art::Frage;
     d.titel = "Download beendet...";
@@ -441,6 +498,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
       }
     }
   } else {
+    ende_ = {Laufende::Art::Fertig, {}};
     rufe(umgebung_.herunterfahren);
     StatusMelden("");
   }

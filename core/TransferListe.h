@@ -68,7 +68,9 @@ class TTransferListe {
   // so a view can reorder what it holds without reading the rows again.
   std::vector<std::uint32_t> TransferlisteSortieren(int uIndex, bool reihenfolge);
   // Removes the rows whose status is "Download erfolgreich", with their
-  // selection names.
+  // selection names, and counts them into BereitsHerunterGeladen, so the
+  // total gauge of a run (rows not deactivated plus that count) keeps its
+  // maximum while finished rows leave the list.
   void TransferlisteAufraeumen();
 
   // Selection names (the names of the rows chosen in the view).

@@ -55,10 +55,14 @@ class Statusleiste {
   std::string hinweis_;
 };
 
-// "ca. 300,0 KB/s" for the summed speed of the lines.
+// "ca. 1234,6 KB/s" for the summed speed of the lines: one decimal, no
+// thousands separator.
 std::string GeschwindigkeitText(double kbProSekunde);
 // "ca. 0 Std. 2 min." for `bytes` still to fetch at `kbProSekunde` (> 0).
 std::string RestlaufzeitText(double bytes, double kbProSekunde);
+// "1.235 MB": whole megabytes with thousands separators (size and free-space
+// panels).
+std::string MegabyteText(double megabyte);
 
 // Every speed period: sums the lines' speeds, estimates the remaining time of
 // the job and shows both. Ends when `ZeitRechnungStop` is set or `beenden` is
@@ -121,5 +125,17 @@ class FestplattenWache {
   std::condition_variable cv_;
   bool stop_ = false;
 };
+
+// The folders a run writes into.
+enum class SchreibOrdner { Download, Cache };
+
+// A write into `datei` (in folder `ordner`) failed with
+// errno `fehler`. When the drive takes nothing more (full, over quota, an I/O
+// error, read-only, file too large), fetching or decoding on would fail the
+// same way and fetch the same articles again, so the running job stops as
+// when the disk watch finds no room: the folder's no-space text is shown once,
+// the run ends with its disk-full message, and what is cached stays. The cause
+// goes to the error log. Other errors change nothing. Any thread.
+void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler);
 
 }  // namespace zelvarin::core

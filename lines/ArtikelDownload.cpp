@@ -11,6 +11,7 @@
 #include "core/Direktausgabe.h"
 #include "core/Downloadstatus.h"
 #include "core/Logging.h"
+#include "core/ZeitThread.h"
 #include "core/Zeitvorgaben.h"
 #include "lines/MimeKopfZiel.h"
 #include "lines/StatusAuswerten.h"
@@ -29,8 +30,11 @@ class CacheSchreiber : public NntpZiel {
  public:
   CacheSchreiber(fs::path teil, fs::path ziel) : teil_(std::move(teil)), ziel_(std::move(ziel)) {
     fd_ = ::open(teil_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-      throw std::system_error(errno, std::generic_category(), "Die Datei " + teil_.string() + " kann nicht angelegt werden");
+    if (fd_ < 0) {
+      const int fehler = errno;
+      core::SchreibfehlerMelden(core::SchreibOrdner::Cache, teil_, fehler);
+      throw std::system_error(fehler, std::generic_category(), "Die Datei " + teil_.string() + " kann nicht angelegt werden");
+    }
     sammel_.reserve(kSammelGrenze);
   }
   ~CacheSchreiber() { verwerfen(); }
@@ -53,11 +57,12 @@ class CacheSchreiber : public NntpZiel {
   std::optional<std::uint64_t> uebernehmen() {
     if (fd_ < 0) return std::nullopt;
     leeren();
-    const bool ok = ::close(fd_) == 0 && !fehler_;
+    if (::close(fd_) != 0) fehlgeschlagen(errno);
     fd_ = -1;
     std::error_code ec;
-    if (ok) fs::rename(teil_, ziel_, ec);
-    if (!ok || ec) {
+    if (!fehler_) fs::rename(teil_, ziel_, ec);
+    if (ec) fehlgeschlagen(ec.value());
+    if (fehler_) {
       fs::remove(teil_, ec);
       return std::nullopt;
     }
@@ -87,12 +92,19 @@ class CacheSchreiber : public NntpZiel {
       const ssize_t n = ::write(fd_, daten, laenge);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        fehler_ = true;
+        fehlgeschlagen(n < 0 ? errno : ENOSPC);
         return;
       }
       daten += n;
       laenge -= static_cast<std::size_t>(n);
     }
+  }
+
+  // A disk that takes no more stops the run: fetching on would fetch the
+  // same articles again and again.
+  void fehlgeschlagen(int fehler) {
+    if (!fehler_) core::SchreibfehlerMelden(core::SchreibOrdner::Cache, teil_, fehler);
+    fehler_ = true;
   }
 
   fs::path teil_, ziel_;
@@ -169,9 +181,14 @@ class Artikelarbeit {
     else
       log(pp_ + "Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
 
-    if (pruefen || !server_.ohneKopf.load())
-      if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
-    return koerperPhase();
+    const core::ArtikelErgebnis ergebnis = [&] {
+      if (pruefen || !server_.ohneKopf.load())
+        if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
+      return koerperPhase();
+    }();
+    // The server answered the article: the line's run of failures is over.
+    if (ergebnis != core::ArtikelErgebnis::Zurueck && !gestoppt()) z_.fehlerFolge.zuruecksetzen();
+    return ergebnis;
   }
 
  private:
@@ -303,6 +320,8 @@ class Artikelarbeit {
     auto k = l_.klient();
     if (!k) throw NntpException("Die Leitung hat keinen Client");
     l_.anfrageBeginnt();
+    // A reply far larger than its article is cut, not written on.
+    k->setDatenGrenze(a_.hoechstGroesse);
     // A stop that came before the request must not wait for its reply.
     if (gestoppt()) k->Abort();
     return k;
@@ -312,6 +331,7 @@ class Artikelarbeit {
   // request counts as hung.
   bool anfrageAuswerten(std::uint16_t fehler, const char* was) {
     if (l_.wurdeAbgebrochen()) {
+      vonAussenAbgebrochen_ = true;
       abgebrochen(was, "Die Verbindung wurde abgebrochen");
       return false;
     }
@@ -390,6 +410,9 @@ class Artikelarbeit {
   }
 
   core::ArtikelErgebnis zurueck() {
+    // An abort of the run (the connection watch, the end of a run) is not
+    // the line's failure.
+    if (!vonAussenAbgebrochen_) z_.fehlerFolge.fehlschlag();
     z_.neuVerbinden = true;
     z_.belegt = false;
     return core::ArtikelErgebnis::Zurueck;
@@ -402,6 +425,7 @@ class Artikelarbeit {
   const std::string nr_, pp_;
   bool haengt_ = false;
   std::string mimeKopf_;  // kept from the head for the cache file
+  bool vonAussenAbgebrochen_ = false;
 };
 
 }  // namespace

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 
 #include "core/Crc32.h"
 #include "core/Direktausgabe.h"
+#include "core/Dispatcher.h"
 #include "core/DownloadCenter.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/NzbImport.h"
 #include "lines/Leitungen.h"
 #include "support/Dateien.h"
+#include "support/KleinesDateisystem.h"
 #include "support/LaufFixture.h"
 #include "support/NzbBuilder.h"
 #include "support/TestNewsServer.h"
@@ -53,6 +56,21 @@ std::string yencTeil(const std::string& name, const std::string& daten, std::siz
 
 std::string zufall(std::size_t n, unsigned saat) { return test::zufallsBytes(n, saat); }
 
+// Part `teil` of `daten` as plain text lines (hex), which no decoder takes:
+// such an article goes to its own cache file.
+std::string textTeil(const std::string& daten, std::size_t teilGroesse, int teil) {
+  const std::string_view stueck =
+      std::string_view(daten).substr(static_cast<std::size_t>(teil - 1) * teilGroesse, teilGroesse);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < stueck.size(); ++i) {
+    out += kHex[static_cast<unsigned char>(stueck[i]) >> 4];
+    out += kHex[static_cast<unsigned char>(stueck[i]) & 15];
+    if (i % 64 == 63 || i + 1 == stueck.size()) out += "\r\n";
+  }
+  return out;
+}
+
 class LaufITest : public test::LaufTest {
  protected:
   static constexpr std::size_t kTeil = 20000;
@@ -79,7 +97,7 @@ class LaufITest : public test::LaufTest {
 
   // Posts `daten` as file `name` in parts and adds it to the NZB.
   void posten(const std::string& name, const std::string& daten, std::vector<int> fehlend = {},
-              std::size_t teil = kTeil) {
+              std::size_t teil = kTeil, bool alsText = false) {
     test::NzbDatei d;
     d.subject = "\"" + name + "\" yEnc";
     const int teile = static_cast<int>((daten.size() + teil - 1) / teil);
@@ -87,7 +105,8 @@ class LaufITest : public test::LaufTest {
       const std::string id = name + "." + std::to_string(t) + "@zelvarin.test";
       d.segments.push_back({id, static_cast<std::int64_t>(teil), t});
       if (std::find(fehlend.begin(), fehlend.end(), t) == fehlend.end())
-        server.artikel({id, "Subject: " + name + "\r\n", yencTeil(name, daten, teil, t)});
+        server.artikel({id, "Subject: " + name + "\r\n",
+                        alsText ? textTeil(daten, teil, t) : yencTeil(name, daten, teil, t)});
     }
     nzb.push_back(d);
     quellen[name] = daten;
@@ -155,6 +174,20 @@ TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne)
   EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Prüfen: 0 / Fehler: 1 / Gesamt: 6"});
   for (const auto& z : item) EXPECT_EQ(z->Status(), kWarteAufDownload);
   for (const auto& b : server.befehle()) EXPECT_NE(b.rfind("BODY", 0), 0u) << b;
+}
+
+TEST_F(LaufITest, ACheckRunLogsEachLineInOnce) {
+  posten("ganz.bin", zufall(12 * kTeil, 6));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.PruefungStarten();
+  EXPECT_EQ(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
+  // The run's own connect of its four lines is the only one: the watchdog
+  // does not connect them once more.
+  int anmeldungen = 0;
+  for (const auto& b : server.befehle()) anmeldungen += b.rfind("AUTHINFO USER", 0) == 0;
+  EXPECT_EQ(anmeldungen, 4);
+  EXPECT_EQ(server.verbindungenGesamt(), 4u);
 }
 
 // A body too large to hold in memory goes to its cache file; the row's decode
@@ -336,6 +369,84 @@ TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
   EXPECT_EQ(befehle("BODY "), 0u);
 }
 
+// --- hostile servers ----------------------------------------------------------
+
+test::TestRegel zweiZweiZweiDannZu(const std::string& id) {
+  test::TestRegel r;
+  r.antwort = "222 0 <" + id + ">";
+  r.stoerung = test::TestRegel::Stoerung::Schliessen;
+  r.nachBytes = 1000;
+  return r;
+}
+
+TEST_F(LaufITest, AnArticleThatKeepsFailingIsGivenUpAndTheRowEndsAsWithAMissingOne) {
+  struct Fall {
+    const char* name;
+    std::function<test::TestRegel(const std::string& id)> regel;
+  };
+  const Fall faelle[] = {
+      {"zu.bin", zweiZweiZweiDannZu},
+      {"endlos.bin",
+       [](const std::string& id) {
+         test::TestRegel r;
+         r.antwort = "222 0 <" + id + ">";
+         r.stoerung = test::TestRegel::Stoerung::Endlos;
+         r.muster = std::string(126, 'k') + "\r\n";
+         return r;
+       }},
+      {"fremd.bin",
+       [](const std::string&) {
+         test::TestRegel r;
+         r.antwort = "222 0 <fremd@zelvarin.test>\r\nfremd\r\n.";
+         return r;
+       }},
+  };
+  aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+  unsigned saat = 20;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    nzb.clear();
+    posten(f.name, zufall(3 * kTeil, saat++));
+    importieren();
+    const std::string schlecht = std::string(f.name) + ".2@zelvarin.test";
+    server.regel("BODY <" + schlecht + ">", f.regel(schlecht));
+    const std::size_t vorher = server.verbindungenGesamt();
+    DownloadCenter dc(liste, *pool, umgebung);
+    ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+    const auto zeile = liste.Item(liste.Count() - 1);
+    EXPECT_EQ(zeile->Status(), kDecodierenFehlgeschlagen);
+    EXPECT_EQ(bodies(schlecht), kFehlversucheJeArtikel);
+    EXPECT_EQ(leitungsLogZeilen("Artikel " + schlecht + " ist 3 mal in Folge fehlgeschlagen"), 1u);
+    // The first login of each line and one per failed try.
+    EXPECT_LE(server.verbindungenGesamt() - vorher, 4u + kFehlversucheJeArtikel);
+    // The good parts stay for another try; nothing is left of the bad one.
+    EXPECT_TRUE(ArtikelImCache(cache(), *zeile, std::string(f.name) + ".1@zelvarin.test"));
+    EXPECT_TRUE(ArtikelImCache(cache(), *zeile, std::string(f.name) + ".3@zelvarin.test"));
+    EXPECT_FALSE(ArtikelImCache(cache(), *zeile, schlecht));
+    for (const auto& e : fs::directory_iterator(cache()))
+      EXPECT_EQ(e.path().filename().string().find(".teil"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(LaufITest, ARunThatCannotMakeProgressEndsWithTheNoConnectionMessage) {
+  // Every line logs in, and every article breaks its connection.
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 2; });
+  posten("nie.bin", zufall(30 * kTeil, 30));
+  importieren();
+  for (int t = 1; t <= 30; ++t) {
+    const std::string id = "nie.bin." + std::to_string(t) + "@zelvarin.test";
+    server.regel("BODY <" + id + ">", zweiZweiZweiDannZu(id));
+  }
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                    "werden. Der Download wurde abgebrochen !"});
+  // Each line gives up after eight failures in a row, each with a login.
+  EXPECT_LE(server.verbindungenGesamt(), 2u * (1 + 8 + 1));
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
 TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   posten("nie.bin", zufall(kTeil, 10));
   importieren();
@@ -348,6 +459,123 @@ TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   // lines have let go.
   ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
+// The cache or the download folder on a small tmpfs that fills up during the
+// run. Skips where this process cannot mount.
+class VolleFestplatteITest : public LaufITest {
+ protected:
+  void SetUp() override {
+    // Before the lines' threads start: they must live where the mount is.
+    std::string grund;
+    if (!test::KleinesDateisystem::moeglich(&grund)) GTEST_SKIP() << grund;
+    LaufITest::SetUp();
+  }
+  void TearDown() override {
+    platte.reset();
+    LaufITest::TearDown();
+  }
+
+  void kleinePlatte(const fs::path& ordner, std::size_t bytes) {
+    platte = std::make_unique<test::KleinesDateisystem>(ordner, bytes);
+  }
+  // The run with a bound on its time: a run that fetches without end is
+  // stopped, and then it did not end by itself.
+  Laufende laufen(DownloadCenter& dc) {
+    Laufende ende;
+    EXPECT_TRUE(endetVonSelbst(dc, [&] { ende = dc.DownloadStarten(); }, 20s)) << "the run did not end by itself";
+    return ende;
+  }
+  // BODY commands by message-ID, of the articles of file `name`.
+  std::map<std::string, int> bodiesJeArtikel(const std::string& name) const {
+    std::map<std::string, int> n;
+    for (const auto& b : server.befehle())
+      if (b.rfind("BODY <" + name + ".", 0) == 0) ++n[b.substr(6, b.size() - 7)];
+    return n;
+  }
+  std::size_t statusAnzahl(const std::string& text) const {
+    const auto s = ui->statusTexte();
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), text));
+  }
+  bool teilDateiUebrig() const {
+    for (const auto& e : fs::directory_iterator(cache()))
+      if (e.path().filename().string().find(".teil") != std::string::npos) return true;
+    return false;
+  }
+
+  std::unique_ptr<test::KleinesDateisystem> platte;
+};
+
+// A write into the cache that fails (no room) ends the run with the disk-full
+// message at once: the article is not fetched again and again, and what was
+// fetched stays for the next run. Articles that the row's working file takes
+// (yEnc) and articles that go to their own cache files (text).
+TEST_F(VolleFestplatteITest, AFullCacheStopsTheRunAndKeepsWhatWasFetched) {
+  for (const bool alsText : {false, true}) {
+    SCOPED_TRACE(alsText ? "text articles in cache files" : "yEnc articles in the working file");
+    const std::string name = alsText ? "text.bin" : "yenc.bin";
+    kleinePlatte(cache(), 200 << 10);
+    posten(name, zufall(30 * kTeil, 20), {}, kTeil, alsText);
+    liste.Clear();
+    importieren();
+    const auto zeile = liste.Item(0);
+    ui->vergessen();
+    DownloadCenter dc(liste, *pool, umgebung);
+
+    const Laufende ende = laufen(dc);
+    EXPECT_EQ(ende.art, Laufende::Art::FestplatteVoll);
+    EXPECT_EQ(dialogTexte(),
+              std::vector<std::string>{"Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !"});
+    EXPECT_EQ(statusAnzahl("Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !"), 1u);
+    ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+    EXPECT_EQ(zeile->Status(), kWarteAufDownload);
+    const auto erster = bodiesJeArtikel(name);
+    for (const auto& [id, n] : erster) EXPECT_EQ(n, 1) << id << " was fetched again";
+    EXPECT_LT(erster.size(), 30u);
+    std::vector<std::string> behalten;
+    for (const auto& id : zeile->Articles())
+      if (ArtikelImCache(cache(), *zeile, id)) behalten.push_back(id);
+    EXPECT_FALSE(behalten.empty());
+    EXPECT_FALSE(teilDateiUebrig());
+
+    // With room again the next run fetches only what is missing.
+    platte->groesse(16 << 20);
+    dc.DownloadStarten();
+    const auto zweiter = bodiesJeArtikel(name);
+    for (const auto& id : behalten) EXPECT_EQ(zweiter.at(id), 1) << id << " was fetched again";
+    for (const auto& [id, n] : zweiter) EXPECT_LE(n, 2) << id;
+    EXPECT_EQ(zweiter.size(), 30u);
+    if (!alsText) {
+      EXPECT_EQ(zeile->Status(), kDownloadErfolgreich);
+      EXPECT_TRUE(ausgabe(name) == quellen[name]);
+    }
+    platte.reset();
+    nzb.clear();
+  }
+}
+
+// The decode that cannot write its file into the download folder ends the run
+// the same way; the row waits with its articles, so the next run only decodes.
+TEST_F(VolleFestplatteITest, AFullDownloadFolderStopsTheRunAndTheNextRunFetchesNothing) {
+  kleinePlatte(download(), 64 << 10);
+  posten("gross.bin", zufall(10 * kTeil, 21));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+
+  EXPECT_EQ(laufen(dc).art, Laufende::Art::FestplatteVoll);
+  EXPECT_EQ(dialogTexte(),
+            std::vector<std::string>{"Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !"});
+  EXPECT_EQ(statusAnzahl("Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"), 1u);
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+  const auto erster = bodiesJeArtikel("gross.bin");
+  EXPECT_EQ(erster.size(), 10u);
+  for (const auto& [id, n] : erster) EXPECT_EQ(n, 1) << id << " was fetched again";
+
+  platte->groesse(4 << 20);
+  EXPECT_EQ(dc.DownloadStarten().art, Laufende::Art::Fertig);
+  EXPECT_EQ(bodiesJeArtikel("gross.bin"), erster);
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(ausgabe("gross.bin") == quellen["gross.bin"]);
 }
 
 }  // namespace

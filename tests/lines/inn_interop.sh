@@ -279,6 +279,7 @@ exec 3>&-
 
 cat > "$dir/state.env" <<EOF
 HOST=127.0.0.1
+INN_PORT=$innport
 PLAIN_PORT=$plainport
 TLS_PORT=$tlsport
 CA_FILE=$dir/etc/ca.pem

@@ -58,7 +58,7 @@ TransferAnsicht::TransferAnsicht(TransferModell& modell, QWidget* eltern)
   connect(&modell_, &TransferModell::neuAufgebaut, this, &TransferAnsicht::auswahlAusNamen);
 
   tmrScrollen_.setInterval(kScrollMs);
-  connect(&tmrScrollen_, &QTimer::timeout, this, &TransferAnsicht::scrollen);
+  connect(&tmrScrollen_, &QTimer::timeout, this, &TransferAnsicht::tmrScrollenTimer);
 }
 
 std::vector<int> TransferAnsicht::gewaehlteZeilen() const {
@@ -113,7 +113,7 @@ void TransferAnsicht::auswahlLeeren() {
 }
 
 void TransferAnsicht::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
+  if (e->key() == Qt::Key_Delete && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     emit loeschenGewaehlt();
     e->accept();
     return;
@@ -201,7 +201,7 @@ void TransferAnsicht::dropEvent(QDropEvent* e) {
   e->accept();
 }
 
-void TransferAnsicht::scrollen() {
+void TransferAnsicht::tmrScrollenTimer() {
   if (ScrollDir_ < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
   if (ScrollDir_ > 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
 }

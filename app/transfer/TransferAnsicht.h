@@ -55,6 +55,8 @@ class TransferAnsicht : public QTableView {
   bool eigenerZug(const QMimeData* daten) const;
   int ScrollDir() const { return ScrollDir_; }
   const QTimer& tmrScrollen() const { return tmrScrollen_; }
+  // A tick of `tmrScrollen`: one page up or down by `ScrollDir`.
+  void tmrScrollenTimer();
 
  signals:
   void loeschenGewaehlt();  // the Delete key
@@ -70,7 +72,6 @@ class TransferAnsicht : public QTableView {
  private:
   void namenAusAnsicht();
   void auswahlAusNamen();
-  void scrollen();
 
   TransferModell& modell_;
   FortschrittDelegate* delegate_;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -235,6 +236,32 @@ TEST_F(TransferSeiteTest, ADropOutsideTheRowsOrFromElsewhereMovesNothing) {
   EXPECT_EQ(namen(), (Namen{"r0", "r1", "r2"}));
   EXPECT_EQ(gewaehlt(), (Namen{"r2"}));
   EXPECT_FALSE(ansicht().tmrScrollen().isActive());
+}
+
+TEST_F(TransferSeiteTest, ADragNearTheTopOrBottomEdgeScrollsAPageAtEachTick) {
+  aufbauen(300);
+  waehlen({150});
+  ansicht().scrollTo(modell().index(150, 0), QAbstractItemView::PositionAtCenter);
+  std::unique_ptr<QMimeData> daten(ansicht().zugDaten());
+  auto bewegen = [&](int y) {
+    QDragEnterEvent betreten(QPoint(50, y), Qt::MoveAction, daten.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ansicht().viewport(), &betreten);
+    QDragMoveEvent e(QPoint(50, y), Qt::MoveAction, daten.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ansicht().viewport(), &e);
+    return ansicht().ScrollDir();
+  };
+  QScrollBar* leiste = ansicht().verticalScrollBar();
+  const int mitte = leiste->value();
+  EXPECT_EQ(bewegen(5), -1);
+  ansicht().tmrScrollenTimer();
+  EXPECT_EQ(leiste->value(), mitte - leiste->pageStep());
+  EXPECT_EQ(bewegen(ansicht().viewport()->height() - 5), 1);
+  ansicht().tmrScrollenTimer();
+  ansicht().tmrScrollenTimer();
+  EXPECT_EQ(leiste->value(), mitte + leiste->pageStep());
+  EXPECT_EQ(bewegen(ansicht().viewport()->height() / 2), 0);
+  ansicht().tmrScrollenTimer();
+  EXPECT_EQ(leiste->value(), mitte + leiste->pageStep());
 }
 
 TEST_F(TransferSeiteTest, MenuMovesTheChosenRowsToTheTopAndToTheEnd) {

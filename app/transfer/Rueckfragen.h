@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Oberflaeche.h"
+#include "core/Dialog.h"
 
 namespace zelvarin::app {
 

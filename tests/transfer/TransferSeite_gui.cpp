@@ -19,7 +19,6 @@
 #include "app/transfer/TransferBearbeitung.h"
 #include "app/transfer/TransferModell.h"
 #include "core/NzbImport.h"
-#include "core/Oberflaeche.h"
 
 namespace zelvarin::app {
 namespace {

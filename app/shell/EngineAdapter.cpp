@@ -1,0 +1,255 @@
+#include "app/shell/EngineAdapter.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <ctime>
+
+#include "app/shell/Meldungsfenster.h"
+#include "app/shell/Shellhelfer.h"
+#include "core/Auftragsdatei.h"
+#include "core/DownloadCenter.h"
+#include "core/Hilfsfunktionen.h"
+#include "core/Downloadstatus.h"
+#include "core/Einstellungen.h"
+#include "core/NzbImport.h"
+#include "core/SilentDownload.h"
+#include "core/ZeitThread.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace zelvarin::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+bool aufGuiThread(const QObject* o) { return QThread::currentThread() == o->thread(); }
+
+}  // namespace
+
+// The engine's user interface: every call is turned into a pending delivery
+// of the adapter; a question waits for the GUI thread's answer.
+class EngineAdapter::Oberflaeche final : public core::Oberflaeche {
+ public:
+  explicit Oberflaeche(EngineAdapter* adapter) : adapter_(adapter) {}
+  void abkoppeln() {
+    std::lock_guard lock(mutex_);
+    adapter_ = nullptr;
+  }
+  void statusSetzen(const std::string& text) override { melden({Meldung::Art::Status, 0, text}); }
+  void memoZeile(int memo, const std::string& zeile) override { melden({Meldung::Art::Zeile, memo, zeile}); }
+  void memoLeeren(int memo) override { melden({Meldung::Art::Leeren, memo, {}}); }
+  core::Knopf dialog(const core::Dialog& d) override {
+    QPointer<EngineAdapter> ziel;
+    {
+      std::lock_guard lock(mutex_);
+      ziel = adapter_;
+    }
+    if (!ziel) return d.standard;
+    if (aufGuiThread(ziel)) return ziel->dialogBeantworten(d);
+    core::Knopf antwort = d.standard;
+    QMetaObject::invokeMethod(
+        ziel, [&] { antwort = ziel->dialogBeantworten(d); }, Qt::BlockingQueuedConnection);
+    return antwort;
+  }
+
+ private:
+  void melden(Meldung m) {
+    std::lock_guard lock(mutex_);
+    if (adapter_) adapter_->melden(std::move(m));
+  }
+  std::mutex mutex_;  // guards adapter_, so no call reaches a destroyed adapter
+  EngineAdapter* adapter_;
+};
+
+EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern)
+    : QObject(eltern), leitungen_(std::move(leitungen)), dialogAntwort_([](const core::Dialog& d) { return MeldungZeigen(nullptr, d); }) {
+  core::LaufUmgebung u;
+  u.automatischSpeichern = [this] { core::AutomatischSpeichern(liste_); };
+  u.automatischSpeichernBeenden = [this] { core::AutomatischSpeichernBeenden(liste_); };
+  u.steuerelementeSperren = [this](bool g) {
+    QMetaObject::invokeMethod(this, [this, g] { emit steuerelementeGesperrt(g); }, Qt::QueuedConnection);
+  };
+  u.kontoFelderSperren = [this](bool g) {
+    QMetaObject::invokeMethod(this, [this, g] { emit kontoFelderGesperrt(g); }, Qt::QueuedConnection);
+  };
+  u.abbrechenKnopf = [this](bool an) {
+    QMetaObject::invokeMethod(this, [this, an] { emit abbrechenKnopfGeschaltet(an); }, Qt::QueuedConnection);
+  };
+  u.parRarKnopf = [this] {
+    QMetaObject::invokeMethod(this, [this] { emit parRarKnopfFreigegeben(); }, Qt::QueuedConnection);
+  };
+  u.trayAnimation = [this](bool an) {
+    QMetaObject::invokeMethod(this, [this, an] { emit trayAnimationGeschaltet(an); }, Qt::QueuedConnection);
+  };
+  u.zeileNeuZeichnen = [this](const core::TransferItemPtr&) {
+    std::lock_guard lock(mutex_);
+    zeilen_ = true;
+    zustellen();
+  };
+  u.listeNeuAufbauen = [this] {
+    std::lock_guard lock(mutex_);
+    liste_geaendert_ = true;
+    zustellen();
+  };
+  u.ordnerOeffnen = [this](const fs::path& ordner) {
+    const QString o = qs(ordner.string());
+    QMetaObject::invokeMethod(this, [this, o] { emit ordnerOeffnenVerlangt(o); }, Qt::QueuedConnection);
+  };
+  u.herunterfahren = [] { core::WindowsBeenden(true); };
+  u.statusleiste.panel = [this](int p, const std::string& t) {
+    const QString text = qs(t);
+    QMetaObject::invokeMethod(this, [this, p, text] { emit panelGesetzt(p, text); }, Qt::QueuedConnection);
+  };
+  u.statusleiste.gauge = [this](int mi, int ma, int po) {
+    std::lock_guard lock(mutex_);
+    gauge_ = true;
+    gaugeWerte_[0] = mi, gaugeWerte_[1] = ma, gaugeWerte_[2] = po;
+    zustellen();
+  };
+  u.statusleiste.trayHinweis = [this](const std::string& t) {
+    const QString text = qs(t);
+    QMetaObject::invokeMethod(this, [this, text] { emit trayHinweisGesetzt(text); }, Qt::QueuedConnection);
+  };
+  // The window's timer checks the disk every period, during runs too.
+  u.festplattenWache = false;
+  center_ = std::make_unique<core::DownloadCenter>(liste_, leitungen_, u);
+  core::FestplattenWache::Umgebung f;
+  f.abbrechenKnopfAus = [this] { emit abbrechenKnopfGeschaltet(false); };
+  f.statistik = [this] { center_->StatistikAktualisieren(); };
+  festplatte_ = std::make_unique<core::FestplattenWache>(liste_, center_->statusleiste(), f);
+
+  oberflaeche_ = std::make_shared<Oberflaeche>(this);
+  core::setzeOberflaeche(oberflaeche_);
+}
+
+EngineAdapter::~EngineAdapter() {
+  if (laeuft()) abbrechen();
+  // A question of the run is answered with its default from now on.
+  oberflaeche_->abkoppeln();
+  laufAbwarten();
+  core::setzeOberflaeche(nullptr);
+  festplatte_.reset();
+  center_.reset();
+}
+
+void EngineAdapter::melden(Meldung m) {
+  std::lock_guard lock(mutex_);
+  meldungen_.push_back(std::move(m));
+  zustellen();
+}
+
+void EngineAdapter::zustellen() {
+  if (zustellungAussteht_) return;
+  zustellungAussteht_ = true;
+  QMetaObject::invokeMethod(this, "ausstehendeZustellen", Qt::QueuedConnection);
+}
+
+void EngineAdapter::ausstehendeZustellen() {
+  std::vector<Meldung> meldungen;
+  bool zeilen, liste, gauge;
+  int g[3];
+  {
+    std::lock_guard lock(mutex_);
+    meldungen.swap(meldungen_);
+    zeilen = std::exchange(zeilen_, false);
+    liste = std::exchange(liste_geaendert_, false);
+    gauge = std::exchange(gauge_, false);
+    std::copy(std::begin(gaugeWerte_), std::end(gaugeWerte_), g);
+    zustellungAussteht_ = false;
+  }
+  // Lines for the same memo in a row go to it as one block.
+  for (std::size_t i = 0; i < meldungen.size();) {
+    const auto& m = meldungen[i];
+    if (m.art == Meldung::Art::Status) {
+      emit statusGesetzt(qs(m.text));
+      ++i;
+    } else if (m.art == Meldung::Art::Leeren) {
+      emit memoGeleert(m.memo);
+      ++i;
+    } else {
+      std::string block = m.text;
+      std::size_t j = i + 1;
+      for (; j < meldungen.size() && meldungen[j].art == Meldung::Art::Zeile && meldungen[j].memo == m.memo; ++j)
+        block += "\n" + meldungen[j].text;
+      emit memoZeileAngehaengt(m.memo, qs(block));
+      i = j;
+    }
+  }
+  if (liste) emit listeGeaendert();
+  if (zeilen || liste) emit zeilenGeaendert();
+  if (gauge) emit gaugeGesetzt(g[0], g[1], g[2]);
+}
+
+core::Knopf EngineAdapter::dialogBeantworten(const core::Dialog& d) {
+  // Whatever the engine reported before its question is on the screen first.
+  ausstehendeZustellen();
+  return dialogAntwort_ ? dialogAntwort_(d) : d.standard;
+}
+
+bool EngineAdapter::laufStarten(bool pruefung) {
+  if (laeuft_.exchange(true)) return false;
+  if (lauf_.joinable()) lauf_.join();
+  emit laufGestartet();
+  lauf_ = std::thread([this, pruefung] {
+    pruefung ? center_->PruefungStarten() : center_->DownloadStarten();
+    laeuft_ = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          ausstehendeZustellen();
+          emit laufBeendet();
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
+}
+
+bool EngineAdapter::downloadStarten() { return laufStarten(false); }
+bool EngineAdapter::pruefungStarten() { return laufStarten(true); }
+void EngineAdapter::abbrechen() { center_->DownloadAbbrechen(); }
+void EngineAdapter::standbyAnfordern() { core::DownloadStatus = core::kDownloadStandby; }
+
+void EngineAdapter::laufAbwarten() {
+  if (lauf_.joinable()) lauf_.join();
+}
+
+void EngineAdapter::nzbDateienLaden(const std::vector<fs::path>& dateien) {
+  core::NZBLaden(liste_, dateien);
+  emit listeGeaendert();
+}
+
+void EngineAdapter::nzbLaden(const fs::path& datei) {
+  core::NZBLaden(liste_, datei);
+  emit listeGeaendert();
+}
+
+void EngineAdapter::auftragLaden(const fs::path& datei) {
+  core::DownloadauftragLaden(liste_, datei);
+  emit listeGeaendert();
+}
+
+bool EngineAdapter::auftragSpeichern(const fs::path& datei) { return core::DownloadauftragSpeichern(liste_, datei); }
+void EngineAdapter::automatischSpeichern() { core::AutomatischSpeichern(liste_); }
+void EngineAdapter::automatischSpeichernBeenden() { core::AutomatischSpeichernBeenden(liste_); }
+bool EngineAdapter::wartenderAuftrag() const { return liste_.PruefenObWartenderDownloadAuftrag(); }
+void EngineAdapter::festplattePruefen() { festplatte_->FestplattePruefen(); }
+void EngineAdapter::statistikAktualisieren() { center_->StatistikAktualisieren(); }
+
+bool EngineAdapter::silentDownloadTick() {
+  const auto e = core::einstellungen();
+  const int vorher = liste_.Count();
+  const bool starten = core::SilentDownloadTick(liste_, e->SilentDownloadVerzeichnis, e->SilentDownloadVon,
+                                                e->SilentDownloadBis, text::uhrzeitAus(std::time(nullptr)), laeuft());
+  if (liste_.Count() != vorher) emit listeGeaendert();
+  return starten;
+}
+
+void EngineAdapter::cacheLeeren() {
+  const auto e = core::einstellungen();
+  CacheOrdnerLeeren(e->CacheVerzeichnis, e->DownloadVerzeichnis, platform::heimOrdner());
+}
+
+}  // namespace zelvarin::app

@@ -1,0 +1,125 @@
+#pragma once
+// The one unit through which the window reaches the engine: the transfer
+// list, the lines, the download and check runs, the job files, the NZB
+// import, the autosave, the watch folder and the disk watch, and the
+// engine's user interface (status, memos, dialogs, panels, gauge, tray hint).
+//
+// Created and used on the GUI thread. A run executes on a worker thread of
+// its own; whatever the engine reports from any thread reaches the window as
+// this object's signals, delivered on the GUI thread (queued, with bursts of
+// memo lines and row changes gathered into one delivery). A question of the
+// engine blocks its worker until the GUI thread has answered it; on the GUI
+// thread itself it is answered at once.
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Oberflaeche.h"
+#include "core/TransferListe.h"
+#include "lines/Leitungen.h"
+
+namespace zelvarin::core {
+class DownloadCenter;
+class FestplattenWache;
+}  // namespace zelvarin::core
+
+namespace zelvarin::app {
+
+class EngineAdapter : public QObject {
+  Q_OBJECT
+ public:
+  explicit EngineAdapter(lines::LeitungenOptionen leitungen = {}, QObject* eltern = nullptr);
+  // Stops a run, waits for its worker and uninstalls the user interface.
+  ~EngineAdapter() override;
+
+  core::TTransferListe& liste() { return liste_; }
+  const core::TTransferListe& liste() const { return liste_; }
+
+  // How a question of the engine is answered on the GUI thread; the window
+  // shows a message box, tests answer themselves.
+  using DialogAntwort = std::function<core::Knopf(const core::Dialog&)>;
+  void setzeDialogAntwort(DialogAntwort antwort) { dialogAntwort_ = std::move(antwort); }
+
+  // --- runs ---
+  bool laeuft() const { return laeuft_.load(); }
+  // Start the run on the worker thread; false when one runs already.
+  bool downloadStarten();
+  bool pruefungStarten();
+  void abbrechen();        // the stop command
+  void standbyAnfordern();  // the standby stop (state 3)
+  // Waits for the worker of the last run (which has ended or been stopped).
+  void laufAbwarten();
+
+  // --- the list, job files and folders (GUI thread; they report themselves) ---
+  void nzbDateienLaden(const std::vector<std::filesystem::path>& dateien);  // from the open dialog
+  void nzbLaden(const std::filesystem::path& datei);                        // any other caller
+  void auftragLaden(const std::filesystem::path& datei);
+  bool auftragSpeichern(const std::filesystem::path& datei);
+  void automatischSpeichern();
+  void automatischSpeichernBeenden();
+  bool wartenderAuftrag() const;
+  void festplattePruefen();
+  void statistikAktualisieren();
+  // One tick of the watch folder; true when a download run is to start now.
+  bool silentDownloadTick();
+  // Clears the cache folder at the close, in its safe form.
+  void cacheLeeren();
+
+  // Called on the GUI thread by the queued deliveries.
+  Q_INVOKABLE void ausstehendeZustellen();
+  core::Knopf dialogBeantworten(const core::Dialog& d);
+
+ signals:
+  void statusGesetzt(const QString& text);
+  void memoZeileAngehaengt(int memo, const QString& zeilen);  // one or more lines
+  void memoGeleert(int memo);
+  void panelGesetzt(int panel, const QString& text);
+  void gaugeGesetzt(int minimum, int maximum, int position);
+  void trayHinweisGesetzt(const QString& text);
+  void zeilenGeaendert();
+  void listeGeaendert();
+  void laufGestartet();
+  void laufBeendet();
+  void steuerelementeGesperrt(bool gesperrt);
+  void kontoFelderGesperrt(bool gesperrt);
+  void abbrechenKnopfGeschaltet(bool an);
+  void parRarKnopfFreigegeben();
+  void trayAnimationGeschaltet(bool an);
+  void ordnerOeffnenVerlangt(const QString& ordner);
+
+ private:
+  class Oberflaeche;
+  struct Meldung {
+    enum class Art { Status, Zeile, Leeren } art;
+    int memo = 0;
+    std::string text;
+  };
+  bool laufStarten(bool pruefung);
+  void melden(Meldung m);
+  void zustellen();  // posts one delivery when none is pending
+
+  core::TTransferListe liste_;
+  lines::Leitungen leitungen_;
+  std::unique_ptr<core::DownloadCenter> center_;
+  std::unique_ptr<core::FestplattenWache> festplatte_;
+  std::shared_ptr<Oberflaeche> oberflaeche_;
+  DialogAntwort dialogAntwort_;
+
+  std::thread lauf_;
+  std::atomic<bool> laeuft_{false};
+
+  std::mutex mutex_;  // guards the pending deliveries below
+  std::vector<Meldung> meldungen_;
+  bool zeilen_ = false, liste_geaendert_ = false, gauge_ = false;
+  int gaugeWerte_[3] = {0, 0, 0};
+  bool zustellungAussteht_ = false;
+};
+
+}  // namespace zelvarin::app

@@ -1,0 +1,18 @@
+# The suites of the program link its units; the GUI suites drive its own
+# window on Qt's offscreen platform, so they need no display.
+file(GLOB app_gui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_gui.cpp ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+foreach(source ${app_gui_sources})
+  get_filename_component(test_name ${source} NAME_WE)
+  set(target app_${test_name})
+  if(NOT TARGET ${target})
+    continue()
+  endif()
+  target_link_libraries(${target} PRIVATE zelvarin_app)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake
+    "if(DEFINED ${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT\n"
+    "    \"QT_QPA_PLATFORM=offscreen;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/zelvarin-test-bus\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+endforeach()

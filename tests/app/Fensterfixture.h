@@ -33,6 +33,7 @@ class Fensterfixture : public ::testing::Test {
     ::chmod(home_.path().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", home_.path().c_str(), 1);
     setze(platform::kSchluesselVerzeichnis, "ZVR-Pfad", (home_.path() / "zvr").string() + "/");
+    std::filesystem::create_directories(home_.path() / "zvr");
     setze(platform::kSchluesselVerzeichnis, "NZB-Pfad", (home_.path() / "nzb").string() + "/");
   }
   void TearDown() override {

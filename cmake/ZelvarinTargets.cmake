@@ -1,5 +1,8 @@
-# Warnings are errors on our own code only.
-set(ZELVARIN_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+# Warnings on our own code only; errors when ZELVARIN_WERROR is on.
+set(ZELVARIN_WARNINGS -Wall -Wextra)
+if(ZELVARIN_WERROR)
+  list(APPEND ZELVARIN_WARNINGS -Werror -Wno-error=deprecated-declarations)
+endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # GCC-only diagnostics named in pragmas must not break the clang builds.
   list(APPEND ZELVARIN_WARNINGS -Wno-unknown-warning-option)

@@ -13,9 +13,9 @@
 #include "core/Einstellungen.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
+#include "core/MimeKopf.h"
 #include "core/UUCode.h"
 #include "core/YDecoder.h"
-#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;
@@ -44,84 +44,6 @@ std::string_view ohneEndLeer(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
-
-std::string_view ohneLeer(std::string_view s) {
-  s = ohneEndLeer(s);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
-// ---- MIME parts of a Base64 collection ----
-
-// "Name: value" with a header field name of printable characters.
-bool istKopfzeile(std::string_view zeile) {
-  std::size_t doppelpunkt = zeile.find(':');
-  if (doppelpunkt == 0 || doppelpunkt == std::string_view::npos) return false;
-  for (unsigned char c : zeile.substr(0, doppelpunkt))
-    if (c <= ' ' || c >= 127) return false;
-  return true;
-}
-
-// The value of parameter `name` (letter case ignored) of a header such as
-// `Content-Disposition: attachment; filename="a b.bin"`, quoted or not.
-std::optional<std::string> kopfParameter(std::string_view kopf, std::string_view name) {
-  std::size_t pos = kopf.find(';');
-  while (pos != std::string_view::npos && pos < kopf.size()) {
-    std::string_view rest = ohneLeer(kopf.substr(pos + 1));
-    std::size_t gleich = rest.find('=');
-    std::size_t semikolon = rest.find(';');
-    if (gleich == std::string_view::npos || (semikolon != std::string_view::npos && semikolon < gleich)) {
-      pos = kopf.find(';', pos + 1);
-      continue;
-    }
-    std::string_view schluessel = ohneLeer(rest.substr(0, gleich));
-    std::string_view wert = ohneLeer(rest.substr(gleich + 1));
-    std::string ergebnis;
-    std::size_t verbraucht;
-    if (!wert.empty() && wert.front() == '"') {
-      std::size_t ende = wert.find('"', 1);
-      ergebnis = wert.substr(1, ende == std::string_view::npos ? std::string_view::npos : ende - 1);
-      verbraucht = ende == std::string_view::npos ? wert.size() : ende + 1;
-    } else {
-      std::size_t ende = wert.find_first_of("; \t");
-      ergebnis = wert.substr(0, ende);
-      verbraucht = ergebnis.size();
-    }
-    if (text::gleichOhneGross(schluessel, name)) return ergebnis;
-    std::size_t weiter = static_cast<std::size_t>(wert.data() + verbraucht - kopf.data());
-    pos = kopf.find(';', weiter);
-  }
-  return std::nullopt;
-}
-
-bool beginntOhneGross(std::string_view s, std::string_view anfang) {
-  return s.size() >= anfang.size() && text::gleichOhneGross(s.substr(0, anfang.size()), anfang);
-}
-
-// One header block of a MIME part.
-struct MimeKopf {
-  std::vector<std::string> felder;
-
-  void zeile(std::string_view z) {
-    if ((z.front() == ' ' || z.front() == '\t') && !felder.empty()) felder.back() += std::string(z);
-    else felder.emplace_back(z);
-  }
-  // The file name of a Base64 part; nothing for a part of another encoding.
-  std::optional<std::string> base64Datei() const {
-    std::optional<std::string> dateiname, name;
-    bool base64 = true;
-    for (const std::string& f : felder) {
-      if (beginntOhneGross(f, "Content-Transfer-Encoding:"))
-        base64 = text::gleichOhneGross(ohneLeer(std::string_view(f).substr(26)), "base64");
-      else if (beginntOhneGross(f, "Content-Disposition:"))
-        dateiname = kopfParameter(f, "filename");
-      else if (beginntOhneGross(f, "Content-Type:"))
-        name = kopfParameter(f, "name");
-    }
-    if (!base64) return std::nullopt;
-    return dateiname ? dateiname : name;
-  }
-};
 
 // ---- the decode ----
 

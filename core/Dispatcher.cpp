@@ -1,5 +1,9 @@
 #include "core/Dispatcher.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +14,17 @@
 
 namespace zelvarin::core {
 
+std::uint64_t ArtikelGroesseGrenze(const TTransferListeItem& zeile) {
+  constexpr std::uint64_t kFaktor = 4;
+  constexpr std::uint64_t kUntergrenze = std::uint64_t{32} << 20;
+  constexpr std::uint64_t kObergrenze = std::uint64_t{256} << 20;
+  const auto summe = static_cast<std::uint64_t>(std::max<std::int64_t>(zeile.Groesse(), 0));
+  const auto teile = zeile.Teile().value_or(0);
+  const auto anzahl = teile > 0 ? static_cast<std::uint64_t>(teile)
+                                : static_cast<std::uint64_t>(std::max(zeile.GetArticleCount(), 1));
+  return std::clamp(std::min(summe / anzahl, kObergrenze) * kFaktor, kUntergrenze, kObergrenze);
+}
+
 // Takes the reports of the lines for one pass of one row. It outlives the
 // dispatcher when a line reports late; the row's pass number then no longer
 // matches and the report changes nothing.
@@ -17,8 +32,18 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
  public:
   Melder(TransferItemPtr item, std::uint64_t durchgang) : item_(std::move(item)), durchgang_(durchgang) {}
 
-  void artikelBeendet(int /*leitung*/, const ArtikelAuftrag& auftrag, ArtikelErgebnis ergebnis) override {
+  void artikelBeendet(int leitung, const ArtikelAuftrag& auftrag, ArtikelErgebnis ergebnis) override {
     if (auftrag.durchgang == durchgang_) {
+      if (ergebnis == ArtikelErgebnis::Zurueck && zuOftZurueck(auftrag.messageId)) {
+        // Another try would fail the same way, and each costs the server a
+        // login: the article counts as missing.
+        char nr[4];
+        std::snprintf(nr, sizeof nr, "%02d", std::clamp(leitung, 0, 99));
+        ThreadLogMelden(nr + std::string("Artikel ") + auftrag.messageId + " ist " +
+                        std::to_string(kFehlversucheJeArtikel) +
+                        " mal in Folge fehlgeschlagen und wird übersprungen !");
+        ergebnis = auftrag.funktion == Funktion::Pruefung ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
+      }
       if (ergebnis == ArtikelErgebnis::Zurueck)
         item_->SetDownloadArticle(kArtikelAktiv, auftrag.messageId, durchgang_);
       else
@@ -38,7 +63,14 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
   Wecker& wecker() { return wecker_; }
 
  private:
+  bool zuOftZurueck(const std::string& messageId) {
+    std::lock_guard lock(zurueckMutex_);
+    return ++zurueck_[messageId] >= kFehlversucheJeArtikel;
+  }
+
   Wecker wecker_;
+  std::mutex zurueckMutex_;  // guards zurueck_
+  std::map<std::string, int> zurueck_;  // times each article came back in this pass
   TransferItemPtr item_;
   const std::uint64_t durchgang_;
   std::atomic<int> offen_{0};
@@ -52,7 +84,8 @@ Dispatcher::Dispatcher(LeitungsPool& pool, TransferItemPtr item, Funktion funkti
       funktion_(funktion),
       cache_(std::move(cacheVerzeichnis)),
       direkt_(funktion == Funktion::Download ? Direktausgabe::fuerZeile(cache_, *item_) : nullptr),
-      zeileGeaendert_(std::move(zeileGeaendert)) {}
+      zeileGeaendert_(std::move(zeileGeaendert)),
+      grenze_(ArtikelGroesseGrenze(*item_)) {}
 
 Dispatcher::~Dispatcher() { beenden(); }
 
@@ -148,6 +181,7 @@ bool Dispatcher::durchgang() {
       auftrag.cacheDatei = std::move(datei);
       auftrag.direkt = direkt_;
       auftrag.funktion = funktion_;
+      auftrag.hoechstGroesse = grenze_;
       auftrag.durchgang = melder_->durchgang();
       auftrag.rueckmeldung = melder_;
       melder_->ausgegeben();

@@ -16,6 +16,19 @@
 
 namespace zelvarin::core {
 
+// An article that comes back (ArtikelErgebnis::Zurueck) this many times in a
+// row within one pass is given up like a missing one: done, not fetched, and
+// in a check run a failed check. Its row then ends as with a missing article.
+inline constexpr int kFehlversucheJeArtikel = 3;
+
+// The most bytes one reply of the row's articles may carry. A row keeps the
+// sum of its NZB segment sizes, and the segments of a post are all of one
+// size but the last, so a segment's share of the sum, four times over, is
+// far above what its article can be; never below 32 MiB (no real article
+// comes near it: servers refuse far smaller ones) and never above 256 MiB (a
+// size an NZB made up must not lift the bound).
+std::uint64_t ArtikelGroesseGrenze(const TTransferListeItem& zeile);
+
 class Dispatcher {
  public:
   // The flags of the run: `DispatcherFertig` must be cleared by the caller
@@ -52,6 +65,7 @@ class Dispatcher {
   std::filesystem::path cache_;
   std::shared_ptr<Direktausgabe> direkt_;  // download runs only
   std::function<void()> zeileGeaendert_;
+  const std::uint64_t grenze_;  // of an article's reply
   std::shared_ptr<Melder> melder_;
   std::thread thread_;
   std::atomic<bool> beendet_{false};

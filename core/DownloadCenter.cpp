@@ -1,8 +1,10 @@
 #include "core/DownloadCenter.h"
 
-#include <cmath>
+#include <array>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/DateiDecodieren.h"
 #include "core/Downloadstatus.h"
@@ -10,7 +12,6 @@
 #include "core/Logging.h"
 #include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
-#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace {
@@ -88,7 +89,7 @@ std::string DownloadCenter::pruefErgebnisBilden() {
 
 void DownloadCenter::StatistikAktualisieren() {
   const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
-  leiste_.panel(kPanelGroesse, text::formatTausender(static_cast<std::int64_t>(std::nearbyint(mb))) + " MB");
+  leiste_.panel(kPanelGroesse, MegabyteText(mb));
   if (Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
 }
 
@@ -136,14 +137,16 @@ bool DownloadCenter::startPruefungen(bool pruefung) {
 }
 
 void DownloadCenter::gaugeSetzen() {
-  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
-  if (einstellungen()->DownloadCenter == "1") {
+  const bool aufraeumen = einstellungen()->DownloadCenter == "1";
+  if (aufraeumen) {
+    // The removed rows count as already downloaded: the maximum stays, and
+    // the position is the maximum minus the rows still to do.
     liste_.TransferlisteAufraeumen();
     rufe(umgebung_.listeNeuAufbauen);
-    leiste_.gauge(0, maximum, maximum - liste_.GetAuftraegeCount());
-  } else {
-    leiste_.gauge(0, maximum, liste_.GetPruefGesamtProgressBleiben());
   }
+  const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
+  const int position = aufraeumen ? maximum - liste_.GetAuftraegeCount() : liste_.GetPruefGesamtProgressBleiben();
+  leiste_.gauge(0, maximum, position);
 }
 
 void DownloadCenter::stopFlagsSetzen() {
@@ -188,18 +191,19 @@ void DownloadCenter::lauf(Funktion funktion) {
   for (int n = tarifLeitungen_ + 1; n <= kMaxLeitungen && !ueberzaehlig; ++n) ueberzaehlig = pool_.stand(n).vorhanden;
   if (!pruefung || ueberzaehlig) pool_.alleFreigeben();
   for (int n = 1; n <= tarifLeitungen_; ++n) pool_.erstellen(n);
+  // A check run connects its lines itself first: its watchdog starts resting.
+  if (pruefung) pool_.pausieren(true);
   pool_.watchdogStarten();
 
   for (;;) {  // restart point
     rufe(umgebung_.steuerelementeSperren, true);
     rufe(umgebung_.kontoFelderSperren, true);
-    if (pruefung)
-      for (int n = 1; n <= tarifLeitungen_; ++n) pool_.verbinden(n);
+    const LeitungsMenge verbunden = pruefung ? leitungenVerbinden() : LeitungsMenge{};
     rufe(umgebung_.tarifAktualisieren);
     StatusMelden(pruefung ? "Beginne mit dem Prüfen der ausgewählten Dateien..."
                           : "Beginne mit dem Download der ausgewählten Dateien...");
     StatusMelden("");
-    pool_.leitungsstatusZuruecksetzen();
+    pool_.leitungsstatusZuruecksetzen(verbunden);
     rufe(umgebung_.trayAnimation, true);
     gaugeSetzen();
     if (pruefung) {
@@ -231,6 +235,33 @@ void DownloadCenter::lauf(Funktion funktion) {
     }
     return;
   }
+}
+
+// The check run connects its lines itself, side by side, and the line reset
+// leaves the connected ones as they are: a login costs a server like INN a
+// process and a password check (a TLS handshake on top), so 20 lines logged
+// in one after the other, and then each once more by the watchdog, took
+// longer than checking every head.
+LeitungsMenge DownloadCenter::leitungenVerbinden() {
+  // No row runs yet, so the watchdog rests meanwhile, as between rows (it
+  // may still be ending a reconnect); else it would connect the same lines.
+  pool_.pausieren(true);
+  pool_.pauseBestaetigungAbwarten();
+  std::array<bool, kMaxLeitungen> ok{};
+  {
+    std::vector<std::jthread> verbinder;
+    for (int n = 1; n <= tarifLeitungen_; ++n) {
+      const auto i = static_cast<std::size_t>(n - 1);
+      try {
+        verbinder.emplace_back([this, n, &ok, i] { ok[i] = pool_.verbinden(n); });
+      } catch (const std::system_error&) {
+        ok[i] = pool_.verbinden(n);  // no thread to be had: this line here
+      }
+    }
+  }
+  LeitungsMenge verbunden;
+  for (std::size_t i = 0; i < ok.size(); ++i) verbunden.set(i, ok[i]);
+  return verbunden;
 }
 
 DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item, bool pruefung) {

@@ -64,6 +64,7 @@ class DownloadCenter {
  private:
   enum class Ausgang { Fertig, Neustart, Stopp };
   void lauf(Funktion funktion);
+  LeitungsMenge leitungenVerbinden();
   bool startPruefungen(bool pruefung);
   void gaugeSetzen();
   std::string teileRest() const;

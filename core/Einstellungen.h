@@ -64,6 +64,24 @@ struct Einstellungen {
   std::string EigeneNewsHosts =
       "news.brova.example news2.brova.example news3.brova.example news4.brova.example "
       "news5.brova.example news6.brova.example ssl.brova.example ssl2.brova.example";
+  // The host families of `HostName` (compared without regard to case): the
+  // six hosts of the main family in their order, separated by blanks, and
+  // the one host of each brand.
+  std::string HostsHauptfamilie =
+      "news.brova.example news2.brova.example news3.brova.example news4.brova.example "
+      "news5.brova.example news6.brova.example";
+  std::string HostMarkeA = "news.markea.example";
+  std::string HostMarkeB = "news.markeb.example";
+  std::string HostMarkeC = "news.markec.example";
+  // The provider's tariff and volume services: the web hosts (a port may
+  // follow after ":"), the three IPv4 addresses of the volume hosts
+  // (blank-separated), and the reseller names of the volume query (brand A's
+  // and the provider's own).
+  std::string TarifWebHost = "tarif.brova.example";
+  std::string VolumenWebHost = "volumen.brova.example";
+  std::string VolumenAdressen = "192.0.2.10 192.0.2.11 192.0.2.12";
+  std::string ResellerMarkeA = "markea";
+  std::string ResellerEigen = "brova";
 };
 
 // Reads every stored value into a new snapshot, in the order of the table in

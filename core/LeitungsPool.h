@@ -5,6 +5,7 @@
 // Lines are numbered 1..kMaxLeitungen. Every member may be called from any
 // thread unless it says otherwise; implementations guard their own state.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,9 @@
 namespace zelvarin::core {
 
 inline constexpr int kMaxLeitungen = 20;
+
+// A set of lines: bit n-1 for line n.
+using LeitungsMenge = std::bitset<kMaxLeitungen>;
 
 // What a line does with an article: 0 head and body into the cache,
 // 1 the head only (check run).
@@ -28,7 +32,9 @@ enum class ArtikelErgebnis {
   // and counted as a failed check.
   KopfFehlt,
   // Not fetched; no cache file is left behind. The article goes back to the
-  // pending ones (the line is usually flagged for reconnection as well).
+  // pending ones (the line is usually flagged for reconnection as well),
+  // unless it came back this way too often in a row (the dispatcher then
+  // gives it up like a missing one).
   Zurueck,
 };
 
@@ -56,6 +62,9 @@ struct ArtikelAuftrag {
   // instead of going to its cache file. None: cache file only.
   std::shared_ptr<Direktausgabe> direkt;
   Funktion funktion = Funktion::Download;
+  // Most bytes the article's reply may carry; a larger one is cut and the
+  // article comes back. 0: no bound.
+  std::uint64_t hoechstGroesse = 0;
   std::uint64_t durchgang = 0;         // pass number of the hand-out
   std::shared_ptr<ArtikelRueckmeldung> rueckmeldung;
 };
@@ -116,8 +125,9 @@ class LeitungsPool {
 
   // All lines: flagged for reconnection, not busy, no speed, no active
   // workers (a worker still running from before is disowned: its report
-  // carries its own pass number).
-  virtual void leitungsstatusZuruecksetzen() = 0;
+  // carries its own pass number). The lines of `verbunden`, which the caller
+  // has just connected itself, keep that connection and are not flagged.
+  virtual void leitungsstatusZuruecksetzen(LeitungsMenge verbunden = {}) = 0;
   // Failed-head counters of all lines to 0.
   virtual void fehlerzaehlerZuruecksetzen() = 0;
   virtual LeitungsStand stand(int leitung) const = 0;

@@ -211,6 +211,8 @@ void TTransferListe::TransferlisteAufraeumen() {
     weg.push_back(m_Zeilen[i].item);
     zeileEntfernen(i);
   }
+  // The rows leave the list but stay part of the run's total.
+  m_BereitsHerunterGeladen += static_cast<int>(weg.size());
 }
 
 void TTransferListe::AddSelektiert(std::string_view name) {

@@ -59,7 +59,9 @@ class TTransferListe {
   // order, and every row stays in the list exactly once.
   void TransferlisteSortieren(int uIndex, bool reihenfolge);
   // Removes the rows whose status is "Download erfolgreich", with their
-  // selection names.
+  // selection names, and counts them into BereitsHerunterGeladen, so the
+  // total gauge of a run (rows not deactivated plus that count) keeps its
+  // maximum while finished rows leave the list.
   void TransferlisteAufraeumen();
 
   // Selection names (the names of the rows chosen in the view).

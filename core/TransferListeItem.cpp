@@ -30,7 +30,7 @@ bool MessageIdGueltig(std::string_view messageId) {
     if (kVerboten[static_cast<unsigned char>(c)]) return false;
   // The working list holds these two words as states; an article of that
   // name would count as handed out or done without ever being fetched.
-  return !messageId.empty() && !istZustand(messageId);
+  return !messageId.empty() && messageId.size() <= kMessageIdHoechstlaenge && !istZustand(messageId);
 }
 
 std::string FuerLog(std::string_view s) {

@@ -21,9 +21,14 @@ namespace zelvarin::core {
 inline constexpr std::string_view kArtikelAktiv = "Aktiv";
 inline constexpr std::string_view kArtikelFertig = "Fertig";
 
-// A message-ID as imports accept it: not empty, and no CR, LF, NUL, blank or
-// angle bracket inside, so it can never split or extend an NNTP command; and
-// not one of the working list's states "Aktiv" and "Fertig".
+// The longest message-ID a command may carry: 250 octets with its angle
+// brackets (RFC 3977); a server refuses a longer one on every try.
+inline constexpr std::size_t kMessageIdHoechstlaenge = 250 - 2;
+
+// A message-ID as imports accept it: not empty, at most
+// kMessageIdHoechstlaenge bytes, and no CR, LF, NUL, blank or angle bracket
+// inside, so it can never split or extend an NNTP command; and not one of
+// the working list's states "Aktiv" and "Fertig".
 bool MessageIdGueltig(std::string_view messageId);
 
 // Checks the message-IDs of one imported file and logs the refused ones: the

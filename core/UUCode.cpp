@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -61,23 +62,138 @@ bool istEnde(std::string_view zeile) {
   return zeile.starts_with("end") && (zeile.size() == 3 || istLeer(zeile[3]));
 }
 
-// A UU or XX data line: every character in the alphabet, and as many symbols
-// as the length character asks for (the last group may be cut to the symbols
-// its bytes need; some encoders add a check character or two). Anything else
-// is text between the parts, such as a poster's note or a part banner.
-bool istDatenzeile(std::string_view zeile, const Alphabet& tabelle) {
-  if (zeile.empty()) return false;
-  for (unsigned char c : zeile)
-    if (tabelle.wert[c] < 0) return false;
-  std::size_t laenge = static_cast<std::size_t>(tabelle.wert[static_cast<unsigned char>(zeile[0])]);
-  std::size_t symbole = zeile.size() - 1;
-  return symbole >= (laenge * 4 + 2) / 3 && symbole <= (laenge + 2) / 3 * 4 + 2;
+// Bytes of a full data line: every line of a file but its last carries them.
+constexpr std::size_t kVolleZeile = 45;
+
+// What a line between header and end is, with its length character's value.
+enum class Zeilenart {
+  Text,         // text between the parts, such as a poster's note or a part banner
+  Daten,        // a data line, whole
+  Gekuerzt,     // a data line whose trailing blanks were stripped on the way
+  Beschaedigt,  // the length and look of a data line, with characters outside the alphabet
+};
+struct Zeilenbefund {
+  Zeilenart art = Zeilenart::Text;
+  std::size_t laenge = 0;
+};
+
+// A data line holds the symbols its length character asks for (the last group
+// may be cut to the symbols its bytes need; some encoders add a check
+// character or two). Old encoders write a blank for a zero symbol, and servers
+// and newsreaders strip trailing blanks: a line with a data line's length
+// character and fewer symbols than that, all of the alphabet and not ending in
+// a blank, lost zero symbols at its end. A line of the right length that is of
+// the alphabet but for one character in eight (one in a short line) is a
+// damaged data line; prose of that length holds far more foreign characters
+// (small letters for UU, blanks for XX).
+Zeilenbefund zeilenbefund(std::string_view zeile, const Alphabet& tabelle) {
+  if (zeile.empty() || tabelle.wert[static_cast<unsigned char>(zeile[0])] < 0) return {};
+  const std::size_t laenge = static_cast<std::size_t>(tabelle.wert[static_cast<unsigned char>(zeile[0])]);
+  const std::size_t symbole = zeile.size() - 1;
+  std::size_t fremd = 0;
+  for (unsigned char c : zeile.substr(1)) fremd += tabelle.wert[c] < 0;
+  const bool ganzeLaenge = symbole >= (laenge * 4 + 2) / 3 && symbole <= (laenge + 2) / 3 * 4 + 2;
+  const bool datenLaenge = laenge >= 1 && laenge <= kVolleZeile;
+  if (fremd == 0 && ganzeLaenge) return {Zeilenart::Daten, laenge};
+  if (fremd == 0 && datenLaenge && symbole < (laenge * 4 + 2) / 3 && zeile.back() != ' ')
+    return {Zeilenart::Gekuerzt, laenge};
+  if (fremd > 0 && datenLaenge && ganzeLaenge && fremd * 8 <= std::max<std::size_t>(symbole, 8))
+    return {Zeilenart::Beschaedigt, laenge};
+  return {};
+}
+
+// Appends the `laenge` bytes of a data line; symbols missing at its end read as zero.
+void zeileDekodieren(std::string_view zeile, std::size_t laenge, const Alphabet& tabelle, std::string& bytes) {
+  const std::string_view symbole = zeile.substr(1);
+  const std::size_t alt = bytes.size();
+  bytes.resize(alt + (laenge + 2) / 3 * 3);
+  char* p = bytes.data() + alt;
+  for (std::size_t g = 0; g < laenge; g += 3) {
+    const std::size_t i = g / 3 * 4;
+    std::uint32_t bits = 0;
+    for (std::size_t s = i; s < i + 4; ++s)
+      bits = bits << 6 |
+             static_cast<std::uint32_t>(s < symbole.size() ? tabelle.wert[static_cast<unsigned char>(symbole[s])] : 0);
+    *p++ = static_cast<char>(bits >> 16);
+    *p++ = static_cast<char>(bits >> 8);
+    *p++ = static_cast<char>(bits);
+  }
+  bytes.resize(alt + laenge);  // the length character limits the output
 }
 
 // A UU line keeps its trailing blanks (the blank is a symbol); an XX line does not.
 std::string_view datenzeileVon(std::string_view zeile, const Alphabet& tabelle) {
   return &tabelle == &kXXTabelle ? ohneEndLeer(zeile) : zeile;
 }
+
+const char* codeName(const Alphabet& tabelle) { return &tabelle == &kXXTabelle ? "XX" : "UU"; }
+
+// The lines of a UU or XX block between header and end, turned into bytes.
+// A short line of less than a full line's length is the file's last data
+// line with its trailing blanks stripped only when the data ends right after
+// it (at the zero-length line, or at "end" unless the line is a lone length
+// character, which is more likely another code's zero-length line); otherwise
+// it was text between the parts.
+class UUDaten {
+ public:
+  explicit UUDaten(const Alphabet& tabelle) : tabelle_(tabelle) {}
+
+  // Throws EUUCode for a damaged data line: skipping it would lose its bytes.
+  void zeile(std::string_view zeile, std::uint64_t nummer, std::string& bytes) {
+    zeile = datenzeileVon(zeile, tabelle_);
+    const Zeilenbefund b = zeilenbefund(zeile, tabelle_);
+    if (letzteOffen_ && !ohneEndLeer(zeile).empty()) {
+      if (b.art == Zeilenart::Daten && b.laenge == 0) letzteNehmen(bytes);  // the zero-length line
+      if (letzteOffen_) fremdeZeilen_ = true;
+      letzteOffen_ = false;
+    }
+    switch (b.art) {
+      case Zeilenart::Text:
+        fremdeZeilen_ = fremdeZeilen_ || !ohneEndLeer(zeile).empty();
+        return;
+      case Zeilenart::Beschaedigt:
+        throw EUUCode("Damaged " + std::string(codeName(tabelle_)) + " data in line " + std::to_string(nummer));
+      case Zeilenart::Gekuerzt:
+        if (b.laenge < kVolleZeile) {
+          letzte_.assign(zeile);
+          letzteLaenge_ = b.laenge;
+          letzteOffen_ = true;
+          return;
+        }
+        [[fallthrough]];
+      case Zeilenart::Daten:
+        datenzeilen_ = true;
+        zeileDekodieren(zeile, b.laenge, tabelle_, bytes);
+        return;
+    }
+  }
+
+  // The data ended ("end" or the end of the input).
+  void ende(std::string& bytes) {
+    if (letzteOffen_ && letzte_.size() == 1) fremdeZeilen_ = true;
+    else letzteNehmen(bytes);
+    letzteOffen_ = false;
+  }
+
+  // Text between header and end but not one line of the alphabet: the data
+  // is of another code, and an empty file would hide that.
+  bool nurFremdeZeilen() const { return !datenzeilen_ && fremdeZeilen_; }
+
+ private:
+  // A short line still open was the data's last.
+  void letzteNehmen(std::string& bytes) {
+    if (!letzteOffen_) return;
+    letzteOffen_ = false;
+    datenzeilen_ = true;
+    zeileDekodieren(letzte_, letzteLaenge_, tabelle_, bytes);
+  }
+
+  const Alphabet& tabelle_;
+  std::string letzte_;
+  std::size_t letzteLaenge_ = 0;
+  bool letzteOffen_ = false;
+  bool datenzeilen_ = false, fremdeZeilen_ = false;
+};
 
 std::string ioFehler(std::string_view was, const fs::path& pfad) {
   return std::string(was) + pfad.string() + " (" + std::strerror(errno) + ")";
@@ -104,6 +220,14 @@ std::optional<std::string> KopfzeilenName(std::string_view zeile, std::string_vi
   return name;
 }
 
+namespace {
+// A line that tells the alphabet: a whole data line, or a full one that lost its trailing blanks.
+bool zaehltAlsDaten(std::string_view zeile, const Alphabet& tabelle) {
+  const Zeilenbefund b = zeilenbefund(zeile, tabelle);
+  return b.art == Zeilenart::Daten || (b.art == Zeilenart::Gekuerzt && b.laenge == kVolleZeile);
+}
+}  // namespace
+
 bool IstXXKodiert(const fs::path& datei) {
   ZeilenLeser ein(datei);
   std::string_view zeile;
@@ -117,8 +241,8 @@ bool IstXXKodiert(const fs::path& datei) {
       continue;
     }
     if (istEnde(zeile)) break;
-    uu += istDatenzeile(datenzeileVon(zeile, kUUTabelle), kUUTabelle);
-    xx += istDatenzeile(datenzeileVon(zeile, kXXTabelle), kXXTabelle);
+    uu += zaehltAlsDaten(datenzeileVon(zeile, kUUTabelle), kUUTabelle);
+    xx += zaehltAlsDaten(datenzeileVon(zeile, kXXTabelle), kXXTabelle);
   }
   return xx > uu;
 }
@@ -403,10 +527,11 @@ void TQuelmUUCode::dekodieren() {
   std::string_view zeile;
   bool fortsetzung = false;
 
+  std::uint64_t nummer = 0;  // of the line, for the messages
   if (Headers) {
     std::optional<std::string> name;
     while (!name && ein.naechste(zeile, fortsetzung))
-      if (!fortsetzung) name = KopfzeilenName(zeile, base64 ? "begin-base64 " : "begin ");
+      if (!fortsetzung) ++nummer, name = KopfzeilenName(zeile, base64 ? "begin-base64 " : "begin ");
     if (!name || name->empty()) throw EUUCode("OutputFileName is empty");
     std::optional<std::string> sauber = NamensteilBereinigen(*name);
     if (!sauber) throw EUUCode("Invalid output file name: " + *name);
@@ -417,42 +542,23 @@ void TQuelmUUCode::dekodieren() {
   AusgabeDatei aus(OutputFile);
   std::string bytes;
   Base64Strom strom;
-  // Text between header and end but not one line of the alphabet: the data
-  // is of another code, and an empty file would hide that.
-  bool datenzeilen = false, fremdeZeilen = false;
+  UUDaten uu(tabelle);
   while (ein.naechste(zeile, fortsetzung)) {
     if (fortsetzung) {
       // The rest of an overlong line: only Base64 runs on across pieces.
       if (base64) strom.hinzu(zeile, bytes);
-    } else if (istEnde(zeile) || (base64 && zeile.starts_with("===="))) {
+      continue;
+    }
+    ++nummer;
+    if (istEnde(zeile) || (base64 && zeile.starts_with("===="))) {
       endeGefunden_ = true;
       break;
-    } else if (base64) {
+    }
+    if (base64) {
       zeile = ohneEndLeer(zeile);
       if (istBase64Zeile(zeile)) strom.hinzu(zeile, bytes);
     } else {
-      zeile = datenzeileVon(zeile, tabelle);
-      if (!istDatenzeile(zeile, tabelle)) {
-        fremdeZeilen = fremdeZeilen || !ohneEndLeer(zeile).empty();
-        continue;
-      }
-      datenzeilen = true;
-      std::size_t laenge = static_cast<std::size_t>(tabelle.wert[static_cast<unsigned char>(zeile[0])]);
-      std::string_view symbole = zeile.substr(1);
-      // Whole groups straight from the table; the last group may be short.
-      const std::size_t alt = bytes.size();
-      bytes.resize(alt + (laenge + 2) / 3 * 3);
-      char* p = bytes.data() + alt;
-      for (std::size_t g = 0; g < laenge; g += 3) {
-        const std::size_t i = g / 3 * 4;
-        std::uint32_t bits = 0;
-        for (std::size_t s = i; s < i + 4; ++s)
-          bits = bits << 6 | static_cast<std::uint32_t>(s < symbole.size() ? tabelle.wert[static_cast<unsigned char>(symbole[s])] : 0);
-        *p++ = static_cast<char>(bits >> 16);
-        *p++ = static_cast<char>(bits >> 8);
-        *p++ = static_cast<char>(bits);
-      }
-      bytes.resize(alt + laenge);  // the length character limits the output
+      uu.zeile(zeile, nummer, bytes);
     }
     if (bytes.size() >= (1 << 16)) {
       aus.schreiben(bytes);
@@ -461,8 +567,9 @@ void TQuelmUUCode::dekodieren() {
     fortschritt(aus.geschrieben() + bytes.size(), ganzes);
   }
   if (base64) strom.ende(bytes);
-  if (!datenzeilen && fremdeZeilen)
-    throw EUUCode(std::string("No ") + (&tabelle == &kXXTabelle ? "XX" : "UU") + " data lines found after the header");
+  else uu.ende(bytes);
+  if (!base64 && uu.nurFremdeZeilen())
+    throw EUUCode(std::string("No ") + codeName(tabelle) + " data lines found after the header");
   aus.schreiben(bytes);
   fortschritt(aus.geschrieben(), ganzes);
   aus.fertig();

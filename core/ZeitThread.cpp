@@ -96,7 +96,7 @@ std::string Statusleiste::trayHinweis() const {
 // ---- texts ----
 
 std::string GeschwindigkeitText(double kbProSekunde) {
-  return "ca. " + text::formatDezimal(kbProSekunde, 1) + " KB/s";
+  return "ca. " + text::formatFestkomma(kbProSekunde, 1) + " KB/s";
 }
 
 std::string RestlaufzeitText(double bytes, double kbProSekunde) {
@@ -110,6 +110,8 @@ std::string RestlaufzeitText(double bytes, double kbProSekunde) {
   }
   return "ca. " + std::to_string(stunden) + " Std. " + std::to_string(rest) + " min.";
 }
+
+std::string MegabyteText(double megabyte) { return text::formatDezimal(megabyte, 0) + " MB"; }
 
 // ---- ZeitThread ----
 
@@ -252,8 +254,7 @@ void FestplattenWache::FestplattePruefen() {
   platzPruefen(freiDownload, freiMB(e->CacheVerzeichnis));
   leiste_.gaugeMaximum(liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen());
   leiste_.panel(kPanelAuftraege, "Aufträge : " + std::to_string(liste_.GetAuftraegeCount()));
-  leiste_.panel(kPanelFrei,
-                "Frei : " + text::formatTausender(static_cast<std::int64_t>(std::nearbyint(freiDownload))) + " MB");
+  leiste_.panel(kPanelFrei, "Frei : " + MegabyteText(freiDownload));
   if (umgebung_.statistik) umgebung_.statistik();
 }
 

@@ -55,10 +55,14 @@ class Statusleiste {
   std::string hinweis_;
 };
 
-// "ca. 300,0 KB/s" for the summed speed of the lines.
+// "ca. 1234,6 KB/s" for the summed speed of the lines: one decimal, no
+// thousands separator.
 std::string GeschwindigkeitText(double kbProSekunde);
 // "ca. 0 Std. 2 min." for `bytes` still to fetch at `kbProSekunde` (> 0).
 std::string RestlaufzeitText(double bytes, double kbProSekunde);
+// "1.235 MB": whole megabytes with thousands separators (size and free-space
+// panels).
+std::string MegabyteText(double megabyte);
 
 // Every speed period: sums the lines' speeds, estimates the remaining time of
 // the job and shows both. Ends when `ZeitRechnungStop` is set or `beenden` is

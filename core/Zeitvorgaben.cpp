@@ -35,7 +35,7 @@ Zeitvorgaben skaliert(Zeitvorgaben z, double faktor) {
   for (Millis* d : {&z.laufTakt, &z.pauseTakt, &z.startVerzoegerung, &z.dispatcherTakt, &z.stopTakt,
                     &z.geschwindigkeitTakt, &z.festplattenTakt, &z.verbindungsAufbau, &z.antwortFrist, &z.abmeldeFrist,
                     &z.wachdogTakt, &z.wachdogDurchgang, &z.wachdogWarten, &z.zuVieleVerbindungen,
-                    &z.rueckzugSchritt, &z.verbindungswacheTakt, &z.stillstand, &z.haengerPause})
+                    &z.rueckzugSchritt, &z.wiederholPause, &z.wiederholPauseHoechstens, &z.verbindungswacheTakt, &z.stillstand, &z.haengerPause})
     *d = mal(*d, faktor);
   return z;
 }

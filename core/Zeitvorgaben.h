@@ -26,6 +26,10 @@ struct Zeitvorgaben {
   Millis wachdogWarten{500};        // wait for one reconnect to finish
   Millis zuVieleVerbindungen{60000};  // back-off after "Too many connections"
   Millis rueckzugSchritt{100};      // step of that back-off (stop is seen within it)
+  // Pause before the next reconnect of a line that keeps failing: the first,
+  // doubled with every further failure in a row, up to the longest.
+  Millis wiederholPause{1000};
+  Millis wiederholPauseHoechstens{60000};
   Millis verbindungswacheTakt{1000};  // the connection watch's minute is 60 of these
   int verbindungswacheTakte = 60;
   Millis stillstand{20000};          // a receiving line without progress this long is lost

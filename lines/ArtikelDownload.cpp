@@ -12,6 +12,7 @@
 #include "core/Downloadstatus.h"
 #include "core/Logging.h"
 #include "core/Zeitvorgaben.h"
+#include "lines/MimeKopfZiel.h"
 #include "lines/StatusAuswerten.h"
 
 namespace zelvarin::lines {
@@ -168,9 +169,14 @@ class Artikelarbeit {
     else
       log(pp_ + "Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
 
-    if (pruefen || !server_.ohneKopf.load())
-      if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
-    return koerperPhase();
+    const core::ArtikelErgebnis ergebnis = [&] {
+      if (pruefen || !server_.ohneKopf.load())
+        if (auto ausgang = kopfPhase(pruefen)) return *ausgang;
+      return koerperPhase();
+    }();
+    // The server answered the article: the line's run of failures is over.
+    if (ergebnis != core::ArtikelErgebnis::Zurueck && !gestoppt()) z_.fehlerFolge.zuruecksetzen();
+    return ergebnis;
   }
 
  private:
@@ -179,8 +185,8 @@ class Artikelarbeit {
 
   // The head phase; none: go on with the body.
   std::optional<core::ArtikelErgebnis> kopfPhase(bool pruefen) {
-    // The head's lines are only counted. A download asks for the body in the
-    // same breath: its reply follows the head's without another round trip.
+    // A download asks for the body in the same breath: its reply follows the
+    // head's without another round trip.
     kopfAnfordern(!pruefen);
     if (gestoppt()) return stopp();
     int code = l_.statusCode();
@@ -253,7 +259,11 @@ class Artikelarbeit {
     z_.anfrageLaeuft = true;
     try {
       const auto k = klientFuerAnfrage();
-      const std::uint16_t fehler = k->HeadByID(a_.messageId, nullptr, koerperVoraus);
+      // A download keeps the MIME fields of the head with the body; a check
+      // only counts the head's lines.
+      MimeKopfZiel kopf;
+      const std::uint16_t fehler = k->HeadByID(a_.messageId, koerperVoraus ? &kopf : nullptr, koerperVoraus);
+      mimeKopf_ = kopf.mimeZeilen();
       anfrageAuswerten(fehler, "Die Prüfung");
     } catch (const std::exception& e) {
       abgebrochen("Die Prüfung", e.what());
@@ -272,8 +282,14 @@ class Artikelarbeit {
       std::optional<CacheSchreiber> schreiber;
       std::optional<ArtikelSammler> sammler;
       NntpZiel* ziel;
-      if (a_.direkt) ziel = &sammler.emplace(a_, teilDatei(a_.cacheDatei, l_.nummer()));
-      else ziel = &schreiber.emplace(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
+      // A body with MIME fields from its head is no yEnc part: it goes to its
+      // cache file behind them.
+      if (a_.direkt && mimeKopf_.empty()) {
+        ziel = &sammler.emplace(a_, teilDatei(a_.cacheDatei, l_.nummer()));
+      } else {
+        ziel = &schreiber.emplace(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
+        schreiber->schreiben(mimeKopf_.data(), mimeKopf_.size());
+      }
       const auto k = klientFuerAnfrage();
       const std::uint16_t fehler = k->BodyByID(a_.messageId, ziel);
       if (anfrageAuswerten(fehler, "Der Download") && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
@@ -292,6 +308,8 @@ class Artikelarbeit {
     auto k = l_.klient();
     if (!k) throw NntpException("Die Leitung hat keinen Client");
     l_.anfrageBeginnt();
+    // A reply far larger than its article is cut, not written on.
+    k->setDatenGrenze(a_.hoechstGroesse);
     // A stop that came before the request must not wait for its reply.
     if (gestoppt()) k->Abort();
     return k;
@@ -301,6 +319,7 @@ class Artikelarbeit {
   // request counts as hung.
   bool anfrageAuswerten(std::uint16_t fehler, const char* was) {
     if (l_.wurdeAbgebrochen()) {
+      vonAussenAbgebrochen_ = true;
       abgebrochen(was, "Die Verbindung wurde abgebrochen");
       return false;
     }
@@ -379,6 +398,9 @@ class Artikelarbeit {
   }
 
   core::ArtikelErgebnis zurueck() {
+    // An abort of the run (the connection watch, the end of a run) is not
+    // the line's failure.
+    if (!vonAussenAbgebrochen_) z_.fehlerFolge.fehlschlag();
     z_.neuVerbinden = true;
     z_.belegt = false;
     return core::ArtikelErgebnis::Zurueck;
@@ -390,6 +412,8 @@ class Artikelarbeit {
   ServerWissen& server_;
   const std::string nr_, pp_;
   bool haengt_ = false;
+  std::string mimeKopf_;  // kept from the head for the cache file
+  bool vonAussenAbgebrochen_ = false;
 };
 
 }  // namespace

@@ -173,12 +173,12 @@ bool Leitungen::pauseBestaetigungAbwarten() {
   return core::LeitungenPauseBestaetigt.load();
 }
 
-void Leitungen::leitungsstatusZuruecksetzen() {
+void Leitungen::leitungsstatusZuruecksetzen(core::LeitungsMenge verbunden) {
   epoche_.fetch_add(1);
   server_.ohneKopf = false;
-  for (auto& l : leitungen_) {
-    LeitungsZustand& z = l->zustand();
-    z.neuVerbinden = true;
+  for (std::size_t i = 0; i < leitungen_.size(); ++i) {
+    LeitungsZustand& z = leitungen_[i]->zustand();
+    z.neuVerbinden = !verbunden.test(i);
     z.belegt = false;
     z.geschwindigkeit = 0.0;
     z.aktiv = 0;

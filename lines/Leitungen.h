@@ -39,7 +39,7 @@ class Leitungen final : public core::LeitungsPool {
   void pausieren(bool pause) override;
   bool pauseBestaetigungAbwarten() override;
 
-  void leitungsstatusZuruecksetzen() override;
+  void leitungsstatusZuruecksetzen(core::LeitungsMenge verbunden = {}) override;
   void fehlerzaehlerZuruecksetzen() override;
   core::LeitungsStand stand(int leitung) const override;
   void geschwindigkeitNullen(int leitung) override;

@@ -37,10 +37,16 @@ bool tlsImZyklus(int port, const Portzyklus& zyklus) {
 int naechsterPort(int aktuell, const Portzyklus& zyklus) {
   const PortEintrag* e = eintragVon(aktuell, zyklus);
   if (e == nullptr) return aktuell;
-  const PortEintrag& naechster = zyklus[static_cast<std::size_t>((e - zyklus.data() + 1) % zyklus.size())];
-  // A line that spoke TLS never falls back to plain text.
-  if (e->tls && !naechster.tls) return aktuell;
-  return naechster.port;
+  // Only ports of the same kind take turns: a TLS line never falls back to
+  // plain text, and a plain line never moves to a TLS port that a plain-only
+  // server lacks (the rotated port is kept and stored). The cycle wraps within
+  // the kind, so a reconnect that fails every attempt ends where it started.
+  const auto von = static_cast<std::size_t>(e - zyklus.data());
+  for (std::size_t schritt = 1; schritt < zyklus.size(); ++schritt) {
+    const PortEintrag& naechster = zyklus[(von + schritt) % zyklus.size()];
+    if (naechster.tls == e->tls) return naechster.port;
+  }
+  return aktuell;
 }
 
 std::shared_ptr<TSslNntpCli> Leitung::klient() const {
@@ -100,6 +106,7 @@ void Leitung::erstellen() {
   zustand_.geschwindigkeit = 0.0;
   zustand_.artikel = 0;
   zustand_.bytesEmpfangen = 0;
+  zustand_.fehlerFolge.zuruecksetzen();
 }
 
 void Leitung::freigeben() {

@@ -24,8 +24,8 @@ inline constexpr Portzyklus kStandardPortzyklus{{{119, false}, {80, false}, {443
 // TLS is spoken on the TLS ports of the cycle, plain text on every other port.
 bool tlsImZyklus(int port, const Portzyklus& zyklus);
 
-// The port of the attempt after `aktuell`, or `aktuell` when the cycle does
-// not hold it or the next port would give up TLS.
+// The port of the attempt after `aktuell`: the next port of the cycle of the
+// same kind (TLS or plain), or `aktuell` when the cycle does not hold it.
 int naechsterPort(int aktuell, const Portzyklus& zyklus);
 
 class Leitung {

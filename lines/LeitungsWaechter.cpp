@@ -106,6 +106,9 @@ void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus) {
   } catch (const std::exception&) {
     leitung.zustand().neuVerbinden.behalten();
   }
+  // A line left unconnected waits longer before its next reconnect; one
+  // left by a stop did not fail.
+  if (leitung.zustand().neuVerbinden.load() && !stoppen()) leitung.zustand().fehlerFolge.fehlschlag();
   if (debug()) core::StatusMelden("");
 }
 
@@ -114,13 +117,16 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
   // line it could not connect is not tried again before the next pass.
   std::array<std::uint64_t, core::kMaxLeitungen> versucht;
   versucht.fill(UINT64_MAX);
+  // A line that keeps failing waits out its pause before the next reconnect.
+  const auto faellig = [](const Leitung& l) { return Fehlerfolge::Uhr::now() >= l.zustand().fehlerFolge.faelligAb(); };
   // A line with a client asks for a connection that the watchdog has not yet
   // tried; one still busy with an aborted download waits until it returns.
   const auto gewuenscht = [&] {
     for (std::size_t i = 0; i < leitungen.size(); ++i) {
       const Leitung& l = *leitungen[i];
       const LeitungsZustand& z = l.zustand();
-      if (l.hatKlient() && z.neuVerbinden.load() && !z.arbeitet.load() && z.neuVerbinden.anfragen() != versucht[i])
+      if (l.hatKlient() && z.neuVerbinden.load() && !z.arbeitet.load() && z.neuVerbinden.anfragen() != versucht[i] &&
+          faellig(l))
         return true;
     }
     return false;
@@ -146,18 +152,23 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
         if (stoppen()) return;
         if (core::LeitungenPause.load()) break;
         bool vollstaendig = true;
-        bool uebersprungen = false;
+        // The lines of this pass known not to connect: the reconnect failed,
+        // or the line waits out its pause and fails on after the longest
+        // one. A line flagged again by a failed article after it connected
+        // is not among them, nor is one whose aborted download may still be
+        // returning on its client (it waits until that has).
+        std::array<bool, core::kMaxLeitungen> ohneVerbindung{};
         for (int n = 1; n <= core::kMaxLeitungen; ++n) {
           const auto i = static_cast<std::size_t>(n - 1);
           Leitung& l = *leitungen[i];
-          if (l.hatKlient() && l.zustand().neuVerbinden.load()) {
-            // An aborted download may still be returning on this client; the
-            // line waits until it has.
-            if (l.zustand().arbeitet.load()) {
-              uebersprungen = true;
+          LeitungsZustand& z = l.zustand();
+          if (l.hatKlient() && z.neuVerbinden.load() && !z.arbeitet.load()) {
+            if (!faellig(l)) {
+              ohneVerbindung[i] = z.fehlerFolge.ohneFortschritt();
             } else {
-              versucht[i] = l.zustand().neuVerbinden.anfragen();
+              versucht[i] = z.neuVerbinden.anfragen();
               LeitungNeuVerbinden(l, zyklus);
+              ohneVerbindung[i] = z.neuVerbinden.load() && z.neuVerbinden.anfragen() == versucht[i];
             }
           }
           if (n < core::kMaxLeitungen) {
@@ -168,11 +179,13 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
             }
           }
         }
-        if (vollstaendig && !uebersprungen) {
+        if (vollstaendig) {
           // Lines without a client keep their flag from the line reset.
-          bool alleGeflaggt = true;
-          for (const auto& l : leitungen) alleGeflaggt = alleGeflaggt && l->zustand().neuVerbinden.load();
-          if (alleGeflaggt) {
+          bool keineLeitung = true;
+          for (std::size_t i = 0; i < leitungen.size(); ++i)
+            keineLeitung = keineLeitung && leitungen[i]->zustand().neuVerbinden.load() &&
+                           (ohneVerbindung[i] || !leitungen[i]->hatKlient());
+          if (keineLeitung) {
             core::DownloadStatus = core::kDownloadKeineLeitung;
             return;
           }

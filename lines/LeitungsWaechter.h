@@ -1,8 +1,10 @@
 #pragma once
 // The line watchdog: it connects every flagged line, one after the other, as
 // soon as a line asks for it and otherwise in a pass about once a second, and
-// acknowledges the run's pause requests as soon as they come. When no line
-// can be connected it stops the run with the download state "no line".
+// acknowledges the run's pause requests as soon as they come. A line that
+// keeps failing waits longer before each reconnect (Fehlerfolge). When no
+// line can be connected (each failed its reconnect in the pass, or fails on
+// after the longest pause) it stops the run with the download state "no line".
 #include <array>
 #include <cstdint>
 #include <memory>

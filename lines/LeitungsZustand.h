@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/Downloadstatus.h"
+#include "lines/Fehlerfolge.h"
 
 namespace zelvarin::lines {
 
@@ -57,6 +58,8 @@ struct LeitungsZustand {
   std::atomic<std::uint64_t> artikel{0};
   // Failed heads in a check run.
   std::atomic<int> fehler{0};
+  // Failures in a row, for the pause before the next reconnect.
+  Fehlerfolge fehlerFolge;
   // Speed of the line's last article body in KB/s.
   std::atomic<double> geschwindigkeit{0.0};
   // Data lines of the current multi-line reply; 0 between replies.

@@ -244,6 +244,12 @@ std::string_view TSslNntpCli::leseStatuszeile() {
 void TSslNntpCli::datenPhase(NntpZiel* ziel) {
   Puffer& p = *puffer_;
   const std::size_t grenze = static_cast<std::size_t>(lineLimit_);
+  // Bytes of the data lines before the current buffer's first one.
+  std::uint64_t empfangen = 0;
+  auto groesseBegrenzen = [&](std::uint64_t bytes) {
+    if (datenGrenze_ != 0 && bytes > datenGrenze_)
+      throw Fehlschlag{NntpFehlerZuGross, "Antwort größer als " + std::to_string(datenGrenze_) + " Bytes"};
+  };
   auto abgeben = [&](const char* von, const char* bis) {
     if (!ziel || von == bis) return;
     try {
@@ -256,6 +262,7 @@ void TSslNntpCli::datenPhase(NntpZiel* ziel) {
     const char* zeile = p.daten.get() + p.anfang;
     const char* ende = p.daten.get() + p.ende;
     const char* lauf = zeile;  // start of the run not yet handed to the sink
+    const char* anfang = zeile;
     while (const char* lf = zeilenEnde(zeile, ende)) {
       std::size_t laenge = static_cast<std::size_t>(lf - 1 - zeile);
       if (laenge > grenze) {
@@ -264,6 +271,7 @@ void TSslNntpCli::datenPhase(NntpZiel* ziel) {
       std::string_view inhalt(zeile, laenge);
       if (laenge > 0 && zeile[0] == '.') {
         if (laenge == 1) {
+          groesseBegrenzen(empfangen + static_cast<std::uint64_t>(zeile - anfang));
           abgeben(lauf, zeile);
           p.anfang = static_cast<std::size_t>(lf + 1 - p.daten.get());
           return;
@@ -283,7 +291,9 @@ void TSslNntpCli::datenPhase(NntpZiel* ziel) {
       }
       zeile = lf + 1;
     }
+    groesseBegrenzen(empfangen + static_cast<std::uint64_t>(ende - anfang));
     abgeben(lauf, zeile);
+    empfangen += static_cast<std::uint64_t>(zeile - anfang);
     p.anfang = static_cast<std::size_t>(zeile - p.daten.get());
     if (static_cast<std::size_t>(ende - zeile) > grenze + 1) {
       throw Fehlschlag{NntpFehlerZeileZuLang, "Datenzeile länger als " + std::to_string(grenze) + " Zeichen"};
@@ -396,8 +406,14 @@ std::uint16_t TSslNntpCli::artikelAnfrage(TNntpRequest art, const char* verb, st
     auto auf = rest.find('<');
     auto zu = auf == std::string_view::npos ? auf : rest.find('>', auf + 1);
     if (zu != std::string_view::npos) {
-      std::lock_guard lock(mutex_);
-      articleId_.assign(rest.substr(auf + 1, zu - auf - 1));
+      const std::string_view genannt = rest.substr(auf + 1, zu - auf - 1);
+      {
+        std::lock_guard lock(mutex_);
+        articleId_.assign(genannt);
+      }
+      // Another article's data must never pass for the one asked for.
+      if (genannt != id)
+        throw Fehlschlag{NntpFehlerFalscherArtikel, "Der Server nennt einen anderen Artikel: " + std::string(antwort)};
     }
     if (code == 223) return 0;
     auto melde = [this](const TNotifyEvent& ereignis) {

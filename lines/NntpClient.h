@@ -55,6 +55,9 @@ inline constexpr std::uint16_t NntpFehlerZeitueberschreitung = 10060;  // connec
 inline constexpr std::uint16_t NntpFehlerVerweigert = 10061;       // connection refused
 inline constexpr std::uint16_t NntpFehlerTls = 10071;              // handshake or certificate check failed
 inline constexpr std::uint16_t NntpFehlerNameUnbekannt = 11001;    // host name does not resolve
+// The client's own, beside the socket-like ones.
+inline constexpr std::uint16_t NntpFehlerZuGross = 10200;          // data lines above the DatenGrenze
+inline constexpr std::uint16_t NntpFehlerFalscherArtikel = 10201;  // the reply names another message-ID
 
 // Receives the data lines of a HEAD or BODY reply, dot-unstuffed, each ending
 // with CR LF, in blocks of many lines. May throw: the request then fails with
@@ -105,6 +108,11 @@ class TSslNntpCli {
   void setPassWord(std::string passwort) { passWord_ = std::move(passwort); }
   void setLineLimit(int grenze);  // longest accepted line without CR LF; default 65536
   int LineLimit() const { return lineLimit_; }
+  // Most bytes (line ends included) the data lines of one reply may take;
+  // 0, the default: no limit. A reply above it fails with NntpFehlerZuGross
+  // once the limit is passed, without reading on.
+  void setDatenGrenze(std::uint64_t bytes) { datenGrenze_ = bytes; }
+  std::uint64_t DatenGrenze() const { return datenGrenze_; }
   // Trust settings of TLS connections; without one the system CAs are used.
   void setSslContext(std::shared_ptr<platform::TlsKontext> kontext) { sslContext_ = std::move(kontext); }
   const std::shared_ptr<platform::TlsKontext>& SslContext() const { return sslContext_; }
@@ -121,7 +129,9 @@ class TSslNntpCli {
   std::uint16_t Connect();
   // AUTHINFO USER, and PASS when asked (381): 281 gives 0, else the code.
   std::uint16_t Authenticate();
-  // ID without angle brackets. The data lines go to `ziel` (may be null).
+  // ID without angle brackets. The data lines go to `ziel` (may be null). A
+  // reply whose status line names another message-ID fails with
+  // NntpFehlerFalscherArtikel before its data lines.
   // With `koerperVoraus` the article's BODY goes out together with the HEAD,
   // so the body's reply follows without another round trip: the next
   // BodyByID of that ID only reads it; any other request first reads and
@@ -168,6 +178,7 @@ class TSslNntpCli {
   std::string userName_;
   std::string passWord_;
   int lineLimit_ = 65536;
+  std::uint64_t datenGrenze_ = 0;
   std::shared_ptr<platform::TlsKontext> sslContext_;
   TlsWahl tlsWahl_ = TlsWahl::NachPort;
   bool sonstigePortsTls_ = false;

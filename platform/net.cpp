@@ -153,6 +153,23 @@ void NetStream::schliessen() {
 
 void NetStream::fehler(NetFehlerArt art, const std::string& text) { throw NetFehler(art, text); }
 
+// Servers that write a reply in several small pieces without TCP_NODELAY (INN
+// does) send the next piece only once the last one is acknowledged, and the
+// kernel holds back that acknowledgement by up to 40 ms on a connection that
+// answers what it receives, as a client does. It therefore acknowledges at
+// once: TCP_QUICKACK sends the held-back acknowledgement now, but lasts only
+// until the connection sends again, so it is set after every read.
+void NetStream::sofortQuittieren() {
+  int ein = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &ein, sizeof ein);
+}
+
+bool NetStream::quittiertSofort() const {
+  int wert = 0;
+  socklen_t laenge = sizeof wert;
+  return fd_ >= 0 && ::getsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &wert, &laenge) == 0 && wert != 0;
+}
+
 void NetStream::pruefeAbbruch() {
   if (abgebrochen()) fehler(NetFehlerArt::Abgebrochen, "Verbindung abgebrochen");
 }
@@ -339,6 +356,7 @@ std::size_t NetStream::lesen(char* ziel, std::size_t max) {
   if (!ssl_) {
     for (;;) {
       ssize_t n = ::recv(fd_, ziel, max, 0);
+      if (n > 0) sofortQuittieren();
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         warte(Warten::Lesen, frist);
@@ -359,11 +377,16 @@ std::size_t NetStream::lesen(char* ziel, std::size_t max) {
     int rc = SSL_read_ex(ssl, ziel + gesamt, max - gesamt, &n);
     if (rc == 1) {
       gesamt += n;
-      if (gesamt == max) return gesamt;
+      if (gesamt == max) {
+        sofortQuittieren();
+        return gesamt;
+      }
       continue;
     }
     int art = SSL_get_error(ssl, rc);
     if (art == SSL_ERROR_WANT_READ || art == SSL_ERROR_WANT_WRITE) {
+      // Also before waiting for the rest of a record: its first bytes were read.
+      sofortQuittieren();
       if (gesamt > 0) return gesamt;
       warte(art == SSL_ERROR_WANT_READ ? Warten::Lesen : Warten::Schreiben, frist);
     } else if (art == SSL_ERROR_ZERO_RETURN) {

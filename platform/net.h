@@ -93,7 +93,8 @@ class NetStream {
 
   // Reads what is there, at most `max` bytes, waiting for the first byte up to
   // the inactivity deadline. Returns 0 when the peer closed the connection.
-  // Throws NetFehler (time-out, abort, reset, TLS error).
+  // Throws NetFehler (time-out, abort, reset, TLS error). What it has read is
+  // acknowledged to the peer at once, not after the kernel's delay.
   std::size_t lesen(char* ziel, std::size_t max);
 
   // Writes all of `daten`. Throws NetFehler.
@@ -111,6 +112,9 @@ class NetStream {
   // Owner, between reads and writes: the limits of what follows.
   void setzeZeitlimits(const NetZeitlimits& limits) { limits_ = limits; }
   bool istTls() const { return ssl_ != nullptr; }
+  // Owner: whether the connection now acknowledges what arrives at once
+  // (Linux TCP_QUICKACK, which each write of the connection may drop again).
+  bool quittiertSofort() const;
   // Owner, before verbinden(): how host names are resolved (empty: getaddrinfo).
   // Numeric addresses never go through it.
   void setzeAufloeser(NetAufloeser aufloeser) { aufloeser_ = std::move(aufloeser); }
@@ -127,6 +131,7 @@ class NetStream {
   void tlsHandschlag(const std::string& host, TlsKontext& tls,
                      std::chrono::steady_clock::time_point frist);
   [[noreturn]] void fehler(NetFehlerArt art, const std::string& text);
+  void sofortQuittieren();
   void pruefeAbbruch();
 
   int fd_ = -1;

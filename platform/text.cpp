@@ -221,14 +221,39 @@ std::optional<Uhrzeit> parseUhrzeit(std::string_view s) {
 
 namespace {
 
-// Decimal digits with "." between every group of three.
-std::string inGruppen(std::string_view ziffern, bool negativ) {
+// Decimal digits with "." between every group of three, or none.
+std::string inGruppen(std::string_view ziffern, bool negativ, bool gruppieren = true) {
   std::string out;
   out.reserve(ziffern.size() + ziffern.size() / 3 + 1);
   if (negativ) out += '-';
   for (std::size_t i = 0; i < ziffern.size(); ++i) {
-    if (i > 0 && (ziffern.size() - i) % 3 == 0) out += '.';
+    if (gruppieren && i > 0 && (ziffern.size() - i) % 3 == 0) out += '.';
     out += ziffern[i];
+  }
+  return out;
+}
+
+// Fixed decimals with ","; halves round away from zero, as the program's
+// number patterns do.
+std::string mitNachkomma(double value, int nachkommastellen, bool gruppieren) {
+  if (!std::isfinite(value)) return "0";
+  const double faktor = std::pow(10.0, nachkommastellen);
+  const double gerundet = std::round(std::fabs(value) * faktor);
+  if (gerundet >= 9e18) {
+    // Beyond 64 bits, where a double has no fraction left to show.
+    char ziffern[400];
+    std::snprintf(ziffern, sizeof ziffern, "%.0f", std::fabs(value));
+    std::string out = inGruppen(ziffern, value < 0, gruppieren);
+    if (nachkommastellen > 0) out += "," + std::string(static_cast<std::size_t>(nachkommastellen), '0');
+    return out;
+  }
+  const auto ganz = static_cast<std::uint64_t>(gerundet / faktor);
+  const auto rest = static_cast<std::int64_t>(gerundet - static_cast<double>(ganz) * faktor);
+  std::string out = inGruppen(std::to_string(ganz), value < 0 && gerundet != 0, gruppieren);
+  if (nachkommastellen > 0) {
+    std::string nachkomma = std::to_string(rest);
+    out += ',';
+    out += std::string(nachkommastellen - std::min<int>(nachkommastellen, nachkomma.size()), '0') + nachkomma;
   }
   return out;
 }
@@ -242,28 +267,10 @@ std::string formatTausender(std::int64_t n) {
   return inGruppen(std::to_string(betrag), negativ);
 }
 
-std::string formatDezimal(double value, int nachkommastellen) {
-  if (!std::isfinite(value)) return "0";
-  const double faktor = std::pow(10.0, nachkommastellen);
-  const double gerundet = std::round(std::fabs(value) * faktor);
-  if (gerundet >= 9e18) {
-    // Beyond 64 bits, where a double has no fraction left to show.
-    char ziffern[400];
-    std::snprintf(ziffern, sizeof ziffern, "%.0f", std::fabs(value));
-    std::string out = inGruppen(ziffern, value < 0);
-    if (nachkommastellen > 0) out += "," + std::string(static_cast<std::size_t>(nachkommastellen), '0');
-    return out;
-  }
-  const auto ganz = static_cast<std::int64_t>(gerundet / faktor);
-  const auto rest = static_cast<std::int64_t>(gerundet - static_cast<double>(ganz) * faktor);
-  std::string out = (value < 0 && gerundet != 0) ? "-" : "";
-  out += formatTausender(ganz);
-  if (nachkommastellen > 0) {
-    std::string nachkomma = std::to_string(rest);
-    out += ',';
-    out += std::string(nachkommastellen - std::min<int>(nachkommastellen, nachkomma.size()), '0') + nachkomma;
-  }
-  return out;
+std::string formatDezimal(double value, int nachkommastellen) { return mitNachkomma(value, nachkommastellen, true); }
+
+std::string formatFestkomma(double value, int nachkommastellen) {
+  return mitNachkomma(value, nachkommastellen, false);
 }
 
 std::string asciiUpper(std::string_view s) {

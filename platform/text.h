@@ -53,6 +53,9 @@ std::optional<Uhrzeit> parseUhrzeit(std::string_view s);
 std::string formatTausender(std::int64_t n);
 // Fixed decimals with "," as decimal and "." as thousands separator: 1234.5, 2 -> "1.234,50".
 std::string formatDezimal(double value, int nachkommastellen);
+// Fixed decimals with "," and no thousands separator (the pattern "0.0"):
+// 1234.56, 1 -> "1234,6".
+std::string formatFestkomma(double value, int nachkommastellen);
 
 // ASCII upper and lower case; other bytes stay as they are.
 std::string asciiUpper(std::string_view s);

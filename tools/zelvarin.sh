@@ -41,9 +41,10 @@ install_packages() {
   return 0
 }
 
+# The project's own builds treat warnings as errors; a plain cmake build does not.
 configure_and_build() {
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@"
+  cmake -S "$root" -B "$dir" -G Ninja -DZELVARIN_WERROR=ON "$@"
   cmake --build "$dir" -j "$jobs"
 }
 

@@ -1,27 +1,15 @@
 #include "app/shell/Anbieter.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "core/Einstellungen.h"
 #include "platform/registry.h"
 
 namespace zelvarin::app {
 
 namespace {
 
-bool gleichOhneFall(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // Every stored value with its name; one table, so load and defaults agree.
 template <typename F>
 void jedesFeld(Anbieter& a, F&& f) {
-  for (std::size_t i = 0; i < a.hauptHosts.size(); ++i) f("HauptHost" + std::to_string(i + 1), a.hauptHosts[i]);
-  f("MarkeAHost", a.markeA);
-  f("MarkeBHost", a.markeB);
-  f("MarkeCHost", a.markeC);
   for (std::size_t i = 0; i < a.alteAdressen.size(); ++i) f("AlteAdresse" + std::to_string(i + 1), a.alteAdressen[i]);
   f("SeiteForum", a.forum);
   f("SeiteMarkeA", a.markeAStart);
@@ -32,21 +20,18 @@ void jedesFeld(Anbieter& a, F&& f) {
   f("SupportMail", a.supportMail);
 }
 
+std::vector<std::string> eintraege(Familie f) { return services::HostEintraege(f, *core::einstellungen()); }
+
 }  // namespace
 
 Anbieter AnbieterStandard() {
   Anbieter a;
-  a.hauptHosts = {"news.brova.example",  "news2.brova.example", "news3.brova.example",
-                  "news4.brova.example", "news5.brova.example", "news6.brova.example"};
-  a.markeA = "news.marke-a.example";
-  a.markeB = "news.marke-b.example";
-  a.markeC = "news.marke-c.example";
-  a.alteAdressen = {"192.0.2.10", "192.0.2.20", "192.0.2.30"};
+  a.alteAdressen = {"198.51.100.10", "198.51.100.20", "198.51.100.30"};
   a.forum = "http://www.brova.example/forum";
-  a.markeAStart = "http://www.marke-a.example/home/index.php";
-  a.markeBChat = "http://www.marke-b.example/chat/index.htm";
+  a.markeAStart = "http://www.markea.example/home/index.php";
+  a.markeBChat = "http://www.markeb.example/chat/index.htm";
   a.ticket = "https://www.brova.example/ticket/";
-  a.markeBSupport = "https://www.marke-b.example/support/upload";
+  a.markeBSupport = "https://www.markeb.example/support/upload";
   a.suche = "https://suche.example/";
   a.supportMail = "support@brova.example";
   return a;
@@ -65,24 +50,10 @@ Anbieter AnbieterLaden() {
 }
 
 Familie Anbieter::familie(std::string_view host) const {
-  for (const auto& h : hauptHosts)
-    if (gleichOhneFall(h, host)) return Familie::Haupt;
-  if (gleichOhneFall(markeA, host)) return Familie::MarkeA;
-  if (gleichOhneFall(markeB, host)) return Familie::MarkeB;
-  if (gleichOhneFall(markeC, host)) return Familie::MarkeC;
-  return Familie::Andere;
+  return services::HostFamilieVon(host, *core::einstellungen());
 }
 
-std::vector<std::string> Anbieter::hostListe(std::string_view host) const {
-  switch (familie(host)) {
-    case Familie::Haupt: return {hauptHosts.begin(), hauptHosts.end()};
-    case Familie::MarkeA: return {markeA};
-    case Familie::MarkeB: return {markeB};
-    case Familie::MarkeC: return {markeC};
-    case Familie::Andere: break;
-  }
-  return {};
-}
+std::vector<std::string> Anbieter::hostListe(std::string_view host) const { return eintraege(familie(host)); }
 
 std::vector<std::string> Anbieter::hostListeNachWechsel(std::string_view host) const {
   auto liste = hostListe(host);
@@ -91,9 +62,11 @@ std::vector<std::string> Anbieter::hostListeNachWechsel(std::string_view host) c
 }
 
 std::string Anbieter::migriert(const std::string& host) const {
-  if (host == alteAdressen[0]) return markeA;
-  if (host == alteAdressen[1]) return hauptHosts[0];
-  if (host == alteAdressen[2]) return hauptHosts[1];
+  const auto e = core::einstellungen();
+  const auto haupt = services::Woerter(e->HostsHauptfamilie);
+  if (host == alteAdressen[0]) return e->HostMarkeA;
+  if (host == alteAdressen[1] && !haupt.empty()) return haupt[0];
+  if (host == alteAdressen[2] && haupt.size() > 1) return haupt[1];
   return host;
 }
 

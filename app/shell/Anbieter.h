@@ -1,22 +1,24 @@
 #pragma once
 // The provider families of the configured news host and the addresses that
-// depend on them. The host names, the retired server addresses and the page
-// addresses are stored settings under "Settings\" with the defaults below;
-// `AnbieterLaden` reads them (creating the missing ones) in one commit.
-// Plain data, no widgets; any thread once loaded.
+// depend on them. The host names of the families are settings of the engine
+// (read at every call, through services::HostFamilieVon); the retired server
+// addresses, the page addresses and the support mail are stored settings
+// under "Settings\" with the defaults below, read by `AnbieterLaden` in one
+// commit. No widgets; any thread once loaded.
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/HostFamilie.h"
+
 namespace zelvarin::app {
 
-enum class Familie { Haupt, MarkeA, MarkeB, MarkeC, Andere };
+using Familie = services::HostFamilie;
 
 struct Anbieter {
-  std::array<std::string, 6> hauptHosts;  // main hosts 1 to 6, in this order
-  std::string markeA, markeB, markeC;
-  // Retired server addresses and the host that replaces each at start-up.
+  // Retired server addresses; at start-up they become brand A's host, main
+  // host 1 and main host 2.
   std::array<std::string, 3> alteAdressen;
   // Pages of the browser tabs.
   std::string forum, markeAStart, markeBChat, ticket, markeBSupport, suche;

@@ -17,6 +17,8 @@
 #include "core/SilentDownload.h"
 #include "core/ZeitThread.h"
 #include "platform/system.h"
+#include "services/ParRarEinstellungen.h"
+#include "services/ParRarUmschalten.h"
 #include "platform/text.h"
 
 namespace zelvarin::app {
@@ -130,6 +132,7 @@ EngineAdapter::~EngineAdapter() {
   // A question of the run is answered with its default from now on.
   oberflaeche_->abkoppeln();
   laufAbwarten();
+  if (parRarArbeit_.joinable()) parRarArbeit_.join();
   core::setzeOberflaeche(nullptr);
   festplatte_.reset();
   center_.reset();
@@ -245,6 +248,33 @@ bool EngineAdapter::silentDownloadTick() {
                                                 e->SilentDownloadBis, text::uhrzeitAus(std::time(nullptr)), laeuft());
   if (liste_.Count() != vorher) emit listeGeaendert();
   return starten;
+}
+
+void EngineAdapter::parRarAusfuehren(std::function<core::ParRarSteuerung::Ergebnis()> arbeit) {
+  if (parRarArbeit_.joinable()) parRarArbeit_.join();
+  parRarArbeit_ = std::thread([this, arbeit = std::move(arbeit)] {
+    const auto r = arbeit();
+    if (r.art != core::ParRarSteuerung::Art::Fehler) return;
+    const QString text = qs(r.fehler);
+    QMetaObject::invokeMethod(this, [this, text] { emit parRarFehler(text); }, Qt::QueuedConnection);
+  });
+}
+
+void EngineAdapter::parRarBeimStart() {
+  parRarAusfuehren([this] {
+    const auto frueher = parRar_.FruehereBeenden();
+    std::error_code ec;
+    if (!fs::exists(services::ParRarEinstellungenDatei(), ec))
+      services::ParRarStandardEinstellungen(core::einstellungen()->DownloadVerzeichnis);
+    // An old instance that would not end keeps running; no second one.
+    if (frueher.art == core::ParRarSteuerung::Art::Fehler) return core::ParRarSteuerung::Ergebnis{core::ParRarSteuerung::Art::NichtsZuTun, {}};
+    parRar_.ParRarStarten();  // a failure to start is not reported here
+    return core::ParRarSteuerung::Ergebnis{core::ParRarSteuerung::Art::NichtsZuTun, {}};
+  });
+}
+
+void EngineAdapter::parRarUmschalten(bool gedrueckt) {
+  parRarAusfuehren([this, gedrueckt] { return services::ParRarUmschalten(gedrueckt, parRar_); });
 }
 
 void EngineAdapter::cacheLeeren() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/Oberflaeche.h"
+#include "core/ParRarSteuerung.h"
 #include "core/TransferListe.h"
 #include "lines/Leitungen.h"
 
@@ -72,6 +73,14 @@ class EngineAdapter : public QObject {
   // Clears the cache folder at the close, in its safe form.
   void cacheLeeren();
 
+  // --- the outside par/rar tool, on a worker (a stop may take seconds) ---
+  // The start-up: an instance a former run left is ended by its noted id,
+  // a missing settings file is written, and the tool is started again unless
+  // the old one would not end.
+  void parRarBeimStart();
+  // The toolbar toggle's new state.
+  void parRarUmschalten(bool gedrueckt);
+
   // Called on the GUI thread by the queued deliveries.
   Q_INVOKABLE void ausstehendeZustellen();
   core::Knopf dialogBeantworten(const core::Dialog& d);
@@ -93,6 +102,7 @@ class EngineAdapter : public QObject {
   void parRarKnopfFreigegeben();
   void trayAnimationGeschaltet(bool an);
   void ordnerOeffnenVerlangt(const QString& ordner);
+  void parRarFehler(const QString& text);  // the tool could not be started or stopped
 
  private:
   class Oberflaeche;
@@ -111,6 +121,10 @@ class EngineAdapter : public QObject {
   std::unique_ptr<core::FestplattenWache> festplatte_;
   std::shared_ptr<Oberflaeche> oberflaeche_;
   DialogAntwort dialogAntwort_;
+
+  core::ParRarSteuerung parRar_;
+  std::thread parRarArbeit_;
+  void parRarAusfuehren(std::function<core::ParRarSteuerung::Ergebnis()> arbeit);
 
   std::thread lauf_;
   std::atomic<bool> laeuft_{false};

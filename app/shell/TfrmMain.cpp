@@ -158,9 +158,7 @@ void TfrmMain::aufbauen() {
   });
   connect(transfer_, &TransferTab::herunterfahrenUmgeschaltet, this,
           [](bool an) { core::HerunterfahrenNachDownload = an; });
-  connect(transfer_, &TransferTab::parRarUmgeschaltet, this, [this] {
-    meldeNochNichtVorhanden(this, "Das Starten und Stoppen des Par- und Rar-Programms");
-  });
+  connect(transfer_, &TransferTab::parRarUmgeschaltet, this, [this](bool an) { engine_.parRarUmschalten(an); });
 }
 
 void TfrmMain::timerAnlegen() {
@@ -222,6 +220,7 @@ void TfrmMain::engineVerbinden() {
     zustand_.TrayAnimationSchritt = 0;
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowDown));
   });
+  connect(&engine_, &EngineAdapter::parRarFehler, this, [this](const QString& t) { rueckfragen.information(t); });
   connect(&engine_, &EngineAdapter::ordnerOeffnenVerlangt, this,
           [](const QString& o) { QDesktopServices::openUrl(QUrl::fromLocalFile(o)); });
 }

@@ -113,9 +113,10 @@ bool TfrmMain::FormCreate() {
   autosaveEinrichten();
   tmrFestplatte_->start();
 
-  // The par/rar tool itself is started by its own control; here only the
-  // toggle follows the settings.
-  if (e->ParNRar == "1") parRarKnopfDruecken(e->ParNRarPause == "0");
+  if (e->ParNRar == "1") {
+    parRarKnopfDruecken(e->ParNRarPause == "0");
+    if (e->ParNRarPause == "0") engine_.parRarBeimStart();
+  }
   newsreader_->artikelBaum()->setColumnHidden(3, true);  // "Message ID"
 
   if (e->Maximiert != "1") setGeometry(e->FormLeft, e->FormTop, e->FormWidth, e->FormHeight);

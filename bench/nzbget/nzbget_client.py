@@ -53,6 +53,8 @@ def main():
     ap.add_argument("--port", type=int, required=True)
     ap.add_argument("--tls", action="store_true")
     ap.add_argument("--ca", default="")
+    ap.add_argument("--user", default="")
+    ap.add_argument("--pass-file", default="", help="file whose first line is the password")
     ap.add_argument("--connections", type=int, default=20)
     ap.add_argument("--tuned", action="store_true", help="ArticleCache=100, WriteBuffer=1024")
     ap.add_argument("--work", required=True)
@@ -61,6 +63,10 @@ def main():
     a = ap.parse_args()
 
     os.makedirs(a.work, exist_ok=True)
+    password = ""
+    if a.pass_file:
+        with open(a.pass_file, encoding="utf-8") as f:
+            password = f.readline().rstrip("\r\n")
     conf = os.path.join(a.work, "nzbget.conf")
     shutil.copyfile("/etc/nzbget.conf", conf)
     control = free_port()
@@ -83,8 +89,8 @@ def main():
         "Server1.Host": a.host,
         "Server1.IpVersion": "ipv4",
         "Server1.Port": a.port,
-        "Server1.Username": "",
-        "Server1.Password": "",
+        "Server1.Username": a.user,
+        "Server1.Password": password,
         "Server1.Connections": a.connections,
         "Server1.Encryption": "yes" if a.tls else "no",
         "CertStore": a.ca,

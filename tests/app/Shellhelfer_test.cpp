@@ -7,6 +7,7 @@
 
 #include "app/shell/Anbieter.h"
 #include "app/shell/Anwendung.h"
+#include "core/Einstellungen.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::app {
@@ -91,17 +92,19 @@ TEST(Shellhelfer, AProcessCountsOnlyUnderItsOwnIdAndName) {
   EXPECT_FALSE(ProzessBeenden(getpid(), "parnrar"));
 }
 
-TEST(Anbieter, HostsFallIntoTheirFamiliesIgnoringLetterCase) {
+TEST(Anbieter, RetiredAddressesGiveTheirNewHostsAndPagesFollowTheFamily) {
+  core::setzeEinstellungen(core::Einstellungen{});
+  const core::Einstellungen e;
   const Anbieter a = AnbieterStandard();
   EXPECT_EQ(a.familie("NEWS3.BROVA.EXAMPLE"), Familie::Haupt);
-  EXPECT_EQ(a.familie(a.markeA), Familie::MarkeA);
-  EXPECT_EQ(a.familie(a.markeC), Familie::MarkeC);
-  EXPECT_EQ(a.familie("irgendwo.example"), Familie::Andere);
   EXPECT_EQ(a.hostListe("irgendwo.example").size(), 0u);
+  EXPECT_EQ(a.hostListe("news2.brova.example").size(), 6u);
   EXPECT_EQ(a.hostListeNachWechsel("irgendwo.example"), std::vector<std::string>{"irgendwo.example"});
-  EXPECT_EQ(a.migriert(a.alteAdressen[0]), a.markeA);
-  EXPECT_EQ(a.migriert(a.alteAdressen[2]), a.hauptHosts[1]);
-  EXPECT_EQ(a.communitySeite(a.markeB), a.markeBChat);
+  EXPECT_EQ(a.migriert(a.alteAdressen[0]), e.HostMarkeA);
+  EXPECT_EQ(a.migriert(a.alteAdressen[1]), "news.brova.example");
+  EXPECT_EQ(a.migriert(a.alteAdressen[2]), "news2.brova.example");
+  EXPECT_EQ(a.migriert("198.51.100.11"), "198.51.100.11");
+  EXPECT_EQ(a.communitySeite(e.HostMarkeB), a.markeBChat);
   EXPECT_EQ(a.communitySeite("irgendwo.example"), a.forum);
 }
 

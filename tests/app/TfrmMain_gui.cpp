@@ -193,13 +193,14 @@ TEST_F(TfrmMainTest, AClosedTabIsHiddenAndItsToolbarButtonShowsItAgainAsTheLastT
 
 TEST_F(TfrmMainTest, TheProviderFamilyOfTheHostShapesTheToolbarAndTheSupportTab) {
   const auto a = app::AnbieterStandard();
+  const core::Einstellungen e;
   struct Fall {
     std::string host;
     bool suche, support, hilfe, felder;
     int hosts;
   };
-  for (const Fall& f : {Fall{a.hauptHosts[2], true, true, true, true, 6}, Fall{a.markeB, true, true, false, true, 1},
-                        Fall{a.markeC, false, false, true, false, 1}, Fall{"news.anders.example", true, false, true, true, 0},
+  for (const Fall& f : {Fall{"NEWS3.brova.example", true, true, true, true, 6}, Fall{e.HostMarkeB, true, true, false, true, 1},
+                        Fall{e.HostMarkeC, false, false, true, false, 1}, Fall{"news.anders.example", true, false, true, true, 0},
                         Fall{a.alteAdressen[1], true, true, true, true, 6}}) {
     TearDown();
     SetUp();
@@ -211,9 +212,10 @@ TEST_F(TfrmMainTest, TheProviderFamilyOfTheHostShapesTheToolbarAndTheSupportTab)
     EXPECT_EQ(leiste->istSichtbar("cmdHauptLeisteHilfe"), f.hilfe) << f.host;
     EXPECT_EQ(leiste->istSichtbar("txtHauptLeisteUserdatenHost"), f.felder) << f.host;
     EXPECT_EQ(leiste->host()->count(), f.hosts) << f.host;
+    EXPECT_EQ(fenster().seiten()->isTabVisible(1), false) << f.host;  // "Page" shows only Community
   }
   // The retired address became main host 1 and was written back.
-  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "HostName", ""), a.hauptHosts[0]);
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "HostName", ""), "news.brova.example");
 }
 
 TEST_F(TfrmMainTest, EnterInTheHostFieldStoresTheHostAndRebuildsTheList) {

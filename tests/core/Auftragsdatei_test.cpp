@@ -375,6 +375,23 @@ TEST_F(Auftragsdatei, MalformedMessageIdsAreRefused) {
                                 std::chrono::milliseconds(0)));
 }
 
+TEST_F(Auftragsdatei, MessageIdsLongerThanACommandMayCarryAreRefused) {
+  const std::string passt = std::string(246, 'a') + "@x";
+  const std::string zuLang = std::string(247, 'b') + "@x";
+  const std::string bytes = Strom{}
+                                .kennung(kAuftragKennung)
+                                .roh("\x01")
+                                .texte({"Warte auf Download", "r", "g", "", "", "o", "2", "0", "d", "00002" + passt, zuLang})
+                                .roh("\0"s)
+                                .bytes;
+  const auto r = laden(bytes);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.verworfeneIds, 1);
+  EXPECT_EQ(liste[0]->Articles(), std::vector<std::string>{passt});
+  EXPECT_TRUE(ui->warteAufZeile(kHauptLog, "Ungültige Message-ID \"" + std::string(100, 'b') + "...\" in r verworfen",
+                                std::chrono::milliseconds(0)));
+}
+
 // Rows hold a status, a part count and a size, not the texts: texts that this
 // program never writes come back in the form it writes.
 TEST_F(Auftragsdatei, TextsOfOtherWritersAreReadAsValues) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "core/Hilfsfunktionen.h"
 #include "core/Oberflaeche.h"
@@ -436,6 +437,64 @@ TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {
     EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "Mein Archiv.rar"), daten);
     EXPECT_EQ(cacheDateien(), 0u);
   }
+}
+
+// Old encoders write a blank for a zero symbol, and servers strip trailing
+// blanks: uuenview's parts made so still decode to their source bytes, and a
+// damaged data line fails the row and keeps its cache.
+TEST_F(DateiDecodierenTest, UUWithStrippedBlanksDecodesAndADamagedLineFails) {
+  if (!uuenviewVorhanden()) GTEST_SKIP() << "uuenview (package uudeview) is not installed";
+  const fs::path quelle = dir / "quelle";
+  fs::create_directories(quelle);
+  std::string daten = test::zufallsBytes(30000, 9);
+  daten.replace(1000, 500, 500, '\0');  // whole lines of zeros too
+  daten.replace(daten.size() - 7, 7, 7, '\0');
+  test::dateiSchreiben(quelle / "a.bin", daten);
+  ASSERT_TRUE(uuenview(quelle, {"-u", "-200", "-o", "a.bin"}));
+  std::vector<fs::path> teile;
+  for (const auto& e : fs::directory_iterator(quelle))
+    if (e.path().filename() != "a.bin") teile.push_back(e.path());
+  std::sort(teile.begin(), teile.end());
+  ASSERT_GE(teile.size(), 2u);
+  std::vector<std::string> artikel;
+  std::size_t gekuerzt = 0;
+  for (const auto& t : teile) {
+    std::istringstream ein(test::dateiInhalt(t));
+    std::string text;
+    for (std::string zeile; std::getline(ein, zeile);) {
+      if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
+      if (zeile.starts_with('M') || zeile == "`") {
+        std::replace(zeile.begin(), zeile.end(), '`', ' ');
+        const std::size_t laenge = zeile.size();
+        while (!zeile.empty() && zeile.back() == ' ') zeile.pop_back();
+        gekuerzt += zeile.size() < laenge;
+      }
+      text += zeile + "\r\n";
+    }
+    artikel.push_back(text);
+  }
+  ASSERT_GE(gekuerzt, 10u);
+  artikelAblegen(artikel);
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  ASSERT_TRUE(e) << e.grund;
+  EXPECT_TRUE(test::dateiInhalt(ordner.download / "Zeile" / "a.bin") == daten);
+
+  // One small letter in a full data line.
+  fs::remove_all(ordner.download);
+  fs::create_directories(ordner.download);
+  item.SetArticles({});
+  std::string& mitte = artikel[1];
+  const std::size_t zeile = mitte.find("\r\nM", mitte.size() / 2) + 2;
+  mitte[zeile + 30] = 'x';
+  artikelAblegen(artikel);
+  e = DateiDecodieren(item, ordner);
+  EXPECT_FALSE(e);
+  EXPECT_TRUE(e.grund.starts_with("Decodieren fehlgeschlagen (UUCode). Ausgabedatei konnte nicht erzeugt werden ! "
+                                  "Fehlermeldung : Damaged UU data in line "))
+      << e.grund;
+  EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+  EXPECT_TRUE(downloads().empty());
+  EXPECT_EQ(cacheDateien(), artikel.size());
 }
 
 // uuenview is the reference for XX too.

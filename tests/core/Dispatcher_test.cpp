@@ -4,8 +4,12 @@
 
 #include <fstream>
 #include <future>
+#include <map>
+#include <optional>
+#include <regex>
 
 #include "core/Hilfsfunktionen.h"
+#include "core/Oberflaeche.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 
@@ -114,6 +118,67 @@ TEST_F(DispatcherTest, GivenBackArticleIsHandedOutAgain) {
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
 }
 
+TEST_F(DispatcherTest, AnArticleThatKeepsComingBackIsGivenUpLikeAMissingOne) {
+  aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+  for (const Funktion f : {Funktion::Download, Funktion::Pruefung}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    const std::string name = f == Funktion::Download ? "immer" : "pruefimmer";
+    // A line that gives an article back waits for a reconnect; no watchdog
+    // runs here, so each try takes another line.
+    pool.leitungenBereit(kFehlversucheJeArtikel + 1);
+    const std::string schlecht = artikel(name, 2);
+    pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {
+      if (a.messageId == schlecht) return ArtikelErgebnis::Zurueck;
+      if (a.funktion == Funktion::Download) std::ofstream(a.cacheDatei) << a.messageId;
+      return ArtikelErgebnis::Fertig;
+    });
+    const auto vorher = pool.uebergaben().size();
+    auto item = zeile(name, 4);
+    DispatcherFertig = false;
+    Dispatcher d(pool, item, f, cache());
+    d.starten();
+    ASSERT_TRUE(warteAufEnde());
+    d.beenden();
+    pool.workerAbwarten();
+    std::map<std::string, int> mal;
+    const auto u = pool.uebergaben();
+    for (auto i = vorher; i < u.size(); ++i) ++mal[u[i].messageId];
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_EQ(mal[artikel(name, i)], i == 2 ? kFehlversucheJeArtikel : 1) << artikel(name, i);
+    EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+    EXPECT_FALSE(AuftragNeuStarten.load());
+    EXPECT_FALSE(std::filesystem::exists(cache() / CacheDateiname(schlecht)));
+    EXPECT_EQ(d.pruefFehler(), f == Funktion::Pruefung ? 1 : 0);
+    EXPECT_EQ(leitungsLogZeilen("Artikel " + schlecht + " ist 3 mal in Folge fehlgeschlagen und wird übersprungen !"),
+              1u);
+  }
+}
+
+TEST(ArtikelGroesseGrenze, FourTimesTheSegmentShareBetweenFloorAndCap) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  struct Fall {
+    std::int64_t groesse;
+    std::optional<std::int64_t> teile;
+    int artikel;
+    std::uint64_t grenze;
+  } faelle[] = {
+      {1500, 1, 1, 32 * MiB},                       // a small article: the floor
+      {100'000'000, 4, 4, 100'000'000},             // 25 MB segments
+      {700'000'000, 10, 10, 256 * MiB},             // the cap
+      {INT64_MAX, 1, 1, 256 * MiB},                 // no overflow
+      {120'000'000, std::nullopt, 3, 160'000'000},  // no part count: the articles
+      {0, 3, 3, 32 * MiB},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.groesse);
+    TTransferListeItem z;
+    z.SetGroesse(f.groesse);
+    z.SetTeile(f.teile);
+    for (int i = 0; i < f.artikel; ++i) z.AddArticle("a" + std::to_string(i) + "@x");
+    EXPECT_EQ(ArtikelGroesseGrenze(z), f.grenze);
+  }
+}
+
 TEST_F(DispatcherTest, CheckRunCountsMissingHeadsOfItsOwnPass) {
   pool.leitungenBereit(3);
   pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {
@@ -187,6 +252,29 @@ TEST_F(DispatcherTest, LostConnectionRestartsAndLateReportsOfTheOldPassChangeNot
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
   for (std::size_t i = 2; i < pool.uebergaben().size(); ++i)
     EXPECT_EQ(pool.uebergaben()[i].durchgang, item->DownloadDurchgang());
+}
+
+TEST_F(DispatcherTest, AnErrorEndsTheDispatcherWithItsErrorLogLineAndAsksForARestart) {
+  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = "1"; });  // the error log shows only then
+  pool.leitungenBereit(2);
+  pool.setzeUebergabeFehler(1, "Leitung 1 ist defekt");
+  auto item = zeile("fehler", 4);
+  item->SetStatus(kBeginneMitDownload);
+  Dispatcher d(pool, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  EXPECT_TRUE(AuftragNeuStarten.load());
+  EXPECT_TRUE(DispatcherStop.load());
+  const auto log = ui->memo(kFehlerLog);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(std::regex_match(log[0], std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d )"
+                                                  "DownloadDispatcherInstanz wurde abgebrochen wegen folgendem "
+                                                  "Fehler : Leitung 1 ist defekt")))
+      << log[0];
+  // The row is left as it is for the run to start it again.
+  EXPECT_EQ(item->Status(), kBeginneMitDownload);
+  EXPECT_TRUE(pool.uebergaben().empty());
 }
 
 TEST_F(DispatcherTest, SameMessageIdTwiceIsFetchedOnceWhenTheFirstCopyIsCached) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 
 #include "core/Crc32.h"
 #include "core/Direktausgabe.h"
+#include "core/Dispatcher.h"
 #include "core/DownloadCenter.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/NzbImport.h"
@@ -157,6 +159,20 @@ TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne)
   for (const auto& b : server.befehle()) EXPECT_NE(b.rfind("BODY", 0), 0u) << b;
 }
 
+TEST_F(LaufITest, ACheckRunLogsEachLineInOnce) {
+  posten("ganz.bin", zufall(12 * kTeil, 6));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.PruefungStarten();
+  EXPECT_EQ(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
+  // The run's own connect of its four lines is the only one: the watchdog
+  // does not connect them once more.
+  int anmeldungen = 0;
+  for (const auto& b : server.befehle()) anmeldungen += b.rfind("AUTHINFO USER", 0) == 0;
+  EXPECT_EQ(anmeldungen, 4);
+  EXPECT_EQ(server.verbindungenGesamt(), 4u);
+}
+
 // A body too large to hold in memory goes to its cache file; the row's decode
 // joins it with the parts decoded on arrival.
 TEST_F(LaufITest, AnOversizedBodyGoesToItsCacheFileAndTheRowStillDecodes) {
@@ -243,6 +259,53 @@ TEST_F(LaufITest, FullDiskStopsTheRunWithItsMessage) {
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
+// Base64 in lines of 76 symbols, as posting tools write it.
+std::string base64Zeilen(const std::string& daten) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text, zeile;
+  for (std::size_t i = 0; i < daten.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, daten.size() - i);
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      bits = bits << 8 | (k < n ? static_cast<unsigned char>(daten[i + k]) : 0u);
+    for (std::size_t s = 0; s < 4; ++s) zeile += s <= n ? kAlphabet[(bits >> (18 - 6 * s)) & 63] : '=';
+    if (zeile.size() == 76) text += zeile + "\r\n", zeile.clear();
+  }
+  if (!zeile.empty()) text += zeile + "\r\n";
+  return text;
+}
+
+// One file per article with its MIME fields in the article's head, as
+// posting tools write it, beside a multi-part MIME body and a yEnc post.
+TEST_F(LaufITest, SinglePartMimeBase64PostDecodesByTheFieldsOfItsHead) {
+  const std::string einzeln = zufall(30000, 13), anhang = zufall(5000, 14);
+  server.artikel({"einzeln@zelvarin.test",
+                  "Subject: [ einzeln.bin ] (001/001)\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: Application/Octet-Stream; name=\"einzeln.bin\"\r\nContent-Transfer-Encoding: Base64\r\n",
+                  base64Zeilen(einzeln)});
+  server.artikel({"mehrteilig@zelvarin.test",
+                  "Subject: anhang.bin\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"==b1\"\r\n",
+                  "--==b1\r\nContent-Type: text/plain\r\n\r\nAnbei.\r\n--==b1\r\n"
+                  "Content-Type: application/octet-stream; name=\"anhang.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                      base64Zeilen(anhang) + "--==b1--\r\n"});
+  for (const auto& [subject, id] : {std::pair{"[ einzeln.bin ] (001/001)", "einzeln@zelvarin.test"},
+                                    std::pair{"anhang.bin", "mehrteilig@zelvarin.test"}}) {
+    test::NzbDatei d;
+    d.subject = subject;
+    d.segments.push_back({id, 40000, 1});
+    nzb.push_back(d);
+  }
+  posten("yenc.bin", zufall(2 * kTeil + 5, 15));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  for (const auto& z : liste.Items()) EXPECT_EQ(z->Status(), kDownloadErfolgreich) << z->Name();
+  EXPECT_TRUE(ausgabe("einzeln.bin") == einzeln);
+  EXPECT_TRUE(ausgabe("anhang.bin") == anhang);
+  EXPECT_TRUE(ausgabe("yenc.bin") == quellen["yenc.bin"]);
+  EXPECT_TRUE(fs::is_empty(cache()));
+}
+
 // A server that does not know HEAD at all (answers 500, "command not
 // recognised"), like some small test servers.
 class OhneHeadTest : public LaufITest {
@@ -287,6 +350,84 @@ TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
             std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
   EXPECT_NE(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
   EXPECT_EQ(befehle("BODY "), 0u);
+}
+
+// --- hostile servers ----------------------------------------------------------
+
+test::TestRegel zweiZweiZweiDannZu(const std::string& id) {
+  test::TestRegel r;
+  r.antwort = "222 0 <" + id + ">";
+  r.stoerung = test::TestRegel::Stoerung::Schliessen;
+  r.nachBytes = 1000;
+  return r;
+}
+
+TEST_F(LaufITest, AnArticleThatKeepsFailingIsGivenUpAndTheRowEndsAsWithAMissingOne) {
+  struct Fall {
+    const char* name;
+    std::function<test::TestRegel(const std::string& id)> regel;
+  };
+  const Fall faelle[] = {
+      {"zu.bin", zweiZweiZweiDannZu},
+      {"endlos.bin",
+       [](const std::string& id) {
+         test::TestRegel r;
+         r.antwort = "222 0 <" + id + ">";
+         r.stoerung = test::TestRegel::Stoerung::Endlos;
+         r.muster = std::string(126, 'k') + "\r\n";
+         return r;
+       }},
+      {"fremd.bin",
+       [](const std::string&) {
+         test::TestRegel r;
+         r.antwort = "222 0 <fremd@zelvarin.test>\r\nfremd\r\n.";
+         return r;
+       }},
+  };
+  aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+  unsigned saat = 20;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    nzb.clear();
+    posten(f.name, zufall(3 * kTeil, saat++));
+    importieren();
+    const std::string schlecht = std::string(f.name) + ".2@zelvarin.test";
+    server.regel("BODY <" + schlecht + ">", f.regel(schlecht));
+    const std::size_t vorher = server.verbindungenGesamt();
+    DownloadCenter dc(liste, *pool, umgebung);
+    ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+    const auto zeile = liste.Item(liste.Count() - 1);
+    EXPECT_EQ(zeile->Status(), kDecodierenFehlgeschlagen);
+    EXPECT_EQ(bodies(schlecht), kFehlversucheJeArtikel);
+    EXPECT_EQ(leitungsLogZeilen("Artikel " + schlecht + " ist 3 mal in Folge fehlgeschlagen"), 1u);
+    // The first login of each line and one per failed try.
+    EXPECT_LE(server.verbindungenGesamt() - vorher, 4u + kFehlversucheJeArtikel);
+    // The good parts stay for another try; nothing is left of the bad one.
+    EXPECT_TRUE(ArtikelImCache(cache(), *zeile, std::string(f.name) + ".1@zelvarin.test"));
+    EXPECT_TRUE(ArtikelImCache(cache(), *zeile, std::string(f.name) + ".3@zelvarin.test"));
+    EXPECT_FALSE(ArtikelImCache(cache(), *zeile, schlecht));
+    for (const auto& e : fs::directory_iterator(cache()))
+      EXPECT_EQ(e.path().filename().string().find(".teil"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(LaufITest, ARunThatCannotMakeProgressEndsWithTheNoConnectionMessage) {
+  // Every line logs in, and every article breaks its connection.
+  aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 2; });
+  posten("nie.bin", zufall(30 * kTeil, 30));
+  importieren();
+  for (int t = 1; t <= 30; ++t) {
+    const std::string id = "nie.bin." + std::to_string(t) + "@zelvarin.test";
+    server.regel("BODY <" + id + ">", zweiZweiZweiDannZu(id));
+  }
+  DownloadCenter dc(liste, *pool, umgebung);
+  ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
+  EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                    "werden. Der Download wurde abgebrochen !"});
+  // Each line gives up after eight failures in a row, each with a login.
+  EXPECT_LE(server.verbindungenGesamt(), 2u * (1 + 8 + 1));
+  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
 TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {

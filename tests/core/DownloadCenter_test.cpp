@@ -6,6 +6,7 @@
 #include <future>
 
 #include "core/Hilfsfunktionen.h"
+#include "core/Oberflaeche.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 
@@ -118,6 +119,48 @@ TEST_F(DownloadCenterTest, FinishedRowsLeaveTheListWhenTheDownloadCenterIsOn) {
   dc.DownloadStarten();
   EXPECT_EQ(liste.Count(), 0);
   EXPECT_EQ(decodiert, std::vector<std::string>{"neu"});
+}
+
+TEST_F(DownloadCenterTest, WithTheDownloadCenterOnTheTotalGaugeKeepsItsMaximumAndCountsTheRowsDone) {
+  aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = "1"; });
+  hinzu("alt", 1)->SetStatus(kDownloadErfolgreich);
+  for (const char* name : {"a", "b", "c", "d"}) hinzu(name, 2);
+  std::mutex mutex;
+  std::vector<std::pair<int, int>> stand;  // maximum and position, each change once
+  umgebung.statusleiste.gauge = [&](int minimum, int maximum, int position) {
+    EXPECT_EQ(minimum, 0);
+    std::lock_guard lock(mutex);
+    if (stand.empty() || stand.back() != std::pair(maximum, position)) stand.emplace_back(maximum, position);
+  };
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  ASSERT_EQ(decodiert.size(), 4u);
+  // The row finished before counts as done from the start, every row done
+  // moves the bar by one, and the end sets it back.
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(stand, (std::vector<std::pair<int, int>>{{5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 0}}));
+}
+
+TEST_F(DownloadCenterTest, ADispatcherErrorIsLoggedAndTheRowStartsAgain) {
+  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = "1"; });  // the error log shows only then
+  auto item = hinzu("nochmal", 4);
+  pool.setzeUebergabeFehler(1, "Leitung 1 ist defekt");
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(item->Status(), kDownloadErfolgreich);
+  EXPECT_EQ(decodiert, std::vector<std::string>{"nochmal"});
+  EXPECT_EQ(pool.uebergaben().size(), 4u);
+  auto s = ui->statusTexte();
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Beginne mit dem Download der ausgewählten Dateien..."), 2);
+  EXPECT_EQ(std::count(s.begin(), s.end(), "Beginne mit dem Download der Datei nochmal..."), 2);
+  const auto fehlerLog = ui->memo(kFehlerLog);
+  ASSERT_EQ(fehlerLog.size(), 1u);
+  EXPECT_TRUE(fehlerLog[0].ends_with(
+      " DownloadDispatcherInstanz wurde abgebrochen wegen folgendem Fehler : Leitung 1 ist defekt"))
+      << fehlerLog[0];
+  EXPECT_EQ(dialogTexte(),
+            std::vector<std::string>{
+                "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?"});
 }
 
 TEST_F(DownloadCenterTest, ShutdownToggleShutsDownInsteadOfAsking) {
@@ -281,6 +324,30 @@ TEST_F(DownloadCenterTest, CheckRunJudgesEachRowAndSetsThemWaitingAfterTheSummar
   EXPECT_EQ(pool.freigegeben(), 0);
   EXPECT_EQ(pool.verbunden(), 3);
   EXPECT_TRUE(decodiert.empty());
+}
+
+TEST_F(DownloadCenterTest, CheckRunShowsItsCountsInTheTrayHintBeforeEveryRow) {
+  hinzu("fehlt", 3);
+  hinzu("ganz", 2);
+  pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {
+    return a.messageId == artikel("fehlt", 2) ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
+  });
+  std::mutex mutex;
+  std::vector<std::string> hinweise;
+  umgebung.statusleiste.trayHinweis = [&](const std::string& text) {
+    std::lock_guard lock(mutex);
+    hinweise.push_back(text);
+  };
+  DownloadCenter dc(liste, pool, umgebung);
+  dc.PruefungStarten();
+  std::lock_guard lock(mutex);
+  std::vector<std::string> zaehler;  // the speed thread's hints come in between
+  for (const auto& h : hinweise)
+    if (h.starts_with("Anzahl Prüfung Gesamt :")) zaehler.push_back(h);
+  EXPECT_EQ(zaehler, (std::vector<std::string>{"Anzahl Prüfung Gesamt :Prüfen: 5 / Fehler: 0 / Gesamt: 5",
+                                               "Anzahl Prüfung Gesamt :Prüfen: 2 / Fehler: 1 / Gesamt: 5"}));
+  ASSERT_FALSE(hinweise.empty());
+  EXPECT_EQ(hinweise.back(), "Zelvarin");
 }
 
 TEST_F(DownloadCenterTest, CheckRunAfterAFewerLinesTariffUsesOnlyItsLines) {

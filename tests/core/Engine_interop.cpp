@@ -205,6 +205,8 @@ class EngineInterop : public test::LaufTest {
     EXPECT_LE(leitungen, 4);
   }
 
+  void einzelnerMimeTeil(bool tls);
+
   std::map<std::string, std::string> wert;
   std::unique_ptr<lines::Leitungen> pool;
   TTransferListe liste;
@@ -213,6 +215,26 @@ class EngineInterop : public test::LaufTest {
 TEST_F(EngineInterop, DownloadRunOverThePlainPortDecodesEveryEncoding) { herunterladen(false); }
 
 TEST_F(EngineInterop, DownloadRunOverTheTlsPortDecodesEveryEncoding) { herunterladen(true); }
+
+// uuenview writes a file that fits one article as a single MIME part whose
+// fields stand in the article's head; the body is plain Base64.
+void EngineInterop::einzelnerMimeTeil(bool tls) {
+  verbindung(tls);
+  const auto d = datei("b64single");
+  ASSERT_EQ(d.segments.size(), 1u);
+  importieren({d});
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  const std::string name = erste("e2e-b64single.name");
+  const auto gefunden = ausgabe(download(), name);
+  ASSERT_TRUE(gefunden) << name << " not decoded";
+  EXPECT_TRUE(lies(*gefunden) == lies(artikel(name)));
+}
+
+TEST_F(EngineInterop, SinglePartMimePostOverThePlainPortDecodes) { einzelnerMimeTeil(false); }
+
+TEST_F(EngineInterop, SinglePartMimePostOverTheTlsPortDecodes) { einzelnerMimeTeil(true); }
 
 TEST_F(EngineInterop, CheckRunPassesTheCompleteRowAndFailsTheRowWithAMissingArticle) {
   verbindung(true);

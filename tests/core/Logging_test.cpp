@@ -90,6 +90,32 @@ TEST_F(LoggingTest, StatusWithTextLogsItAndAnEmptyOneOnlyClears) {
   EXPECT_EQ(ui_->memo(kHauptLog).size(), 1u);
 }
 
+TEST_F(LoggingTest, AnErrorReportGoesToTheStatusAndInDebugModeToTheErrorLogOnly) {
+  const std::string text = "Fehler Debug LOG : std::runtime_error kaputt";
+  modus(false, true);
+  FehlerMelden(text);
+  EXPECT_EQ(ui_->letzterStatus(), text);
+  EXPECT_EQ(LetzteMeldung(), text);
+  EXPECT_TRUE(ui_->memo(kFehlerLog).empty());
+  EXPECT_TRUE(ui_->memo(kHauptLog).empty());
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
+
+  modus(true, true);
+  FehlerMelden(text);
+  ASSERT_EQ(ui_->memo(kFehlerLog).size(), 1u);
+  EXPECT_TRUE(std::regex_match(ui_->memo(kFehlerLog)[0],
+                               std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d Fehler Debug LOG : std::runtime_error kaputt)")))
+      << ui_->memo(kFehlerLog)[0];
+  EXPECT_EQ(test::dateiInhalt(dir_ / "FehlerLog.log"), ui_->memo(kFehlerLog)[0] + "\r\n");
+  EXPECT_TRUE(ui_->memo(kHauptLog).empty());
+
+  // The empty text that follows clears the status and writes nothing.
+  FehlerMelden("");
+  EXPECT_EQ(ui_->letzterStatus(), "");
+  EXPECT_EQ(LetzteMeldung(), "");
+  EXPECT_EQ(ui_->memo(kFehlerLog).size(), 1u);
+}
+
 TEST_F(LoggingTest, DebugLinesAreAppendedAsCp1252WithCrLf) {
   modus(true, false);
   const auto datei = dir_ / "HauptLog.log";

@@ -247,6 +247,19 @@ TEST_F(NzbImport, MalformedMessageIdsAreRefusedRestKept) {
                                 std::chrono::milliseconds(0)));
 }
 
+TEST_F(NzbImport, MessageIdsLongerThanACommandMayCarryAreRefused) {
+  // 250 octets with the angle brackets is the most a command may carry.
+  const std::string passt = std::string(246, 'a') + "@x";
+  const std::string zuLang = std::string(247, 'b') + "@x";
+  const auto r = laden(datei("<segment number=\"1\">" + passt + "</segment>"
+                             "<segment number=\"2\">" + zuLang + "</segment>"));
+  ASSERT_TRUE(r.gelesen);
+  EXPECT_EQ(r.verworfeneIds, 1);
+  EXPECT_EQ(liste[0]->Articles(), std::vector<std::string>{passt});
+  EXPECT_TRUE(ui->warteAufZeile(kHauptLog, "Ungültige Message-ID \"" + std::string(100, 'b') + "...\" in s verworfen",
+                                std::chrono::milliseconds(0)));
+}
+
 TEST_F(NzbImport, ByteSumBeyondSixtyFourBitsIsRefused) {
   const auto r = laden(datei("<segment bytes=\"9223372036854775807\" number=\"1\">a@x</segment>"
                              "<segment bytes=\"9\" number=\"2\">b@x</segment>"));

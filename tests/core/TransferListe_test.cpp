@@ -207,6 +207,9 @@ TEST(TransferListe, SelectionAndCleanUp) {
   EXPECT_EQ(liste.GetSelektiertCount(), 1);
   EXPECT_EQ(liste.GetSelektiert(0), "geprueft");
   EXPECT_FALSE(liste.TransferlisteEintragvorhanden("fertig1"));
+  // The removed rows still count for the run's total gauge.
+  EXPECT_EQ(liste.BereitsHerunterGeladen(), 2);
+  EXPECT_EQ(liste.GetMaxFortschrittCount() + liste.BereitsHerunterGeladen(), 3);
   liste.RemoveSelektiert("GEPRUEFT");
   liste.RemoveSelektiert("nichtda");
   EXPECT_EQ(liste.GetSelektiertCount(), 0);

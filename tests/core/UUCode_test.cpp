@@ -120,6 +120,72 @@ TEST(UUCode, DecodesTheCasesPostersProduce) {
   }
 }
 
+// Data lines as they arrive after servers and newsreaders stripped trailing
+// blanks (old encoders write a blank for a zero symbol), with text and
+// damaged lines among them.
+TEST(UUCode, ReadsEachDataLineByItsLengthCharacter) {
+  const std::string nullen(42, '\0');
+  // 45 bytes of data, UU; the same with one symbol replaced by a small letter.
+  const std::string volleZeile = "M3&]T<R!O9B!D871A('=I=&@@9F]R='D@9FEV92!B>71E<R!I;B!O;F4@;&EN";
+  std::string beschaedigt = volleZeile;
+  beschaedigt[20] = 'x';
+  const std::string volleDaten = "Lots of data with forty five bytes in one lin";
+  const std::string prosa = "Mary had a little lamb, its fleece was white as snow, and so.";
+  ASSERT_EQ(prosa.size(), volleZeile.size());
+  struct Fall {
+    const char* name;
+    TAlgorithm algorithmus;
+    std::string eingabe;
+    std::string inhalt;  // expected bytes
+    std::string fehler;  // expected error; empty: none
+  };
+  const Fall faelle[] = {
+      {"a full line stripped to its first group", TAlgorithm::uudecode, "begin 644 a.bin\nM0V%T\n#1&]G\n`\nend\n",
+       "Cat" + nullen + "Dog", ""},
+      {"a full line of zeros stripped to its length character", TAlgorithm::uudecode, "begin 644 a.bin\nM\n`\nend\n",
+       std::string(45, '\0'), ""},
+      {"the last line stripped before the zero-length line", TAlgorithm::uudecode,
+       "begin 644 a.bin\n#0V%T\n(1&]G\n`\nend\n", "CatDog" + std::string(5, '\0'), ""},
+      {"the last line stripped before end, its zero-length line stripped too", TAlgorithm::uudecode,
+       "begin 644 a.bin\n(1&]G\n\nend\n", "Dog" + std::string(5, '\0'), ""},
+      {"a short line that text follows is text", TAlgorithm::uudecode,
+       "begin 644 a.bin\n#0V%T\n-- \nGruss\n--\n\n#1&]G\n`\nend\n", "CatDog", ""},
+      {"prose of a full line's length is text", TAlgorithm::uudecode,
+       "begin 644 a.bin\n#0V%T\n" + prosa + "\n#1&]G\n`\nend\n", "CatDog", ""},
+      {"a whole full line", TAlgorithm::uudecode, "begin 644 a.bin\n" + volleZeile + "\n`\nend\n", volleDaten, ""},
+      {"a damaged full line", TAlgorithm::uudecode, "begin 644 a.bin\n#0V%T\n" + beschaedigt + "\n`\nend\n", "",
+       "Damaged UU data in line 3"},
+      {"a damaged last line", TAlgorithm::uudecode, "Text\nbegin 644 a.bin\n#0v%T\n`\nend\n", "",
+       "Damaged UU data in line 3"},
+      {"an XX full line cut short", TAlgorithm::xxdecode, "begin 644 a.bin\nhEq3o\n1Eq3o\n+\nend\n",
+       "Cat" + nullen + "Cat", ""},
+      {"a damaged XX line", TAlgorithm::xxdecode, "begin 644 a.bin\n1Eq!o\n+\nend\n", "", "Damaged XX data in line 2"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    test::TempDir dir;
+    test::dateiSchreiben(dir / "Decotmp.tmp", f.eingabe);
+    fs::create_directory(dir / "ziel");
+    TQuelmUUCode k;
+    k.Algorithm = f.algorithmus;
+    k.InputFile = dir / "Decotmp.tmp";
+    k.OutputDir = dir / "ziel";
+    if (!f.fehler.empty()) {
+      try {
+        k.UUCode();
+        ADD_FAILURE() << "no error";
+      } catch (const EUUCode& e) {
+        EXPECT_EQ(e.what(), f.fehler);
+      }
+      EXPECT_TRUE(fs::is_empty(dir / "ziel"));
+      continue;
+    }
+    k.UUCode();
+    EXPECT_TRUE(k.EndeGefunden());
+    EXPECT_EQ(test::dateiInhalt(dir / "ziel" / "a.bin"), f.inhalt);
+  }
+}
+
 TEST(UUCode, ErrorsNameTheirCause) {
   test::TempDir dir;
   TQuelmUUCode k;

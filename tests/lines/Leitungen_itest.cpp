@@ -10,6 +10,7 @@
 #include <mutex>
 #include <regex>
 
+#include "core/Direktausgabe.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
@@ -197,38 +198,61 @@ struct KlassenFall {
   bool datei;         // the cache file exists afterwards
   bool stopp;         // the run is stopped
   int fehler;         // failed-head counter of the line
+  const char* log;    // the line this case writes to the line's log, date and time left off
 };
+
+// A log line without the date and time in front.
+std::string ohneZeit(const std::string& zeile) {
+  static const std::regex zeit(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d )");
+  std::smatch m;
+  return std::regex_search(zeile, m, zeit) && m.position(0) == 0 ? m.suffix().str() : zeile;
+}
 
 TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
   using F = core::Funktion;
   using E = ArtikelErgebnis;
+  // The texts of the classes that do not name the reply.
+  const char* kNeu =
+      "Leitung 1 wird getrennt und in 5 Sekunden wieder hergestellt, da ein undefinierter Error aufgetreten ist ...";
+  const char* kStoerung = "Eine Leitungsstörung ist aufgetreten. Verbinde die Leitung neu und starte Download wieder ...";
+  const char* kUnbekannt =
+      "Dieser Status ist unbekannt. Bitte dringend der Administration den Status mitteilen. Beende den Download !";
+  const char* kLimit = "Ihr Downloadlimit ist erschöpft. Beende den Download !";
   const std::string kopf222 = "222 0 <teil1@test> body\r\nabc\r\n.";
   const std::string koerper221 = "221 0 <teil1@test> head\r\nSubject: x\r\n.";
   const KlassenFall faelle[] = {
-      {"kopf ok, download", "", "", F::Download, E::Fertig, false, true, false, 0},
-      {"kopf ok, pruefung", "", "", F::Pruefung, E::Fertig, false, false, false, 0},
-      {"kopf 430, download", "HEAD", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
-      {"kopf 430, pruefung", "HEAD", "430 no such article", F::Pruefung, E::KopfFehlt, false, false, false, 1},
-      {"kopf 423, pruefung", "HEAD", "423 no such number", F::Pruefung, E::KopfFehlt, false, false, false, 1},
-      {"kopf 503, download", "HEAD", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
-      {"kopf 503, pruefung", "HEAD", "503 timeout", F::Pruefung, E::Zurueck, true, false, false, 0},
-      {"kopf 480, download", "HEAD", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},
-      {"kopf 480, pruefung", "HEAD", "480 auth required", F::Pruefung, E::Zurueck, true, false, false, 0},
-      {"kopf 222, download", "HEAD", kopf222, F::Download, E::Zurueck, true, false, false, 0},
-      {"kopf 222, pruefung", "HEAD", kopf222, F::Pruefung, E::Zurueck, true, false, false, 0},
-      {"kopf 999, download", "HEAD", "999 what", F::Download, E::Fertig, false, false, true, 0},
-      {"kopf 999, pruefung", "HEAD", "999 what", F::Pruefung, E::Fertig, false, false, true, 0},
-      {"kopf 502, download", "HEAD", "502 limit", F::Download, E::Fertig, false, false, true, 0},
-      {"kopf 502, pruefung", "HEAD", "502 limit", F::Pruefung, E::Fertig, false, false, true, 0},
+      {"kopf ok, download", "", "", F::Download, E::Fertig, false, true, false, 0,
+        "Artikel teil1@test wird im Cache gespeichert !"},
+      {"kopf ok, pruefung", "", "", F::Pruefung, E::Fertig, false, false, false, 0,
+        "Artikelprüfung erfolgreich. Status : 221. Ihr Download könnte angefordert werden !"},
+      {"kopf 430, download", "HEAD", "430 no such article", F::Download, E::Fertig, false, false, false, 0,
+        "Prüfung von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 430 430 no such article"},
+      {"kopf 430, pruefung", "HEAD", "430 no such article", F::Pruefung, E::KopfFehlt, false, false, false, 1,
+        "Prüfung von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 430 430 no such article"},
+      {"kopf 423, pruefung", "HEAD", "423 no such number", F::Pruefung, E::KopfFehlt, false, false, false, 1,
+        "Prüfung von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 423 423 no such number"},
+      {"kopf 503, download", "HEAD", "503 timeout", F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 503, pruefung", "HEAD", "503 timeout", F::Pruefung, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 480, download", "HEAD", "480 auth required", F::Download, E::Zurueck, true, false, false, 0, kStoerung},
+      {"kopf 480, pruefung", "HEAD", "480 auth required", F::Pruefung, E::Zurueck, true, false, false, 0, kStoerung},
+      {"kopf 222, download", "HEAD", kopf222, F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 222, pruefung", "HEAD", kopf222, F::Pruefung, E::Zurueck, true, false, false, 0, kNeu},
+      {"kopf 999, download", "HEAD", "999 what", F::Download, E::Fertig, false, false, true, 0, kUnbekannt},
+      {"kopf 999, pruefung", "HEAD", "999 what", F::Pruefung, E::Fertig, false, false, true, 0, kUnbekannt},
+      {"kopf 502, download", "HEAD", "502 limit", F::Download, E::Fertig, false, false, true, 0, kLimit},
+      {"kopf 502, pruefung", "HEAD", "502 limit", F::Pruefung, E::Fertig, false, false, true, 0, kLimit},
       // 500: the server does not know HEAD; the body alone is fetched.
-      {"kopf 500, download", "HEAD", "500 Unknown command", F::Download, E::Fertig, false, true, false, 0},
-      {"kopf 500, pruefung", "HEAD", "500 Unknown command", F::Pruefung, E::Fertig, false, false, true, 0},
-      {"koerper 430", "BODY", "430 no such article", F::Download, E::Fertig, false, false, false, 0},
-      {"koerper 503", "BODY", "503 timeout", F::Download, E::Zurueck, true, false, false, 0},
-      {"koerper 480", "BODY", "480 auth required", F::Download, E::Zurueck, true, false, false, 0},
-      {"koerper 221", "BODY", koerper221, F::Download, E::Zurueck, true, false, false, 0},
-      {"koerper 999", "BODY", "999 what", F::Download, E::Fertig, false, false, true, 0},
-      {"koerper 502", "BODY", "502 limit", F::Download, E::Fertig, false, false, true, 0},
+      {"kopf 500, download", "HEAD", "500 Unknown command", F::Download, E::Fertig, false, true, false, 0,
+        "Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen"},
+      {"kopf 500, pruefung", "HEAD", "500 Unknown command", F::Pruefung, E::Fertig, false, false, true, 0,
+        "Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. Beende die Prüfung !"},
+      {"koerper 430", "BODY", "430 no such article", F::Download, E::Fertig, false, false, false, 0,
+        "Download von teil1@test auf Leitung 1 fehlgeschlagen. Rückmeldung: 430 430 no such article"},
+      {"koerper 503", "BODY", "503 timeout", F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"koerper 480", "BODY", "480 auth required", F::Download, E::Zurueck, true, false, false, 0, kStoerung},
+      {"koerper 221", "BODY", koerper221, F::Download, E::Zurueck, true, false, false, 0, kNeu},
+      {"koerper 999", "BODY", "999 what", F::Download, E::Fertig, false, false, true, 0, kUnbekannt},
+      {"koerper 502", "BODY", "502 limit", F::Download, E::Fertig, false, false, true, 0, kLimit},
   };
   for (const KlassenFall& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -239,6 +263,7 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
     p.fehlerzaehlerZuruecksetzen();
     const std::size_t vorher = meldungen->anzahl();
     const std::size_t koerperVorher = zaehle(server.befehle(), "BODY");
+    const std::size_t logVorher = leitungsLog().size();
     ASSERT_TRUE(p.uebergeben(1, auftrag(f.funktion)));
     const auto m = meldungen->warte(vorher + 1);
     ASSERT_TRUE(m);
@@ -258,6 +283,11 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
     if (f.funktion == F::Pruefung) {
       EXPECT_EQ(zaehle(server.befehle(), "BODY"), koerperVorher);
     }
+    const auto log = leitungsLog();
+    std::vector<std::string> zeilen;
+    for (std::size_t i = logVorher; i < log.size(); ++i) zeilen.push_back(ohneZeit(log[i]));
+    EXPECT_TRUE(std::find(zeilen.begin(), zeilen.end(), f.log) != zeilen.end())
+        << "no line \"" << f.log << "\" in the line log of the case:\n" << ::testing::PrintToString(zeilen);
     fs::remove(cacheDatei());
   }
 }
@@ -328,6 +358,157 @@ TEST_F(LeitungenTest, LangsamerKoerperIstKeinHaenger) {
   p.hilfsthreadsBeenden();
   EXPECT_FALSE(core::Verbindungsabbruch.load());
   EXPECT_FALSE(enthaelt(ui->memoVerlauf(core::kHauptLog), "verloren gegangen"));
+}
+
+// --- hostile servers ----------------------------------------------------------
+
+TestRegel endlos(std::string status, std::string muster) {
+  TestRegel r;
+  r.antwort = std::move(status);
+  r.stoerung = Stoerung::Endlos;
+  r.muster = std::move(muster);
+  return r;
+}
+
+TEST_F(LeitungenTest, AReplyFarLargerThanItsArticleIsCutAndLeavesNothingBehind) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  struct Fall {
+    const char* name;
+    bool direkt;  // the row's working file takes the body
+    std::uint64_t grenze;
+  };
+  const Fall faelle[] = {
+      {"cache file", false, MiB},
+      {"working file", true, MiB},
+      {"working file, beyond what it holds in memory", true, 20 * MiB},
+  };
+  server.regel("BODY", endlos("222 0 <teil1@test>", "=ybegin part=1 line=128 size=6 name=a.bin\r\n"));
+  auto zeile = std::make_shared<core::TTransferListeItem>();
+  zeile->SetArticles({kArtikel.messageId});
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ui->vergessen();
+    Leitungen& p = bereit();
+    const std::size_t vorher = meldungen->anzahl();
+    core::ArtikelAuftrag a = auftrag();
+    a.hoechstGroesse = f.grenze;
+    if (f.direkt) a.direkt = core::Direktausgabe::fuerZeile(cache(), *zeile);
+    ASSERT_TRUE(p.uebergeben(1, std::move(a)));
+    const auto m = meldungen->warte(vorher + 1, 20s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+    EXPECT_TRUE(fs::is_empty(cache()));
+    EXPECT_EQ(zaehle(ui->memoVerlauf(core::kFehlerLog),
+                     "Information: Der Download auf Leitung 1 wurde abgebrochen wegen folgendem Status : Antwort "
+                     "größer als " + std::to_string(f.grenze) + " Bytes"),
+              1u);
+  }
+}
+
+TEST_F(LeitungenTest, AServerThatBreaksEveryTryGetsFewerAndFewerLogins) {
+  // Each try fails on a line that logs in fine; the line waits longer before
+  // each reconnect, so a second brings about six logins, not hundreds.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.wiederholPause = 25ms;
+  z.wiederholPauseHoechstens = 1s;
+  zeiten(z);
+  const std::string langeId = std::string(600, 'l') + "@test";
+  const std::string id = "<" + kArtikel.messageId + ">";
+  TestRegel lang = antwort("501 Line too long");
+  TestRegel schliessen = antwort("222 0 " + id);
+  schliessen.stoerung = Stoerung::Schliessen;
+  schliessen.nachBytes = 100;
+  struct Fall {
+    const char* name;
+    const char* befehl;
+    TestRegel regel;
+    std::string messageId;
+  };
+  const Fall faelle[] = {
+      {"501 for a long command line", "HEAD", lang, langeId},
+      {"222, then close", "BODY", schliessen, kArtikel.messageId},
+      {"close mid-body", "BODY", stoerung(Stoerung::Schliessen, 40), kArtikel.messageId},
+      {"a reply line of 10 MB", "HEAD", antwort("221 0 " + id + " " + std::string(10 << 20, 'x')), kArtikel.messageId},
+      {"an endless line in a body", "BODY", endlos("222 0 " + id, std::string(4096, 'e')), kArtikel.messageId},
+      {"an endless body", "BODY", endlos("222 0 " + id, std::string(126, 'k') + "\r\n"), kArtikel.messageId},
+      {"another article's ID", "BODY", antwort("222 0 <andere@test>\r\nfremd\r\n."), kArtikel.messageId},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    server.keineRegeln();
+    server.regel(f.befehl, f.regel);
+    core::DownloadStatus = core::kDownloadLaeuft;
+    Leitungen& p = neuerPool();
+    p.leitungsstatusZuruecksetzen();
+    p.erstellen(1);
+    const std::size_t vorher = server.verbindungenGesamt();
+    const std::size_t meldungenVorher = meldungen->anzahl();
+    p.watchdogStarten();
+    // The dispatcher's part: the article again whenever the line is free.
+    std::size_t versuche = 0;
+    const auto ende = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < ende) {
+      if (p.frei(1)) {
+        core::ArtikelAuftrag a = auftrag();
+        a.messageId = f.messageId;
+        a.cacheDatei = cache() / "artikel";
+        a.hoechstGroesse = 1 << 20;
+        versuche += p.uebergeben(1, std::move(a));
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(meldungen->warte(meldungenVorher + versuche, 10s));
+    p.hilfsthreadsBeenden();
+    const std::size_t logins = server.verbindungenGesamt() - vorher;
+    EXPECT_GE(versuche, 2u);
+    EXPECT_LE(logins, 10u);
+    for (std::size_t i = meldungenVorher + 1; i <= meldungenVorher + versuche; ++i)
+      EXPECT_EQ(meldungen->warte(i)->ergebnis, ArtikelErgebnis::Zurueck);
+    EXPECT_GE(p.leitung(1).zustand().fehlerFolge.anzahl(), static_cast<int>(versuche));
+    EXPECT_TRUE(fs::is_empty(cache()));
+    EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+  }
+}
+
+TEST_F(LeitungenTest, AFetchedArticleEndsTheLinesRunOfFailures) {
+  server.regel("BODY", stoerung(Stoerung::Schliessen, 40, 2));
+  Leitungen& p = bereit();
+  for (const auto erwartet : {ArtikelErgebnis::Zurueck, ArtikelErgebnis::Zurueck, ArtikelErgebnis::Fertig}) {
+    const std::size_t vorher = meldungen->anzahl();
+    if (!p.frei(1)) {
+      ASSERT_TRUE(p.verbinden(1));
+      p.leitung(1).zustand().neuVerbinden = false;
+    }
+    ASSERT_TRUE(p.uebergeben(1, auftrag()));
+    const auto m = meldungen->warte(vorher + 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->ergebnis, erwartet);
+  }
+  EXPECT_EQ(p.leitung(1).zustand().fehlerFolge.anzahl(), 0);
+  EXPECT_TRUE(fs::exists(cacheDatei()));
+}
+
+TEST_F(LeitungenTest, ALineThatFailsOnAfterTheLongestPauseCountsAsNotConnectable) {
+  // The line logs in fine, but every article breaks its connection.
+  auto z = core::skaliert(core::Zeitvorgaben{}, 0.01);
+  z.wiederholPause = 5ms;
+  z.wiederholPauseHoechstens = 40ms;
+  zeiten(z);
+  server.regel("BODY", stoerung(Stoerung::Schliessen, 40));
+  Leitungen& p = neuerPool();
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  p.watchdogStarten();
+  const auto ende = std::chrono::steady_clock::now() + 10s;
+  while (core::DownloadStatus.load() == core::kDownloadLaeuft && std::chrono::steady_clock::now() < ende) {
+    if (p.frei(1)) p.uebergeben(1, auftrag());
+    std::this_thread::sleep_for(1ms);
+  }
+  p.hilfsthreadsBeenden();
+  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadKeineLeitung);
+  EXPECT_TRUE(p.leitung(1).zustand().fehlerFolge.ohneFortschritt());
+  EXPECT_LE(server.verbindungenGesamt(), 12u);
 }
 
 // --- connecting -----------------------------------------------------------
@@ -547,36 +728,85 @@ struct RotationsFall {
   int ende;                   // index of the port setting afterwards
 };
 
+// The ports of the retry lines in the line's log, in order.
+std::vector<int> versuchtePorts(const std::vector<std::string>& log) {
+  std::vector<int> versucht;
+  const std::regex portText("fehlgeschlagen\\. Port: (\\d+), Versuche");
+  for (const auto& zeile : log) {
+    std::smatch m;
+    if (std::regex_search(zeile, m, portText)) versucht.push_back(std::stoi(m[1]));
+  }
+  return versucht;
+}
+
 TEST_F(LeitungenTest, PortRotation) {
+  // Plain and TLS ports each take turns among their own kind: a failed
+  // reconnect ends on the port it started from.
+  constexpr int kSonstiger = -1;  // a port outside the cycle
   const RotationsFall faelle[] = {
-      {"563, PortSSL 0: never from TLS to plain", 3, "0", {3, 3, 3}, 3},
+      {"119, PortSSL 0: plain stays plain", 0, "0", {0, 1, 0}, 0},
+      {"80, PortSSL 0: plain stays plain", 1, "0", {1, 0, 1}, 1},
+      {"443, PortSSL 0: never from TLS to plain", 2, "0", {2, 3, 2}, 2},
+      {"563, PortSSL 0: never from TLS to plain", 3, "0", {3, 2, 3}, 3},
       {"563, PortSSL 1", 3, "1", {3, 3, 3}, 3},
-      {"119, PortSSL 0", 0, "0", {0, 1, 2}, 2},
       {"119, PortSSL 1", 0, "1", {0, 0, 0}, 0},
+      {"a port outside the cycle, PortSSL 0", kSonstiger, "0", {kSonstiger, kSonstiger, kSonstiger}, kSonstiger},
   };
   for (const RotationsFall& f : faelle) {
     SCOPED_TRACE(f.name);
     Portzyklus zyklus = kStandardPortzyklus;
     for (auto& e : zyklus) e.port = freierPort();
-    einstellen(zyklus[f.start].port, f.portSsl);
+    const int sonstiger = freierPort();
+    const auto portAn = [&](int i) { return i == kSonstiger ? sonstiger : zyklus[static_cast<std::size_t>(i)].port; };
+    einstellen(portAn(f.start), f.portSsl);
     ui->vergessen();
     Leitungen& p = neuerPool(mitPorts(zyklus));
     core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
     p.leitungsstatusZuruecksetzen();
     p.erstellen(1);
     LeitungNeuVerbinden(p.leitung(1), zyklus);
-    std::vector<int> versucht;
-    const std::regex portText("fehlgeschlagen\\. Port: (\\d+), Versuche");
-    for (const auto& zeile : leitungsLog()) {
-      std::smatch m;
-      if (std::regex_search(zeile, m, portText)) versucht.push_back(std::stoi(m[1]));
-    }
     std::vector<int> erwartet;
-    for (int i : f.versuche) erwartet.push_back(zyklus[i].port);
-    EXPECT_EQ(versucht, erwartet);
-    EXPECT_EQ(core::einstellungen()->Port, zyklus[f.ende].port);
+    for (int i : f.versuche) erwartet.push_back(portAn(i));
+    EXPECT_EQ(versuchtePorts(leitungsLog()), erwartet);
+    EXPECT_EQ(core::einstellungen()->Port, portAn(f.ende));
     EXPECT_TRUE(p.stand(1).neuVerbinden);
   }
+}
+
+TEST_F(LeitungenTest, TwoOutagesInARowLeaveThePlainPortStoredForTheNextStart) {
+  // A plain-only server on the cycle's "119"; the TLS ports serve nothing.
+  Portzyklus zyklus = kStandardPortzyklus;
+  for (auto& e : zyklus) e.port = freierPort();
+  zyklus[0].port = std::stoi(server.port());
+  einstellen(zyklus[0].port, "0");
+  server.regel("BANNER", stoerung(Stoerung::Schliessen, 0));  // the outage
+  Leitungen& p = neuerPool(mitPorts(zyklus));
+  core::StartLeitungenStop = false;
+  p.leitungsstatusZuruecksetzen();
+  p.erstellen(1);
+  for (int ausfall = 1; ausfall <= 2; ++ausfall) {
+    SCOPED_TRACE("outage " + std::to_string(ausfall));
+    ui->vergessen();
+    LeitungNeuVerbinden(p.leitung(1), zyklus);
+    EXPECT_TRUE(p.stand(1).neuVerbinden);
+    EXPECT_EQ(versuchtePorts(leitungsLog()), (std::vector<int>{zyklus[0].port, zyklus[1].port, zyklus[0].port}));
+    EXPECT_EQ(core::einstellungen()->Port, zyklus[0].port);
+  }
+
+  // The program ends and starts again: the lines take the stored port.
+  core::EinstellungenSpeichern();
+  core::setzeEinstellungen(core::Einstellungen{});
+  core::EinstellungenLaden();
+  ASSERT_EQ(core::einstellungen()->Port, zyklus[0].port);
+  server.keineRegeln();
+  ui->vergessen();
+  Leitungen& neu = neuerPool(mitPorts(zyklus));
+  neu.leitungsstatusZuruecksetzen();
+  neu.erstellen(1);
+  LeitungNeuVerbinden(neu.leitung(1), zyklus);
+  EXPECT_FALSE(neu.stand(1).neuVerbinden);
+  EXPECT_FALSE(neu.leitung(1).klient()->istTls());
+  EXPECT_EQ(zaehle(leitungsLog(), "hergestellt. Port: " + server.port() + ", (281)"), 1u);
 }
 
 TEST_F(LeitungenTest, RotationVerbindetBeimZweitenVersuch) {

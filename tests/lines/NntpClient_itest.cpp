@@ -518,6 +518,95 @@ TEST_F(NntpClientTest, AFailingSinkFailsTheRequestAndCloses) {
   EXPECT_EQ(client->State(), TNntpState::nntpNotConnected);
 }
 
+// Counts what reaches the sink.
+struct ZaehlZiel : NntpZiel {
+  void schreiben(const char*, std::size_t laenge) override { bytes += laenge; }
+  std::uint64_t bytes = 0;
+};
+
+TEST_F(NntpClientTest, DataAboveTheLimitIsCutAndCloses) {
+  constexpr std::uint64_t kGrenze = 1 << 20;
+  const std::string zeile = std::string(126, 'z') + "\r\n";
+  starte();
+  std::string genau;  // exactly the limit, line ends included
+  while (genau.size() + 2 * zeile.size() <= kGrenze) genau += zeile;
+  genau += std::string(kGrenze - genau.size() - 2, 'r') + "\r\n";
+  server->artikel({"genau@test", "Subject: g\r\n", genau});
+  client->setDatenGrenze(kGrenze);
+  verbindeUndMelde();
+  NntpTextZiel ganz;
+  EXPECT_EQ(client->BodyByID("genau@test", &ganz), 0);
+  EXPECT_EQ(ganz.text, genau);
+
+  // An endless body, an endless head, and an endless line (cut by the line
+  // limit first): each ends soon, with the connection.
+  struct Fall {
+    const char* befehl;
+    std::string muster;
+    std::uint16_t fehler;
+  };
+  for (const Fall& f : {Fall{"BODY", zeile, NntpFehlerZuGross}, Fall{"HEAD", "X-Kopf: " + zeile, NntpFehlerZuGross},
+                        Fall{"BODY", std::string(4096, 'e'), NntpFehlerZeileZuLang}}) {
+    SCOPED_TRACE(f.befehl + std::string(" ") + std::to_string(f.fehler));
+    if (client->State() != TNntpState::nntpReady) verbindeUndMelde();
+    TestRegel endlos;
+    endlos.antwort = f.befehl == std::string("BODY") ? "222 0 <e@test>" : "221 0 <e@test>";
+    endlos.stoerung = Stoerung::Endlos;
+    endlos.muster = f.muster;
+    endlos.mal = 1;
+    server->regel(f.befehl, endlos);
+    ZaehlZiel ziel;
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint16_t fehler =
+        f.befehl == std::string("BODY") ? client->BodyByID("e@test", &ziel) : client->HeadByID("e@test", &ziel);
+    EXPECT_EQ(fehler, f.fehler);
+    EXPECT_LE(ziel.bytes, kGrenze);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(client->StatusCode(), 0);
+    EXPECT_EQ(client->State(), TNntpState::nntpNotConnected);
+  }
+  EXPECT_TRUE(server->warteBisOffen(0, 5s));
+}
+
+TEST_F(NntpClientTest, AReplyNamingAnotherArticleFails) {
+  struct Fall {
+    const char* befehl;
+    std::string antwort;
+    std::uint16_t fehler;
+  } faelle[] = {
+      {"BODY", "222 0 <andere@test>\r\nfremd\r\n.", NntpFehlerFalscherArtikel},
+      {"BODY", "220 0 <andere@test>\r\nX: 1\r\n\r\nfremd\r\n.", NntpFehlerFalscherArtikel},
+      {"HEAD", "221 0 <andere@test>\r\nX: 1\r\n.", NntpFehlerFalscherArtikel},
+      // Case matters in a message-ID.
+      {"BODY", "222 0 <GESUCHT@test>\r\nfremd\r\n.", NntpFehlerFalscherArtikel},
+      {"BODY", "222 0 <gesucht@test>\r\nrecht\r\n.", 0},
+      // Without an ID there is nothing to check.
+      {"BODY", "222 body follows\r\nrecht\r\n.", 0},
+      {"HEAD", "221 0\r\nX: 1\r\n.", 0},
+  };
+  starte();
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.antwort);
+    if (client->State() != TNntpState::nntpReady) verbindeUndMelde();
+    TestRegel r;
+    r.antwort = f.antwort;
+    r.mal = 1;
+    server->regel(f.befehl, r);
+    NntpTextZiel ziel;
+    const std::uint16_t fehler = f.befehl == std::string("BODY") ? client->BodyByID("gesucht@test", &ziel)
+                                                                 : client->HeadByID("gesucht@test", &ziel);
+    EXPECT_EQ(fehler, f.fehler);
+    if (f.fehler != 0) {
+      EXPECT_TRUE(ziel.text.empty());
+      EXPECT_EQ(client->State(), TNntpState::nntpNotConnected);
+      EXPECT_NE(client->LastResponse().find(f.antwort.substr(0, f.antwort.find('\r'))), std::string::npos);
+    } else {
+      EXPECT_FALSE(ziel.text.empty());
+      EXPECT_EQ(client->State(), TNntpState::nntpReady);
+    }
+  }
+}
+
 TEST(TlsWahl, FollowsThePort) {
   EXPECT_TRUE(tlsFuerPort("563"));
   EXPECT_TRUE(tlsFuerPort("443"));

@@ -230,8 +230,9 @@ e2e_skip=
 if command -v uuenview >/dev/null; then
   printf '#!/bin/sh\nn=$(ls "$ZELVARIN_TEILE" | wc -l)\ncat > "$ZELVARIN_TEILE/$(printf %%03d $((n + 1)))"\n' > "$dir/tmp/inews"
   chmod 755 "$dir/tmp/inews"
-  # kind, uuenview option, bytes, lines per part
-  for e in "yenc -y 3000000 5000" "uu -u 1000000 4000" "b64 -b 1000000 4000"; do
+  # kind, uuenview option, bytes, lines per part (b64single: one article
+  # whose MIME fields stand in its head, as uuenview writes a file that fits)
+  for e in "yenc -y 3000000 5000" "uu -u 1000000 4000" "b64 -b 1000000 4000" "b64single -b 200000 100000"; do
     read -r kind opt bytes zeilen <<<"$e"
     name="zelvarin-$kind.bin"
     teile="$dir/tmp/teile-$kind"
@@ -278,6 +279,7 @@ exec 3>&-
 
 cat > "$dir/state.env" <<EOF
 HOST=127.0.0.1
+INN_PORT=$innport
 PLAIN_PORT=$plainport
 TLS_PORT=$tlsport
 CA_FILE=$dir/etc/ca.pem

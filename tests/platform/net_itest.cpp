@@ -165,5 +165,33 @@ TEST(NetConnect, AnAddressThatDropsTheConnectLeavesTimeForTheNext) {
   EXPECT_LT(Uhr::now() - start, 2s);
 }
 
+// A server that writes a reply in pieces waits for the acknowledgement of each
+// piece; a client that answers what it reads makes the kernel hold that back.
+TEST(NetRead, EveryReadLeavesTheConnectionAcknowledgingAtOnce) {
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain");
+    test::TestNewsServerOptionen optionen;
+    optionen.tls = tls;
+    test::TestNewsServer server(optionen);
+    NetStream s;
+    s.verbinden(server.host(), server.port(), {5s, 5s},
+                tls ? std::make_shared<TlsKontext>(test::TestNewsServer::caDatei().string()) : nullptr);
+    // Request and reply, again and again, as the lines talk: the kind of
+    // connection on which the kernel starts to delay its acknowledgements.
+    for (int runde = 0; runde < 8; ++runde) {
+      SCOPED_TRACE("reply " + std::to_string(runde));
+      if (runde > 0) s.schreiben("MODE READER\r\n");
+      std::string antwort;
+      char puffer[256];
+      while (antwort.find("\r\n") == std::string::npos) {
+        const std::size_t n = s.lesen(puffer, sizeof puffer);
+        ASSERT_GT(n, 0u);
+        antwort.append(puffer, n);
+        EXPECT_TRUE(s.quittiertSofort());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvarin::platform

@@ -72,6 +72,14 @@ TEST(GermanFormats, Decimals) {
   EXPECT_EQ(formatDezimal(-1e19, 0), "-10.000.000.000.000.000.000");
 }
 
+TEST(GermanFormats, FixedDecimalsWithoutThousandsSeparator) {
+  struct Case { double value; int stellen; const char* text; } cases[] = {
+      {1234.56, 1, "1234,6"}, {0.04, 1, "0,0"}, {0.05, 1, "0,1"}, {9999.96, 1, "10000,0"},
+      {-2.25, 1, "-2,3"},     {7, 0, "7"},      {1e20, 1, "100000000000000000000,0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatFestkomma(c.value, c.stellen), c.text) << c.value;
+}
+
 TEST(GermanFormats, DateAndTime) {
   EXPECT_EQ(formatDatum({3, 1, 2026}), "03.01.2026");
   EXPECT_EQ(formatUhrzeit({7, 5, 9}), "07:05:09");

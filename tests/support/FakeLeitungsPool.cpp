@@ -1,6 +1,7 @@
 #include "support/FakeLeitungsPool.h"
 
 #include <fstream>
+#include <stdexcept>
 
 #include "core/Downloadstatus.h"
 #include "core/Zeitvorgaben.h"
@@ -35,6 +36,18 @@ void FakeLeitungsPool::setzeVerhalten(Verhalten v) {
 void FakeLeitungsPool::setzeVerbindbar(bool verbindbar) {
   std::lock_guard lock(mutex_);
   verbindbar_ = verbindbar;
+}
+
+void FakeLeitungsPool::setzeStand(int leitung, const core::LeitungsStand& stand) {
+  if (!gueltig(leitung)) return;
+  std::lock_guard lock(mutex_);
+  leitungen_[leitung] = stand;
+}
+
+void FakeLeitungsPool::setzeUebergabeFehler(int mal, std::string text) {
+  std::lock_guard lock(mutex_);
+  uebergabeFehler_ = mal;
+  uebergabeFehlerText_ = std::move(text);
 }
 
 void FakeLeitungsPool::leitungenBereit(int anzahl) {
@@ -142,11 +155,11 @@ bool FakeLeitungsPool::pauseBestaetigungAbwarten() {
   }
 }
 
-void FakeLeitungsPool::leitungsstatusZuruecksetzen() {
+void FakeLeitungsPool::leitungsstatusZuruecksetzen(core::LeitungsMenge verbunden) {
   std::lock_guard lock(mutex_);
   for (int n = 1; n <= core::kMaxLeitungen; ++n) {
     auto& l = leitungen_[n];
-    l.neuVerbinden = true;
+    l.neuVerbinden = !verbunden.test(static_cast<std::size_t>(n - 1));
     l.geschwindigkeit = 0;
     l.aktiv = 0;
   }
@@ -181,6 +194,10 @@ bool FakeLeitungsPool::uebergeben(int leitung, core::ArtikelAuftrag auftrag) {
   std::lock_guard lock(mutex_);
   auto& l = leitungen_[leitung];
   if (!l.vorhanden || l.neuVerbinden || l.belegt) return false;
+  if (uebergabeFehler_ > 0) {
+    --uebergabeFehler_;
+    throw std::runtime_error(uebergabeFehlerText_);
+  }
   l.belegt = true;
   ++l.aktiv;
   uebergaben_.push_back({leitung, auftrag.messageId, auftrag.durchgang, auftrag.funktion});

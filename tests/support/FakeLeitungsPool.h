@@ -34,6 +34,10 @@ class FakeLeitungsPool final : public core::LeitungsPool {
   void setzeVerbindbar(bool verbindbar);
   // Lines 1..n exist and are connected at once (dispatcher tests, no watchdog).
   void leitungenBereit(int anzahl);
+  // What the displays read of line n from now on, as the line would report it.
+  void setzeStand(int leitung, const core::LeitungsStand& stand);
+  // The next `mal` hand-outs throw `text`, as a broken line pool would.
+  void setzeUebergabeFehler(int mal, std::string text);
   // What the connection watch does on a stalled line.
   void verbindungVerloren();
   // Waits until every worker has ended.
@@ -54,7 +58,7 @@ class FakeLeitungsPool final : public core::LeitungsPool {
   void hilfsthreadsBeenden() override;
   void pausieren(bool pause) override;
   bool pauseBestaetigungAbwarten() override;
-  void leitungsstatusZuruecksetzen() override;
+  void leitungsstatusZuruecksetzen(core::LeitungsMenge verbunden = {}) override;
   void fehlerzaehlerZuruecksetzen() override;
   core::LeitungsStand stand(int leitung) const override;
   void geschwindigkeitNullen(int leitung) override;
@@ -72,6 +76,8 @@ class FakeLeitungsPool final : public core::LeitungsPool {
   std::array<core::LeitungsStand, core::kMaxLeitungen + 1> leitungen_{};
   Verhalten verhalten_;
   bool verbindbar_ = true;
+  int uebergabeFehler_ = 0;
+  std::string uebergabeFehlerText_;
   std::vector<Uebergabe> uebergaben_;
   std::vector<std::thread> worker_;
   std::thread watchdog_;

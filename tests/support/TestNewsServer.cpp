@@ -258,6 +258,10 @@ bool TestNewsServer::regelFuer(const std::string& befehl, TestRegel& r) {
   return true;
 }
 
+bool TestNewsServer::regelFuer(const std::string& zeile, const std::string& befehl, TestRegel& r) {
+  return regelFuer(zeile, r) || regelFuer(befehl, r);
+}
+
 void TestNewsServer::annehmen() {
   for (;;) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -341,7 +345,7 @@ void TestNewsServer::bediene(Verbindung& v) {
       bool ende = false;
       std::size_t wortEnde;
       std::string befehl = grossWort(zeile, wortEnde);
-      mitRegel = regelFuer(befehl, r);
+      mitRegel = regelFuer(zeile, befehl, r);
       std::string antwort = mitRegel && !r.antwort.empty() ? r.antwort : antwortAuf(v, zeile, ende);
       if (mitRegel && !r.antwort.empty()) {
         if (antwort.size() < 2 || antwort.compare(antwort.size() - 2, 2, "\r\n") != 0) antwort += "\r\n";
@@ -429,7 +433,8 @@ bool TestNewsServer::sende(Verbindung& v, const std::string& daten, const TestRe
   };
   std::string_view teile[2] = {daten, anhang ? std::string_view(*anhang) : std::string_view()};
   std::size_t budget = std::string_view::npos;
-  if (r && r->stoerung != TestRegel::Stoerung::Keine) budget = r->nachBytes;
+  if (r && r->stoerung != TestRegel::Stoerung::Keine && r->stoerung != TestRegel::Stoerung::Endlos)
+    budget = r->nachBytes;
   bool tropfen = r && r->tropfenPause.count() > 0;
   std::size_t stueck = tropfen ? std::max<std::size_t>(r->tropfenBytes, 1) : std::string_view::npos;
   bool erstes = true;
@@ -461,6 +466,15 @@ bool TestNewsServer::sende(Verbindung& v, const std::string& daten, const TestRe
     case TestRegel::Stoerung::Zuruecksetzen: {
       linger sofort{1, 0};
       ::setsockopt(v.fd, SOL_SOCKET, SO_LINGER, &sofort, sizeof sofort);
+      return false;
+    }
+    case TestRegel::Stoerung::Endlos: {
+      const std::string& m = r->muster.empty() ? std::string("x") : r->muster;
+      // Until a write fails (the client closed) or the server stops.
+      while (schreibe(m.data(), m.size())) {
+        std::lock_guard lock(mutex_);
+        if (stopp_) break;
+      }
       return false;
     }
   }

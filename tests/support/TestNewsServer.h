@@ -3,7 +3,7 @@
 // plain or TLS. It serves HEAD, BODY and ARTICLE from the articles it is given
 // (dot-stuffed on the wire), answers AUTHINFO for one account, and lets a test
 // change the reply of any command: a chosen reply, a stall before or inside
-// it, a close or a reset after some bytes, a slow drip.
+// it, a close or a reset after some bytes, a slow drip, an endless stream.
 //
 // Every method is thread-safe and may be called while clients are connected;
 // a change applies from the next command. The destructor stops the server:
@@ -40,6 +40,7 @@ struct TestRegel {
     Stocken,     // send `nachBytes` bytes of the reply, then nothing more
     Schliessen,  // send `nachBytes` bytes, then close the connection
     Zuruecksetzen,  // send `nachBytes` bytes, then reset the connection (RST)
+    Endlos,      // send the reply, then `muster` over and over until the client goes
   };
   // Raw reply in place of the normal one; a missing final CR LF is added.
   // Empty: the normal reply.
@@ -50,6 +51,7 @@ struct TestRegel {
   std::chrono::milliseconds tropfenPause{0};
   std::size_t tropfenBytes = 1;
   int mal = -1;  // how many commands it applies to; -1 every one
+  std::string muster;  // the endless stream's piece
 };
 
 enum class TestZertifikat {
@@ -83,7 +85,8 @@ class TestNewsServer {
   void setzeBanner(std::string zeile);
   void setzeKonto(std::string benutzer, std::string passwort);
   void artikel(TestArtikel artikel);
-  // Replaces every rule for `befehl` (upper case command word).
+  // Replaces every rule for `befehl`: an upper case command word, or a whole
+  // command line ("BODY <a@b>"), which goes before its word's rule.
   void regel(const std::string& befehl, TestRegel regel);
   void keineRegeln();
 
@@ -103,6 +106,7 @@ class TestNewsServer {
   // Sends `daten` under `regel`; false when the connection is to end.
   bool sende(Verbindung& v, const std::string& daten, const TestRegel* regel);
   bool regelFuer(const std::string& befehl, TestRegel& regel);
+  bool regelFuer(const std::string& zeile, const std::string& befehl, TestRegel& regel);
   bool warteAufStopp(std::chrono::milliseconds dauer) const;  // true when stopping
 
   TestNewsServerOptionen optionen_;

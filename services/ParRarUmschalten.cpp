@@ -1,0 +1,20 @@
+#include "services/ParRarUmschalten.h"
+
+#include "core/Einstellungen.h"
+
+namespace zelvarin::services {
+
+core::ParRarSteuerung::Ergebnis ParRarUmschalten(bool gedrueckt, core::ParRarSteuerung& steuerung,
+                                                 const std::filesystem::path& einstellungsDatei) {
+  core::aendereEinstellungen([gedrueckt](core::Einstellungen& e) { e.ParNRarPause.assign(1, gedrueckt ? '0' : '1'); });
+  std::error_code ec;
+  if (!std::filesystem::exists(einstellungsDatei, ec)) {
+    const auto geschrieben = ParRarStandardEinstellungen(core::einstellungen()->DownloadVerzeichnis, einstellungsDatei);
+    if (!geschrieben.ok) return {core::ParRarSteuerung::Art::Fehler, geschrieben.fehler};
+  }
+  const auto ergebnis = steuerung.ParRarStarten();
+  core::EinstellungenSpeichern();
+  return ergebnis;
+}
+
+}  // namespace zelvarin::services

@@ -33,13 +33,13 @@ Hauptleiste::Hauptleiste(QWidget* eltern) : QToolBar(eltern) {
   feld(neuesLabel(this, "lblHauptLeisteUserdatenUsername", "User :"), "lblHauptLeisteUserdatenUsername");
   benutzer_ = neuesFeld(this, "txtHauptLeisteUserdatenUsername",
                         "Ihr Username wird gebraucht, damit Sie sich im News System anmelden können");
-  benutzer_->setMaximumWidth(140);
+  benutzer_->setMaximumWidth(100);
   feld(benutzer_, "txtHauptLeisteUserdatenUsername");
   feld(neuesLabel(this, "lblHauptLeisteUserdatenUserpasswort", "Pass :"), "lblHauptLeisteUserdatenUserpasswort");
   passwort_ = neuesFeld(this, "txtHauptLeisteUserdatenUserpasswort",
                         "Ihr Passwort wird gebraucht, damit Sie sich im News System anmelden können");
   passwort_->setEchoMode(QLineEdit::Password);
-  passwort_->setMaximumWidth(140);
+  passwort_->setMaximumWidth(100);
   feld(passwort_, "txtHauptLeisteUserdatenUserpasswort");
   feld(neuesLabel(this, "lblHauptLeisteUserdatenHost", "Host :"), "lblHauptLeisteUserdatenHost");
   host_ = new QComboBox(this);
@@ -49,7 +49,7 @@ Hauptleiste::Hauptleiste(QWidget* eltern) : QToolBar(eltern) {
   host_->setEditable(true);
   host_->setCompleter(nullptr);
   host_->setInsertPolicy(QComboBox::NoInsert);
-  host_->setMinimumWidth(180);
+  host_->setMinimumWidth(150);
   host_->lineEdit()->installEventFilter(this);
   connect(host_, &QComboBox::activated, this, [this] { emit hostGewechselt(); });
   feld(host_, "txtHauptLeisteUserdatenHost");

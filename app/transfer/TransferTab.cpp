@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionProgressBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
@@ -45,30 +46,35 @@ TransferTab::TransferTab(TransferModell& modell, QWidget* eltern) : QWidget(elte
   leiste_->setAccessibleName("Transferliste Werkzeuge");
   layout->addWidget(leiste_);
 
-  auto knopf = [this](const char* name, const QString& text, auto signal) {
-    auto* k = neuerKnopf(leiste_, name, text, text);
+  // Picture buttons: the text is the hint and the accessible name.
+  auto bildKnopf = [this](const char* name, const QString& text, const QString& hinweis, QStyle::StandardPixmap bild) {
+    auto* k = neuerKnopf(leiste_, name, text, hinweis);
+    k->setIcon(style()->standardIcon(bild));
+    k->setToolButtonStyle(Qt::ToolButtonIconOnly);
     leiste_->addWidget(k);
-    connect(k, &QToolButton::clicked, this, signal);
     return k;
   };
-  knopf("cmdNZBImport", "NZB-Listen laden", &TransferTab::nzbLadenGewaehlt);
-  knopf("cmdQeueLaden", "Downloadauftrag laden", &TransferTab::auftragLadenGewaehlt);
-  knopf("cmdQeueSpeichern", "Downloadauftrag speichern", &TransferTab::auftragSpeichernGewaehlt);
-  knopf("cmdNZBClear", "Downloadauftrag löschen", &TransferTab::auftragLoeschenGewaehlt);
+  auto knopf = [&](const char* name, const QString& text, QStyle::StandardPixmap bild, auto signal) {
+    connect(bildKnopf(name, text, text, bild), &QToolButton::clicked, this, signal);
+  };
+  knopf("cmdNZBImport", "NZB-Listen laden", QStyle::SP_DialogOpenButton, &TransferTab::nzbLadenGewaehlt);
+  knopf("cmdQeueLaden", "Downloadauftrag laden", QStyle::SP_DirOpenIcon, &TransferTab::auftragLadenGewaehlt);
+  knopf("cmdQeueSpeichern", "Downloadauftrag speichern", QStyle::SP_DialogSaveButton,
+        &TransferTab::auftragSpeichernGewaehlt);
+  knopf("cmdNZBClear", "Downloadauftrag löschen", QStyle::SP_TrashIcon, &TransferTab::auftragLoeschenGewaehlt);
   leiste_->addSeparator()->setObjectName("trnVorPruefen");
-  knopf("cmdQeuePruefen", "Downloadauftrag prüfen", &TransferTab::pruefenGewaehlt);
+  knopf("cmdQeuePruefen", "Downloadauftrag prüfen", QStyle::SP_FileDialogContentsView, &TransferTab::pruefenGewaehlt);
   leiste_->addSeparator()->setObjectName("trnVorStart");
-  knopf("cmdXMLDownload", "Downloadauftrag starten", &TransferTab::startenGewaehlt);
-  knopf("cmdXMLAbort", "Download der Dateien anhalten", &TransferTab::abbrechenGewaehlt);
-  herunterfahren_ = neuerKnopf(leiste_, "cmdXMLDownloadShut", "Herunterfahren",
-                               "Nach dem Download den Rechner herunterfahren");
+  knopf("cmdXMLDownload", "Downloadauftrag starten", QStyle::SP_MediaPlay, &TransferTab::startenGewaehlt);
+  knopf("cmdXMLAbort", "Download der Dateien anhalten", QStyle::SP_MediaStop, &TransferTab::abbrechenGewaehlt);
+  herunterfahren_ = bildKnopf("cmdXMLDownloadShut", "Herunterfahren", "Nach dem Download den Rechner herunterfahren",
+                              QStyle::SP_ComputerIcon);
   herunterfahren_->setCheckable(true);
-  leiste_->addWidget(herunterfahren_);
   connect(herunterfahren_, &QToolButton::toggled, this, &TransferTab::herunterfahrenUmgeschaltet);
-  parRar_ = neuerKnopf(leiste_, "cmdRarandRar", "Par und Rar",
-                       "Par und Rar starten und stoppen (Button gedrückt = starten, Button normal = gestoppt)");
+  parRar_ = bildKnopf("cmdRarandRar", "Par und Rar",
+                      "Par und Rar starten und stoppen (Button gedrückt = starten, Button normal = gestoppt)",
+                      QStyle::SP_BrowserReload);
   parRar_->setCheckable(true);
-  leiste_->addWidget(parRar_);
   connect(parRar_, &QToolButton::clicked, this, &TransferTab::parRarUmgeschaltet);
 
   ansicht_ = new QTableView(this);

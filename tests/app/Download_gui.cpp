@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <QPlainTextEdit>
@@ -114,6 +115,54 @@ TEST_F(DownloadTest, AnNzbLoadedThroughTheWindowIsDownloadedToTheSourceBytes) {
   EXPECT_TRUE(kind<QWidget>("cmdXMLDownload")->isEnabled());
   EXPECT_FALSE(kind<QWidget>("cmdXMLAbort")->isEnabled());
   EXPECT_TRUE(fenster().protokoll()->memo(core::kHauptLog)->toPlainText().contains("Beginne mit dem Download"));
+}
+
+TEST_F(DownloadTest, AStandbyStopsTheRunningJobAndTheResumeStartsItAgain) {
+  posten("gross.bin", zufallsBytes(400000, 4));
+  const fs::path datei = home_.path() / "nzb" / "auftrag.nzb";
+  fs::create_directories(datei.parent_path());
+  nzbSchreiben(datei, nzb_);
+  TestRegel langsam;
+  langsam.tropfenPause = std::chrono::milliseconds(5);
+  langsam.tropfenBytes = 2000;
+  server_.regel("BODY", langsam);
+
+  ASSERT_TRUE(fenster().FormCreate());
+  fenster().show();
+  ereignisseVerarbeiten();
+  core::aendereEinstellungen([&](core::Einstellungen& e) {
+    e.HostName = server_.host();
+    e.Port = std::stoi(server_.port());
+    e.Username = "nutzer";
+    e.Password = "geheim";
+    e.TarifLeitungen = 2;
+  });
+  kind<QToolButton>("cmdXMLDownloadShut")->click();
+  EXPECT_TRUE(core::HerunterfahrenNachDownload);
+  kind<QToolButton>("cmdXMLDownloadShut")->click();
+  EXPECT_FALSE(core::HerunterfahrenNachDownload);
+  fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
+  ASSERT_TRUE(engine_->downloadStarten());
+  ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));
+
+  fenster().StandbyBeginnt();
+  EXPECT_FALSE(engine_->laeuft());
+  EXPECT_TRUE(ereignisseBis([&] {
+    return fenster().protokoll()->memo(core::kHauptLog)->toPlainText().contains(
+        "Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !");
+  }));
+  auto* start = kind<QTimer>("tmrBeginDownload");
+  EXPECT_FALSE(start->isActive());
+  fenster().StandbyEndet();
+  EXPECT_TRUE(start->isActive());
+  start->stop();
+  EXPECT_TRUE(ereignisseBis([&] {
+    return fenster().protokoll()->memo(core::kHauptLog)->toPlainText().contains(
+        "Der PC wird aus dem Standby Betrieb gebootet. Der Download wird fortgesetzt !");
+  }));
+  // A second resume without a standby in between starts nothing.
+  fenster().StandbyEndet();
+  EXPECT_FALSE(start->isActive());
 }
 
 }  // namespace

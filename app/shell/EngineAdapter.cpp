@@ -1,5 +1,6 @@
 #include "app/shell/EngineAdapter.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -128,8 +129,11 @@ EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern
 }
 
 EngineAdapter::~EngineAdapter() {
+  // A question of the run is answered with its default from now on; one the
+  // run has already asked is served by the events processed below.
+  dialogAntwort_ = nullptr;
   if (laeuft()) abbrechen();
-  // A question of the run is answered with its default from now on.
+  while (laeuft()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   oberflaeche_->abkoppeln();
   laufAbwarten();
   if (parRarArbeit_.joinable()) parRarArbeit_.join();

@@ -78,7 +78,10 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
   engineVerbinden();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // The engine outlives the window: its questions no longer reach it.
+  engine_.setzeDialogAntwort(nullptr);
+}
 
 void TfrmMain::aufbauen() {
   hauptleiste_ = new Hauptleiste(this);

@@ -165,5 +165,35 @@ TEST_F(DownloadTest, AStandbyStopsTheRunningJobAndTheResumeStartsItAgain) {
   EXPECT_FALSE(start->isActive());
 }
 
+TEST_F(DownloadTest, TheProgramEndsWhileARunIsActiveWithoutWaitingForAnAnswer) {
+  posten("gross.bin", zufallsBytes(400000, 5));
+  const fs::path datei = home_.path() / "nzb" / "auftrag.nzb";
+  fs::create_directories(datei.parent_path());
+  nzbSchreiben(datei, nzb_);
+  TestRegel langsam;
+  langsam.tropfenPause = std::chrono::milliseconds(5);
+  langsam.tropfenBytes = 2000;
+  server_.regel("BODY", langsam);
+  einstellung("Disclaimer", "");  // closing then asks nothing and stops nothing
+  ASSERT_TRUE(fenster().FormCreate());
+  fenster().show();
+  ereignisseVerarbeiten();
+  core::aendereEinstellungen([&](core::Einstellungen& e) {
+    e.HostName = server_.host();
+    e.Port = std::stoi(server_.port());
+    e.Username = "nutzer";
+    e.Password = "geheim";
+    e.TarifLeitungen = 2;
+  });
+  fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
+  ASSERT_TRUE(engine_->downloadStarten());
+  ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));
+  EXPECT_TRUE(fenster().close());
+  const auto beginn = std::chrono::steady_clock::now();
+  fenster_.reset();
+  engine_.reset();  // stops the run; its ending's question gets the default
+  EXPECT_LT(std::chrono::steady_clock::now() - beginn, std::chrono::seconds(30));
+}
+
 }  // namespace
 }  // namespace zelvarin::test

@@ -1,14 +1,22 @@
 #include "app/shell/Shellhelfer.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QProcess>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <optional>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -38,19 +46,53 @@ std::string xmlText(std::string_view s) {
   return r;
 }
 
-// Runs a desktop tool with an argument list; its standard output, or nothing
-// when it is missing or fails.
-std::optional<std::string> werkzeug(const QString& programm, const QStringList& argumente) {
-  QProcess p;
-  p.start(programm, argumente);
-  if (!p.waitForStarted(2000)) return std::nullopt;
-  if (!p.waitForFinished(10000)) {
-    p.kill();
-    p.waitForFinished(1000);
+// Runs a desktop tool (found on PATH) with an argument list, never through
+// a shell; its standard output, or nothing when it is missing, fails or takes
+// longer than 10 s (it is then killed by its pid).
+std::optional<std::string> werkzeug(const std::string& programm, const std::vector<std::string>& argumente) {
+  int rohr[2];
+  if (::pipe2(rohr, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
+  posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv{const_cast<char*>(programm.c_str())};
+  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&aktionen);
+  ::close(rohr[1]);
+  if (rc != 0) {
+    ::close(rohr[0]);
     return std::nullopt;
   }
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
-  return p.readAllStandardOutput().trimmed().toStdString();
+  std::string ausgabe;
+  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool zeitUm = false;
+  for (;;) {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    if (rest.count() <= 0) {
+      zeitUm = true;
+      break;
+    }
+    pollfd p{rohr[0], POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(rest.count())) < 0 && errno != EINTR) break;
+    char puffer[4096];
+    const ssize_t n = ::read(rohr[0], puffer, sizeof puffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ausgabe.append(puffer, static_cast<std::size_t>(n));
+  }
+  ::close(rohr[0]);
+  if (zeitUm) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (zeitUm || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  while (!ausgabe.empty() && std::isspace(static_cast<unsigned char>(ausgabe.back()))) ausgabe.pop_back();
+  return ausgabe;
 }
 
 fs::path kanonisch(const fs::path& p) {
@@ -112,10 +154,9 @@ bool DateitypRegistrieren(std::string_view endung, std::string_view typName, std
   const std::string stamm = "zelvarin-" + klein(endung.starts_with('.') ? endung.substr(1) : endung);
   if (!platform::dateiAtomarSchreiben(daten / "mime" / "packages" / (stamm + ".xml"), paket)) return false;
   if (!platform::dateiAtomarSchreiben(daten / "applications" / "zelvarin.desktop", eintrag)) return false;
-  werkzeug("update-mime-database", {QString::fromStdString((daten / "mime").string())});
-  const QString typ = QString::fromStdString(mime);
-  const auto standard = werkzeug("xdg-mime", {"query", "default", typ});
-  if (standard && standard->empty()) werkzeug("xdg-mime", {"default", "zelvarin.desktop", typ});
+  werkzeug("update-mime-database", {(daten / "mime").string()});
+  const auto standard = werkzeug("xdg-mime", {"query", "default", mime});
+  if (standard && standard->empty()) werkzeug("xdg-mime", {"default", "zelvarin.desktop", mime});
   return true;
 }
 

@@ -96,7 +96,7 @@ TransferTab::TransferTab(TransferModell& modell, QWidget* eltern) : QWidget(elte
 void TransferTab::menueAnlegen() {
   menue_ = new QMenu(this);
   menue_->setObjectName("pmDMKopfMenu");
-  auto eintrag = [this](QMenu* m, const char* name, const QString& text) {
+  auto eintrag = [](QMenu* m, const char* name, const QString& text) {
     auto* a = m->addAction(text);
     a->setObjectName(name);
     return a;

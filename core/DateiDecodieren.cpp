@@ -14,8 +14,10 @@
 #include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
 #include "core/MimeKopf.h"
+#include "core/Schreibfehler.h"
 #include "core/UUCode.h"
 #include "core/YDecoder.h"
+#include "core/ZeitThread.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;
@@ -60,10 +62,14 @@ struct Lauf {
     ergebnis.grund = text;
   }
 
-  // An error of a coder, with the coder's own message.
+  // An error of a coder, with the coder's own message. A file it could not
+  // write stops the running job as well.
   void coderFehler(std::string_view coder, const std::exception& e) {
     fehlschlag("Decodieren fehlgeschlagen (" + std::string(coder) +
                "). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : " + e.what());
+    if (const Schreibfehler* s = AlsSchreibfehler(e))
+      SchreibfehlerMelden(liegtInnerhalb(ordner.cache, s->datei()) ? SchreibOrdner::Cache : SchreibOrdner::Download,
+                          s->datei(), s->fehler());
   }
 
   void yEnc(const std::vector<fs::path>& teile, const fs::path& ziel);

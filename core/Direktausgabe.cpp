@@ -16,6 +16,8 @@
 
 #include "core/Crc32.h"
 #include "core/Hilfsfunktionen.h"
+#include "core/Schreibfehler.h"
+#include "core/ZeitThread.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;
@@ -56,6 +58,7 @@ bool allesSchreiben(int fd, const void* daten, std::size_t laenge, std::int64_t 
   while (laenge > 0) {
     const ssize_t n = ::pwrite(fd, p, laenge, pos);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // nothing taken: the disk is full
     if (n <= 0) return false;
     p += n;
     pos += n;
@@ -66,6 +69,8 @@ bool allesSchreiben(int fd, const void* daten, std::size_t laenge, std::int64_t 
 
 std::string systemFehler() { return std::strerror(errno); }
 
+using AusgabeFehler = SchreibfehlerAls<std::runtime_error>;
+
 // Copies `von` into a new file in `ordner` and renames it to `ziel`.
 void kopieren(const fs::path& von, const fs::path& ordner, const fs::path& ziel) {
   const int ein = ::open(von.c_str(), O_RDONLY | O_CLOEXEC);
@@ -73,33 +78,38 @@ void kopieren(const fs::path& von, const fs::path& ordner, const fs::path& ziel)
   fs::path temp;
   const int aus = NeueTempDatei(ordner, temp);
   if (aus < 0) {
+    const int fehler = errno;
     ::close(ein);
-    throw std::runtime_error("Could not create output file: " + ziel.string());
+    throw AusgabeFehler("Could not create output file: " + ziel.string(), ziel, fehler);
   }
-  bool ok = true;
+  int fehler = 0;  // errno of the failure
+  bool leseFehler = false;
   for (;;) {
     const ssize_t n = ::copy_file_range(ein, nullptr, aus, nullptr, 1 << 30, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
       // No in-kernel copy between these file systems: read and write.
       std::vector<char> puffer(1 << 20);
-      ssize_t r;
-      while ((r = ::read(ein, puffer.data(), puffer.size())) > 0)
-        if (::write(aus, puffer.data(), static_cast<std::size_t>(r)) != r) { ok = false; break; }
-      ok = ok && r == 0;
+      std::int64_t pos = ::lseek(aus, 0, SEEK_CUR);
+      ssize_t r = 0;
+      while (fehler == 0 && (r = ::read(ein, puffer.data(), puffer.size())) > 0) {
+        if (!allesSchreiben(aus, puffer.data(), static_cast<std::size_t>(r), pos)) fehler = errno;
+        pos += r;
+      }
+      if (fehler == 0 && r < 0) fehler = errno, leseFehler = true;
       break;
     }
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
+    if (n < 0) fehler = errno;
+    if (n <= 0) break;
   }
-  const std::string fehler = ok ? "" : systemFehler();
   ::close(ein);
-  ok = ::close(aus) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), ziel.c_str()) == 0) return;
+  if (::close(aus) != 0 && fehler == 0) fehler = errno;
+  if (fehler == 0 && ::rename(temp.c_str(), ziel.c_str()) == 0) return;
+  if (fehler == 0) fehler = errno;
   ::unlink(temp.c_str());
-  throw std::runtime_error("Could not write output file: " + ziel.string() + (fehler.empty() ? "" : ": " + fehler));
+  const std::string text = "Could not write output file: " + ziel.string() + ": " + std::strerror(fehler);
+  if (leseFehler) throw std::runtime_error(text);
+  throw AusgabeFehler(text, ziel, fehler);
 }
 
 std::mutex gInstanzenMutex;
@@ -185,12 +195,17 @@ void Direktausgabe::nochDa() {
 bool Direktausgabe::dateienOeffnen() {
   if (!daten_) {
     const int fd = ::open(arbeitsdatei_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+      SchreibfehlerMelden(SchreibOrdner::Cache, arbeitsdatei_, errno);
+      return false;
+    }
     daten_ = std::make_shared<Offen>();
     daten_->fd = fd;
   }
-  if (indexFd_ < 0)
+  if (indexFd_ < 0) {
     indexFd_ = ::open(indexdatei_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (indexFd_ < 0) SchreibfehlerMelden(SchreibOrdner::Cache, indexdatei_, errno);
+  }
   return indexFd_ >= 0;
 }
 
@@ -200,8 +215,11 @@ void Direktausgabe::indexZeile(std::string_view messageId, std::int64_t anfang, 
                       (dateiCrc_ >= 0 ? hex8(static_cast<std::uint32_t>(dateiCrc_)) : std::string("-")) + '\t' +
                       name_ + '\t' + std::string(messageId) + '\n';
   // One write with O_APPEND: lines of several lines never interleave. A line
-  // that could not be written only costs fetching that article again.
-  [[maybe_unused]] const ssize_t n = ::write(indexFd_, zeile.data(), zeile.size());
+  // that could not be written would cost fetching that article again at the
+  // next start, but a disk that takes no index line takes nothing else either.
+  const ssize_t n = ::write(indexFd_, zeile.data(), zeile.size());
+  if (n != static_cast<ssize_t>(zeile.size()))
+    SchreibfehlerMelden(SchreibOrdner::Cache, indexdatei_, n < 0 ? errno : ENOSPC);
 }
 
 Aufnahme Direktausgabe::einordnen(std::string_view messageId, const YencTeil& teil, std::string* grund) {
@@ -255,11 +273,13 @@ Aufnahme Direktausgabe::aufnehmen(std::string_view messageId, std::span<const st
   // Writes into one file take turns in the kernel anyway (the inode's lock,
   // on which waiting writers spin); taking turns here lets them sleep.
   bool geschrieben;
+  int fehler = 0;
   {
     std::lock_guard reihe(datei->schreiben);
     geschrieben = allesSchreiben(datei->fd, ausgabe.data(), ausgabe.size(), d.teil.anfang);
+    if (!geschrieben) fehler = errno;
   }
-  const std::string fehler = geschrieben ? "" : systemFehler();
+  if (!geschrieben) SchreibfehlerMelden(SchreibOrdner::Cache, arbeitsdatei_, fehler);
   if (ausgabe.capacity() > (std::size_t{16} << 20)) ausgabe.release();
   std::lock_guard lock(mutex_);
   if (datei != daten_) return Aufnahme::Fremd;  // the row was removed meanwhile
@@ -269,7 +289,7 @@ Aufnahme Direktausgabe::aufnehmen(std::string_view messageId, std::span<const st
   if (it == teile_.end()) return Aufnahme::Fremd;
   if (!geschrieben) {
     teile_.erase(it);
-    if (grund) *grund = "Could not write " + arbeitsdatei_.string() + ": " + fehler;
+    if (grund) *grund = "Could not write " + arbeitsdatei_.string() + ": " + std::strerror(fehler);
     return Aufnahme::Fremd;
   }
   it->second.fertig = true;
@@ -313,10 +333,15 @@ Direktausgabe::Abschluss Direktausgabe::abschliessen(const fs::path& ziel) {
     return ergebnis;
   }
   // A file of nothing but empty parts was never created.
-  if (!dateienOeffnen() || ::ftruncate(daten_->fd, groesse_) != 0)
-    throw std::runtime_error("Could not write output file: " + ergebnis.datei.string() + ": " + systemFehler());
+  if (!dateienOeffnen() || ::ftruncate(daten_->fd, groesse_) != 0) {
+    const int fehler = errno;
+    throw AusgabeFehler("Could not write output file: " + ergebnis.datei.string() + ": " + std::strerror(fehler),
+                        arbeitsdatei_, fehler);
+  }
   if (::rename(arbeitsdatei_.c_str(), ergebnis.datei.c_str()) != 0) {
-    if (errno != EXDEV) throw std::runtime_error("Could not create output file: " + ergebnis.datei.string());
+    const int fehler = errno;
+    if (fehler != EXDEV)
+      throw AusgabeFehler("Could not create output file: " + ergebnis.datei.string(), ergebnis.datei, fehler);
     kopieren(arbeitsdatei_, ziel, ergebnis.datei);  // the cache lies on another file system
   }
   zuruecksetzen();

@@ -1,5 +1,7 @@
 #include "core/DownloadCenter.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <stdexcept>
 #include <system_error>
@@ -9,6 +11,7 @@
 #include "core/DateiDecodieren.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
+#include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
 #include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
@@ -21,6 +24,17 @@ bool ordnerAnlegen(const std::string& ordner) {
   if (std::filesystem::is_directory(ordner, fehler)) return true;
   std::filesystem::create_directories(ordner, fehler);
   return std::filesystem::is_directory(ordner, fehler);
+}
+
+// A folder that exists may still take no file (read-only, no permission):
+// the run would then fetch articles it cannot keep.
+bool ordnerBeschreibbar(const std::string& ordner) {
+  std::filesystem::path probe;
+  const int fd = NeueTempDatei(ordner, probe);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
 }
 
 }  // namespace
@@ -44,8 +58,8 @@ DownloadCenter::~DownloadCenter() {
   dispatcher_.reset();
 }
 
-void DownloadCenter::DownloadStarten() { lauf(Funktion::Download); }
-void DownloadCenter::PruefungStarten() { lauf(Funktion::Pruefung); }
+Laufende DownloadCenter::DownloadStarten() { return lauf(Funktion::Download); }
+Laufende DownloadCenter::PruefungStarten() { return lauf(Funktion::Pruefung); }
 
 void DownloadCenter::DownloadAbbrechen() {
   DownloadStatus = kDownloadStopp;
@@ -67,6 +81,12 @@ void DownloadCenter::dialog(const std::string& text, bool warnung) {
   d.art = warnung ? Dialog::Art::Warnung : Dialog::Art::Information;
   d.text = text;
   oberflaeche()->dialog(d);
+}
+
+bool DownloadCenter::startFehler(const std::string& text) {
+  ende_ = {Laufende::Art::NichtGestartet, text};
+  dialog(text);
+  return false;
 }
 
 void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { rufe(umgebung_.zeileNeuZeichnen, item); }
@@ -111,28 +131,21 @@ void DownloadCenter::StatusNachPruefungZuruecksetzen() {
 }
 
 bool DownloadCenter::startPruefungen(bool pruefung) {
-  if (liste_.Count() == 0) {
-    dialog("Kein Downloadauftrag vorhanden.");
-    return false;
-  }
+  if (liste_.Count() == 0) return startFehler("Kein Downloadauftrag vorhanden.");
   if (!pruefung) rufe(umgebung_.automatischSpeichern);
-  if (!liste_.PruefenObWartenderDownloadAuftrag()) {
-    dialog("Kein wartender Downloadauftrag vorhanden.");
-    return false;
-  }
+  if (!liste_.PruefenObWartenderDownloadAuftrag()) return startFehler("Kein wartender Downloadauftrag vorhanden.");
   const auto e = einstellungen();
-  if (e->DownloadVerzeichnis.empty()) {
-    dialog("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
-    return false;
-  }
-  if (!ordnerAnlegen(e->DownloadVerzeichnis)) {
-    dialog("Das Download Verzeichnis konnte nicht angelegt werden !");
-    return false;
-  }
-  if (!ordnerAnlegen(e->CacheVerzeichnis)) {
-    dialog("Das Cache Verzeichnis konnte nicht angelegt werden !");
-    return false;
-  }
+  if (e->DownloadVerzeichnis.empty())
+    return startFehler("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
+  if (!ordnerAnlegen(e->DownloadVerzeichnis))
+    return startFehler("Das Download Verzeichnis konnte nicht angelegt werden !");
+  if (!ordnerAnlegen(e->CacheVerzeichnis)) return startFehler("Das Cache Verzeichnis konnte nicht angelegt werden !");
+  // A check run writes nothing.
+  if (pruefung) return true;
+  if (!ordnerBeschreibbar(e->DownloadVerzeichnis))
+    return startFehler("In das Download Verzeichnis kann nicht geschrieben werden !");
+  if (!ordnerBeschreibbar(e->CacheVerzeichnis))
+    return startFehler("In das Cache Verzeichnis kann nicht geschrieben werden !");
   return true;
 }
 
@@ -161,9 +174,10 @@ void DownloadCenter::hilfsthreadsBeenden() {
   festplatte_.beenden();
 }
 
-void DownloadCenter::lauf(Funktion funktion) {
+Laufende DownloadCenter::lauf(Funktion funktion) {
   const bool pruefung = funktion == Funktion::Pruefung;
-  if (!startPruefungen(pruefung)) return;
+  ende_ = {};
+  if (!startPruefungen(pruefung)) return ende_;
 
   // A dispatcher of an earlier, stopped run may still wait for its lines;
   // its end must not be taken for the end of this run's first row.
@@ -172,6 +186,7 @@ void DownloadCenter::lauf(Funktion funktion) {
 
   rufe(umgebung_.abbrechenKnopf, true);
   Verbindungsabbruch = false;
+  SchreibenFehlgeschlagen = false;
   {
     std::lock_guard lock(mutex_);
     pruefFehlerGesamt_ = 0;
@@ -233,7 +248,7 @@ void DownloadCenter::lauf(Funktion funktion) {
     } else {
       normalesEnde(pruefung);
     }
-    return;
+    return ende_;
   }
 }
 
@@ -319,11 +334,14 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
     return Ausgang::Stopp;
   }
 
-  if (pruefung)
+  if (pruefung) {
     zeileBeurteilen(item);
-  else
-    zeileDecodieren(item);
-  return Ausgang::Fertig;
+    return Ausgang::Fertig;
+  }
+  zeileDecodieren(item);
+  // A decode that could not write its file stops the job; the row waits
+  // again with its cache, so the next run decodes it without fetching.
+  return SchreibenFehlgeschlagen.load() ? Ausgang::Stopp : Ausgang::Fertig;
 }
 
 void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
@@ -391,20 +409,25 @@ void DownloadCenter::DownloadBeenden(int art) {
       item->SetFortschrittPosition(0);
       zeileNeuZeichnen(item);
     }
-    if (FestplatteVoll.load()) {
+    if (FestplatteVoll.load() || SchreibenFehlgeschlagen.load()) {
       text = "Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !";
       warnung = true;
+      ende_.art = Laufende::Art::FestplatteVoll;
     } else {
       text = "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. "
              "Einfach den Download erneut starten...";
+      ende_.art = Laufende::Art::Unterbrochen;
     }
   } else if (art == 1) {
+    ende_.art = Laufende::Art::Unterbrochen;
     Pruefmodus = false;
     StatistikAktualisieren();
     text = "Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden.";
   } else {
+    ende_.art = Laufende::Art::KeineVerbindung;
     text = "Es konnte keine Verbindung zu den Usenetservern hergestellt werden. Der Download wurde abgebrochen !";
   }
+  ende_.meldung = text;
   StatusMelden(text);
   dialog(text, warnung);
   rufe(umgebung_.steuerelementeSperren, false);
@@ -422,7 +445,8 @@ void DownloadCenter::StandbyBeenden() {
   StatusanzeigeZuruecksetzen();
   pool_.fehlerzaehlerZuruecksetzen();
   rufe(umgebung_.steuerelementeSperren, false);
-  StatusMelden("Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !");
+  ende_ = {Laufende::Art::Standby, "Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !"};
+  StatusMelden(ende_.meldung);
   StatusMelden("");
   hilfsthreadsBeenden();
 }
@@ -442,6 +466,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     const std::string ergebnis = pruefErgebnisBilden();
     StatusMelden(ergebnis);
     StatusMelden("");
+    ende_ = {Laufende::Art::Fertig, ergebnis};
     dialog(ergebnis);
     StatusNachPruefungZuruecksetzen();
     AktuellesItem.reset();
@@ -459,6 +484,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
         "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?";
     StatusMelden(frage);
     StatusMelden("");
+    ende_ = {Laufende::Art::Fertig, frage};
     Dialog d;
     d.art = Dialog::Art::Frage;
     d.titel = "Download beendet...";
@@ -472,6 +498,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
       }
     }
   } else {
+    ende_ = {Laufende::Art::Fertig, {}};
     rufe(umgebung_.herunterfahren);
     StatusMelden("");
   }

@@ -41,6 +41,20 @@ struct LaufUmgebung {
   bool festplattenWache = false;  // run the disk watch during a run (headless use)
 };
 
+// How a run ended, with the text it ended with (its last dialog).
+struct Laufende {
+  enum class Art {
+    NichtGestartet,   // a check before the start failed
+    Fertig,           // every waiting row was worked through
+    Unterbrochen,     // the stop command, or a reply that stops the run
+    FestplatteVoll,   // no room on a drive, or a write into a folder failed
+    KeineVerbindung,  // no line could be connected
+    Standby,
+  };
+  Art art = Art::NichtGestartet;
+  std::string meldung;
+};
+
 class DownloadCenter {
  public:
   DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung = {});
@@ -48,8 +62,8 @@ class DownloadCenter {
   DownloadCenter(const DownloadCenter&) = delete;
   DownloadCenter& operator=(const DownloadCenter&) = delete;
 
-  void DownloadStarten();
-  void PruefungStarten();
+  Laufende DownloadStarten();
+  Laufende PruefungStarten();
   // The stop command; any thread.
   void DownloadAbbrechen();
 
@@ -63,7 +77,7 @@ class DownloadCenter {
 
  private:
   enum class Ausgang { Fertig, Neustart, Stopp };
-  void lauf(Funktion funktion);
+  Laufende lauf(Funktion funktion);
   LeitungsMenge leitungenVerbinden();
   bool startPruefungen(bool pruefung);
   void gaugeSetzen();
@@ -80,6 +94,8 @@ class DownloadCenter {
   void hilfsthreadsBeenden();
   void zeileNeuZeichnen(const TransferItemPtr& item);
   void dialog(const std::string& text, bool warnung = false);
+  // Ends the run before its start with `text` as its dialog.
+  bool startFehler(const std::string& text);
   template <typename F, typename... A>
   void rufe(const F& f, A&&... a) {
     if (f) f(std::forward<A>(a)...);
@@ -93,6 +109,7 @@ class DownloadCenter {
   FestplattenWache festplatte_;
   std::unique_ptr<Dispatcher> dispatcher_;  // may still be ending after a stop
   int tarifLeitungen_ = 0;
+  Laufende ende_;  // of the run in progress; the endings fill it
 
   mutable std::mutex mutex_;  // guards the check-run texts below
   std::string pruefErgebnis_;

@@ -91,6 +91,7 @@ Laufsignal<bool> Pruefmodus;
 Laufsignal<bool> HerunterfahrenNachDownload;
 Laufsignal<bool> FortschrittAnzeigen;
 Laufsignal<bool> FestplatteVoll;
+Laufsignal<bool> SchreibenFehlgeschlagen;
 ItemVerweis AktuellesItem;
 
 std::shared_ptr<TTransferListeItem> ItemVerweis::load() const {
@@ -115,7 +116,7 @@ void LaufzustandZuruecksetzen() {
   for (auto* flag : {&LeitungenPause, &LeitungenPauseBestaetigt, &DispatcherFertig, &AuftragNeuStarten,
                      &DispatcherStop, &Verbindungsabbruch, &StartLeitungenStop, &DownloadPruefStop,
                      &ZeitRechnungStop, &Pruefmodus, &HerunterfahrenNachDownload, &FortschrittAnzeigen,
-                     &FestplatteVoll})
+                     &FestplatteVoll, &SchreibenFehlgeschlagen})
     *flag = false;
   AktuellesItem.reset();
 }

@@ -98,6 +98,7 @@ extern Laufsignal<bool> Pruefmodus;                 // a check run, not a downlo
 extern Laufsignal<bool> HerunterfahrenNachDownload; // forced shutdown after the run
 extern Laufsignal<bool> FortschrittAnzeigen;        // the current entry shows its progress
 extern Laufsignal<bool> FestplatteVoll;             // the disk watch stopped the run
+extern Laufsignal<bool> SchreibenFehlgeschlagen;    // a failed write stopped the run
 
 // The entry being fetched, checked or decoded. Readers get their own
 // reference, so a row removed from the list stays valid while it is in use.

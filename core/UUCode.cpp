@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/Hilfsfunktionen.h"
+#include "core/Schreibfehler.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;
@@ -199,6 +200,9 @@ std::string ioFehler(std::string_view was, const fs::path& pfad) {
   return std::string(was) + pfad.string() + " (" + std::strerror(errno) + ")";
 }
 
+// A file that could not be written, marked so the run can tell a full disk.
+using Ausgabefehler = SchreibfehlerAls<std::runtime_error>;
+
 }  // namespace
 
 bool istBase64Zeile(std::string_view zeile) {
@@ -314,7 +318,7 @@ AusgabeDatei::AusgabeDatei(fs::path ziel) : ziel_(std::move(ziel)) {
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (fd_ < 0) throw std::runtime_error(ioFehler("Could not create output file: ", ziel_));
+  if (fd_ < 0) throw Ausgabefehler(ioFehler("Could not create output file: ", ziel_), ziel_, errno);
   puffer_.reserve(1 << 20);
 }
 
@@ -332,7 +336,7 @@ void AusgabeDatei::leeren() {
     ssize_t n = ::write(fd_, p, rest);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error(ioFehler("Write error: ", ziel_));
+      throw Ausgabefehler(ioFehler("Write error: ", ziel_), ziel_, errno);
     }
     p += n;
     rest -= static_cast<std::size_t>(n);
@@ -361,7 +365,7 @@ void AusgabeDatei::fertig() {
     int fehler = errno;
     ::unlink(temp_.c_str());
     errno = fehler;
-    throw std::runtime_error(ioFehler("Could not create output file: ", ziel_));
+    throw Ausgabefehler(ioFehler("Could not create output file: ", ziel_), ziel_, fehler);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/Crc32.h"
 #include "core/Hilfsfunktionen.h"
+#include "core/Schreibfehler.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {
@@ -230,6 +231,11 @@ struct TyDecoder::Run {
   std::set<std::string> dieserLauf;  // output paths created in this run
   std::int64_t schreibPos = 0, grenze = kOhneGrenze;
   std::uint32_t calcPart = 0xFFFFFFFFu, calcFile = 0xFFFFFFFFu;
+  // The output file could not be created or written: marked as such, so the
+  // run can tell a full disk from a damaged article.
+  SchreibfehlerAls<EyDecoder> Ausgabefehler(const std::string& text, int fehler) const {
+    return {text, outPfad, fehler};
+  }
 
   // The current part.
   std::int64_t partBytes = 0;
@@ -308,7 +314,8 @@ struct TyDecoder::Run {
       if (w <= 0) {
         if (w < 0 && errno == EINTR) continue;
         if (w == 0) errno = ENOSPC;
-        throw EyDecoder("Could not write output file: " + d.outputFileName_ + ": " + systemFehler());
+        const int fehler = errno;
+        throw Ausgabefehler("Could not write output file: " + d.outputFileName_ + ": " + systemFehler(), fehler);
       }
       p += w;
       pos += w;
@@ -323,7 +330,7 @@ struct TyDecoder::Run {
   void anSeinenPlatz() {
     if (tempPfad.empty()) return;
     if (::rename(tempPfad.c_str(), outPfad.c_str()) != 0)
-      throw EyDecoder("Could not create output file: " + outPfad);
+      throw Ausgabefehler("Could not create output file: " + outPfad, errno);
     tempPfad.clear();
   }
 
@@ -360,7 +367,7 @@ struct TyDecoder::Run {
       } else {
         outFd = ::open(outPfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
       }
-      if (outFd < 0) throw EyDecoder("Could not create output file: " + outPfad);
+      if (outFd < 0) throw Ausgabefehler("Could not create output file: " + outPfad, errno);
       outName = kw.Filename;
     } else {
       trace("OpenOutputFile(): no action");
@@ -378,8 +385,10 @@ struct TyDecoder::Run {
       trace("seek: %lld", static_cast<long long>(ziel));
     } else {
       // A hole, not gigabytes of zeros: it reads as zeros all the same.
-      if (::ftruncate(outFd, ziel) != 0)
-        throw EyDecoder("Could not write output file: " + outPfad + ": " + systemFehler());
+      if (::ftruncate(outFd, ziel) != 0) {
+        const int fehler = errno;
+        throw Ausgabefehler("Could not write output file: " + outPfad + ": " + systemFehler(), fehler);
+      }
       trace("pad %lld : %lld (%lld bytes)", static_cast<long long>(st.st_size),
             static_cast<long long>(ziel), static_cast<long long>(ziel - st.st_size));
     }

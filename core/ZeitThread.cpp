@@ -1,6 +1,8 @@
 #include "core/ZeitThread.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -168,6 +170,11 @@ void ZeitThread::ZeitBerechnen() {
 
 // ---- FestplattenWache ----
 
+namespace {
+constexpr const char* kKeinPlatzDownload = "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !";
+constexpr const char* kKeinPlatzCache = "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !";
+}  // namespace
+
 FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Umgebung umgebung)
     : liste_(liste), leiste_(leiste), umgebung_(std::move(umgebung)) {
   if (!umgebung_.freierPlatz) umgebung_.freierPlatz = platform::freierPlatz;
@@ -229,9 +236,9 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
   // clear the flag that the other drive's lack of room has just set.
   const char* meldung = nullptr;
   if (freiDownload <= 100)
-    meldung = "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !";
+    meldung = kKeinPlatzDownload;
   else if (freiCache <= 100)
-    meldung = "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !";
+    meldung = kKeinPlatzCache;
   if (!meldung) {
     FestplatteVoll = false;
     return;
@@ -256,6 +263,18 @@ void FestplattenWache::FestplattePruefen() {
   leiste_.panel(kPanelAuftraege, "Aufträge : " + std::to_string(liste_.GetAuftraegeCount()));
   leiste_.panel(kPanelFrei, "Frei : " + MegabyteText(freiDownload));
   if (umgebung_.statistik) umgebung_.statistik();
+}
+
+void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler) {
+  // A missing folder or a refused permission is left to the caller's retry,
+  // and the folder warning of the disk watch.
+  if (fehler != ENOSPC && fehler != EDQUOT && fehler != EIO && fehler != EROFS && fehler != EFBIG) return;
+  ThreadLogMelden("00Die Datei " + datei.string() + " konnte nicht geschrieben werden: " + std::strerror(fehler));
+  // As the disk watch does: the flag before the stop, so the run's ending
+  // finds it as soon as it sees the stop.
+  if (!SchreibenFehlgeschlagen.exchange(true) && !FestplatteVoll.load())
+    StatusMelden(ordner == SchreibOrdner::Cache ? kKeinPlatzCache : kKeinPlatzDownload);
+  if (!DownloadGestoppt()) DownloadStatus = kDownloadStopp;
 }
 
 }  // namespace zelvarin::core

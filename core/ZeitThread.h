@@ -126,4 +126,16 @@ class FestplattenWache {
   bool stop_ = false;
 };
 
+// The folders a run writes into.
+enum class SchreibOrdner { Download, Cache };
+
+// A write into `datei` (in folder `ordner`) failed with
+// errno `fehler`. When the drive takes nothing more (full, over quota, an I/O
+// error, read-only, file too large), fetching or decoding on would fail the
+// same way and fetch the same articles again, so the running job stops as
+// when the disk watch finds no room: the folder's no-space text is shown once,
+// the run ends with its disk-full message, and what is cached stays. The cause
+// goes to the error log. Other errors change nothing. Any thread.
+void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler);
+
 }  // namespace zelvarin::core

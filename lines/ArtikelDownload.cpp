@@ -11,6 +11,7 @@
 #include "core/Direktausgabe.h"
 #include "core/Downloadstatus.h"
 #include "core/Logging.h"
+#include "core/ZeitThread.h"
 #include "core/Zeitvorgaben.h"
 #include "lines/MimeKopfZiel.h"
 #include "lines/StatusAuswerten.h"
@@ -29,8 +30,11 @@ class CacheSchreiber : public NntpZiel {
  public:
   CacheSchreiber(fs::path teil, fs::path ziel) : teil_(std::move(teil)), ziel_(std::move(ziel)) {
     fd_ = ::open(teil_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-      throw std::system_error(errno, std::generic_category(), "Die Datei " + teil_.string() + " kann nicht angelegt werden");
+    if (fd_ < 0) {
+      const int fehler = errno;
+      core::SchreibfehlerMelden(core::SchreibOrdner::Cache, teil_, fehler);
+      throw std::system_error(fehler, std::generic_category(), "Die Datei " + teil_.string() + " kann nicht angelegt werden");
+    }
     sammel_.reserve(kSammelGrenze);
   }
   ~CacheSchreiber() { verwerfen(); }
@@ -53,11 +57,12 @@ class CacheSchreiber : public NntpZiel {
   std::optional<std::uint64_t> uebernehmen() {
     if (fd_ < 0) return std::nullopt;
     leeren();
-    const bool ok = ::close(fd_) == 0 && !fehler_;
+    if (::close(fd_) != 0) fehlgeschlagen(errno);
     fd_ = -1;
     std::error_code ec;
-    if (ok) fs::rename(teil_, ziel_, ec);
-    if (!ok || ec) {
+    if (!fehler_) fs::rename(teil_, ziel_, ec);
+    if (ec) fehlgeschlagen(ec.value());
+    if (fehler_) {
       fs::remove(teil_, ec);
       return std::nullopt;
     }
@@ -87,12 +92,19 @@ class CacheSchreiber : public NntpZiel {
       const ssize_t n = ::write(fd_, daten, laenge);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        fehler_ = true;
+        fehlgeschlagen(n < 0 ? errno : ENOSPC);
         return;
       }
       daten += n;
       laenge -= static_cast<std::size_t>(n);
     }
+  }
+
+  // A disk that takes no more stops the run: fetching on would fetch the
+  // same articles again and again.
+  void fehlgeschlagen(int fehler) {
+    if (!fehler_) core::SchreibfehlerMelden(core::SchreibOrdner::Cache, teil_, fehler);
+    fehler_ = true;
   }
 
   fs::path teil_, ziel_;

@@ -9,7 +9,8 @@
 namespace zelvarin::services {
 
 // The first IPv4 address the system's resolver gives for `hostName`, in
-// dotted decimal; no value when the name does not resolve (or is empty).
+// dotted decimal; no value when the name does not resolve. An empty name
+// stands for this machine (its own host name is resolved).
 std::optional<std::string> HostnameAufloesen(const std::string& hostName);
 
 using Aufloeser = std::function<std::optional<std::string>(const std::string& hostName)>;

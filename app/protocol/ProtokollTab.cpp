@@ -1,48 +1,167 @@
 #include "app/protocol/ProtokollTab.h"
 
-#include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QFileDialog>
+#include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shell/Steuerelemente.h"
+#include <ctime>
+
+#include "app/protocol/LogMemo.h"
+#include "app/protocol/LogsSichern.h"
+#include "app/protocol/TracertLauf.h"
+#include "core/Einstellungen.h"
 #include "core/Oberflaeche.h"
+#include "platform/text.h"
 
 namespace zelvarin::app {
+namespace {
 
-ProtokollTab::ProtokollTab(QWidget* eltern) : QWidget(eltern) {
-  auto* layout = new QVBoxLayout(this);
-  auto* leiste = new QHBoxLayout;
-  layout->addLayout(leiste);
-  auto* speichern = neuerKnopf(this, "cmdLogSpeichern", "Log speichern", "Das angezeigte Protokoll speichern");
-  auto* tracert = neuerKnopf(this, "cmdLogTracert", "Trace Route", "Trace Route zum Newsserver");
-  for (auto* k : {speichern, tracert}) {
-    k->setEnabled(false);
-    leiste->addWidget(k);
-  }
-  connect(speichern, &QToolButton::clicked, this, [this] { meldeNochNichtVorhanden(this, "Das Speichern des Protokolls"); });
-  connect(tracert, &QToolButton::clicked, this, [this] { meldeNochNichtVorhanden(this, "Die Trace Route"); });
-  leiste->addStretch();
-
-  auto* seiten = new QTabWidget(this);
-  benennen(seiten, "pgcProtokoll", "Protokolle");
-  layout->addWidget(seiten, 1);
-  memos_[core::kHauptLog] = neuesMemo(seiten, "txtLog", "Hauptprotokoll");
-  memos_[core::kFehlerLog] = neuesMemo(seiten, "txtAusgabeFehler", "Fehlerprotokoll");
-  seiten->addTab(memos_[core::kHauptLog], "Hauptprotokoll");
-  seiten->addTab(memos_[core::kFehlerLog], "Fehlerprotokoll");
-  for (int n = 1; n <= 20; ++n) {
-    memos_[n] = neuesMemo(seiten, "txtAusgabeLeitung" + QString::number(n), "Leitung " + QString::number(n));
-    seiten->addTab(memos_[n], "Leitung " + QString::number(n));
-  }
-  for (auto* m : memos_)
-    if (m) m->setEnabled(false);
+QToolButton* neuerKnopf(QToolBar* leiste, const QString& name, const QString& beschreibung, const QString& hinweis,
+                        QStyle::StandardPixmap bild) {
+  auto* knopf = new QToolButton(leiste);
+  knopf->setObjectName(name);
+  knopf->setAccessibleName(beschreibung);
+  knopf->setToolTip(hinweis);
+  knopf->setIcon(leiste->style()->standardIcon(bild));
+  knopf->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  leiste->addWidget(knopf);
+  return knopf;
 }
 
-QPlainTextEdit* ProtokollTab::memo(int nummer) const {
+QString heute() { return QString::fromStdString(text::formatDatum(text::datumAus(std::time(nullptr)))); }
+
+}  // namespace
+
+ProtokollTab::ProtokollTab(QWidget* eltern) : QWidget(eltern) {
+  setAccessibleName("Protokoll");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  auto* leiste = new QToolBar(this);
+  leiste->setObjectName("tbrLogfenster");
+  leiste->setAccessibleName("Protokoll-Werkzeugleiste");
+  cmdLogSpeichern_ = neuerKnopf(leiste, "cmdLogSpeichern", "Log speichern", "Das Logfile des Zelvarins speichern",
+                                QStyle::SP_DialogSaveButton);
+  cmdLogTracert_ = neuerKnopf(leiste, "cmdLogTracert", "Tracert",
+                              "Hierüber wird ein Tracert auf den Server ausgeführt der unter Einstellungen "
+                              "angegeben ist. Die Ausgabe findet unter \"Leitungen / Fehler Ausgaben\" statt",
+                              QStyle::SP_DriveNetIcon);
+  connect(cmdLogSpeichern_, &QToolButton::clicked, this, &ProtokollTab::cmdLogSpeichernClick);
+  connect(cmdLogTracert_, &QToolButton::clicked, this, &ProtokollTab::cmdLogTracertClick);
+  layout->addWidget(leiste);
+
+  auto* seiten = new QTabWidget(this);
+  seiten->setObjectName("pgcProtokoll");
+  seiten->setAccessibleName("Protokolle");
+  seiten->addTab(allgemeinSeite(), "Allgemeine / Fehler Ausgaben");
+  seiten->addTab(leitungsSeite(), "Leitungsausgaben");
+  layout->addWidget(seiten, 1);
+
+  txtLogTracertAusagbe_ = new LogMemo("txtLogTracertAusagbe", "Ausgabe des Tracert", this);
+  txtLogTracertAusagbe_->hide();
+  tracert_ = new TracertLauf(txtLogTracertAusagbe_, this);
+  connect(tracert_, &TracertLauf::beendet, this, [this] {
+    cmdLogTracert_->setEnabled(true);
+    emit tracertBeendet();
+  });
+}
+
+ProtokollTab::~ProtokollTab() {
+  if (!speichern_.joinable()) return;
+  speichern_.join();
+  QApplication::restoreOverrideCursor();
+}
+
+QWidget* ProtokollTab::allgemeinSeite() {
+  auto* teiler = new QSplitter(Qt::Vertical);
+  teiler->setObjectName("tabAllgemeinFehler");
+  memos_[core::kHauptLog] = new LogMemo("txtLog", "Hauptprotokoll", teiler);
+  memos_[core::kFehlerLog] = new LogMemo("txtAusgabeFehler", "Fehlerprotokoll", teiler);
+  teiler->addWidget(memos_[core::kHauptLog]);
+  teiler->addWidget(memos_[core::kFehlerLog]);
+  teiler->setStretchFactor(0, 3);
+  teiler->setStretchFactor(1, 1);
+  return teiler;
+}
+
+QWidget* ProtokollTab::leitungsSeite() {
+  auto* leitungen = new QTabWidget;
+  leitungen->setObjectName("tabLeitungsausgaben");
+  leitungen->setAccessibleName("Leitungsausgaben");
+  for (int n = 1; n <= 20; ++n) {
+    const QString nummer = QString::number(n);
+    memos_[n] = new LogMemo("txtAusgabeLeitung" + nummer, "Protokoll der Leitung " + nummer, leitungen);
+    leitungen->addTab(memos_[n], "Leitung " + nummer);
+  }
+  return leitungen;
+}
+
+LogMemo* ProtokollTab::memo(int nummer) const {
   if (nummer < 1 || nummer >= static_cast<int>(memos_.size())) return nullptr;
   return memos_[nummer];
+}
+
+void ProtokollTab::setzeProgrammSuche(services::ProgrammSuche suche) { tracert_->setzeProgrammSuche(std::move(suche)); }
+
+void ProtokollTab::memoZeilenAnhaengen(int nummer, const QString& zeilen) {
+  if (auto* m = memo(nummer)) m->zeilenAnhaengen(zeilen);
+}
+
+void ProtokollTab::memoLeeren(int nummer) {
+  if (auto* m = memo(nummer)) m->leeren();
+}
+
+QString ProtokollTab::dateiDialogZeigen(const SpeicherVorgaben& v) {
+  QFileDialog dialog(this, v.titel, v.ordner, v.filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(v.endung);
+  dialog.selectFile(v.dateiname);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void ProtokollTab::cmdLogSpeichernClick() {
+  if (speichern_.joinable()) return;
+  const SpeicherVorgaben vorgaben{QString::fromStdString(core::einstellungen()->ZVRPfad),
+                                  "Log Files (*.LOG);;Alle Dateien (*.*)", "log", heute(), "LOG-Files speichern"};
+  const QString datei = speicherDialog_ ? speicherDialog_(vorgaben) : dateiDialogZeigen(vorgaben);
+  if (datei.isEmpty()) return;
+
+  // The appending runs on a worker thread: a debug history may be long.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  cmdLogSpeichern_->setEnabled(false);
+  // The worker's last act is to post its result; the destructor joins it
+  // first, so `this` outlives it, and a result posted to a closed tab is
+  // dropped with the tab.
+  speichern_ = std::thread([this, datei] {
+    const bool ok = alleLogsSichern(datei.toStdString());
+    QMetaObject::invokeMethod(this, [this, datei, ok] { speichernBeendet(datei, ok); }, Qt::QueuedConnection);
+  });
+}
+
+void ProtokollTab::speichernBeendet(const QString& datei, bool ok) {
+  speichern_.join();
+  cmdLogSpeichern_->setEnabled(true);
+  QApplication::restoreOverrideCursor();
+  if (!ok) {
+    core::Dialog meldung;
+    meldung.art = core::Dialog::Art::Fehler;
+    meldung.titel = "LOG-Files speichern";
+    meldung.text = "Die Logs konnten nicht in die Datei " + datei.toStdString() + " geschrieben werden.";
+    core::oberflaeche()->dialog(meldung);
+  }
+  emit logsGespeichert(ok);
+}
+
+void ProtokollTab::cmdLogTracertClick() {
+  cmdLogTracert_->setEnabled(false);
+  if (!tracert_->starten(core::einstellungen()->HostName)) cmdLogTracert_->setEnabled(!tracert_->laeuft());
 }
 
 }  // namespace zelvarin::app

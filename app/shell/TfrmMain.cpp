@@ -190,12 +190,8 @@ void TfrmMain::timerAnlegen() {
 void TfrmMain::engineVerbinden() {
   engine_.setzeDialogAntwort([this](const core::Dialog& d) { return MeldungZeigen(this, d); });
   connect(&engine_, &EngineAdapter::statusGesetzt, this, [this](const QString& t) { stbStatus_->panel(7, t); });
-  connect(&engine_, &EngineAdapter::memoZeileAngehaengt, this, [this](int memo, const QString& zeilen) {
-    if (auto* m = protokoll_->memo(memo)) m->appendPlainText(zeilen);
-  });
-  connect(&engine_, &EngineAdapter::memoGeleert, this, [this](int memo) {
-    if (auto* m = protokoll_->memo(memo)) m->clear();
-  });
+  connect(&engine_, &EngineAdapter::memoZeileAngehaengt, protokoll_, &ProtokollTab::memoZeilenAnhaengen);
+  connect(&engine_, &EngineAdapter::memoGeleert, protokoll_, &ProtokollTab::memoLeeren);
   connect(&engine_, &EngineAdapter::panelGesetzt, this, [this](int p, const QString& t) { stbStatus_->panel(p, t); });
   connect(&engine_, &EngineAdapter::gaugeGesetzt, stbStatus_, &Statusleiste::gauge);
   connect(&engine_, &EngineAdapter::trayHinweisGesetzt, this, [this](const QString& t) {

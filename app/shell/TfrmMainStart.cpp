@@ -124,8 +124,8 @@ bool TfrmMain::FormCreate() {
 
   if (e->Logs == "1")
     for (int n = 1; n <= 20; ++n)
-      protokoll_->memo(n)->appendPlainText("Das Protokoll für Leitung " + QString::number(n) +
-                                           " ist über die Einstellungen deaktiviert !");
+      protokoll_->memoZeilenAnhaengen(n, "Das Protokoll für Leitung " + QString::number(n) +
+                                             " ist über die Einstellungen deaktiviert !");
   if (e->Modus == "0") BenutzermodusAnwenden("0");
   tmrSilentDownload_->stop();
   if (core::einstellungen()->SilentDownloadAktiviert != "0") {

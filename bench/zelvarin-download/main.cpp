@@ -6,9 +6,13 @@
 //                     [--lines N] [--check] [--list] [--out DIR] [--cache DIR]
 //                     [--store DIR] NZB...
 //
-// Prints one line per row (status, name, folder) and a last line
+// Prints one line per row (status, name, folder; control characters and "\"
+// written as C escapes) and a last line
 //   rows=N ok=N failed=N bytes=N seconds=S MBps=X cpu_s=C
-// A bad argument or an unreachable server: one line on stderr, exit code 2.
+// A bad argument, an unreachable server, or a run that could not do its job
+// (it could not start, ran out of disk, found no line, was stopped): one line
+// on stderr, exit code 2. SIGINT and SIGTERM stop the run; the driver reports
+// as usual, removes its temporary store and ends by the signal.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -36,6 +40,7 @@
 #include "lines/Leitungen.h"
 #include "platform/net.h"
 #include "platform/text.h"
+#include "Signalwache.h"
 
 namespace fs = std::filesystem;
 using namespace zelvarin;
@@ -60,9 +65,53 @@ struct Fehler {
   std::string text;
 };
 
+// The temporary store (and the cache inside it), removed at every end.
+class TempAblage {
+ public:
+  static fs::path anlegen() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string muster = (fs::path(tmp && *tmp ? tmp : "/tmp") / "zelvarin-download-XXXXXX").string();
+    std::lock_guard lock(mutex_);
+    if (!mkdtemp(muster.data())) return {};
+    return pfad_ = muster;
+  }
+  static void entfernen() {
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    if (!pfad_.empty()) fs::remove_all(pfad_, ec);
+    pfad_.clear();
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline fs::path pfad_;
+};
+
 [[noreturn]] void abbruch(const std::string& text) {
   std::cerr << "zelvarin-download: " << text << "\n";
+  TempAblage::entfernen();
   std::exit(2);
+}
+
+// A name as one field of the one-line-per-row output: control characters (a
+// tab or line break in a subject, a terminal escape) and the backslash become
+// C escapes, so each row stays one line and its fields stay apart.
+std::string zeigbar(std::string_view text) {
+  std::string aus;
+  char puffer[8];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto naechstes = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == '\\') aus += "\\\\";
+    else if (c == '\t') aus += "\\t";
+    else if (c == '\n') aus += "\\n";
+    else if (c == '\r') aus += "\\r";
+    else if (c < 0x20 || c == 0x7f) std::snprintf(puffer, sizeof puffer, "\\x%02x", c), aus += puffer;
+    else if (c == 0xc2 && naechstes >= 0x80 && naechstes <= 0x9f)  // C1 controls, U+0080..U+009F
+      std::snprintf(puffer, sizeof puffer, "\\u%04x", naechstes), aus += puffer, ++i;
+    else aus += static_cast<char>(c);
+  }
+  return aus;
 }
 
 int zahl(const std::string& name, const std::string& wert, int min, int max) {
@@ -119,28 +168,13 @@ std::string passwortLesen(const std::string& datei) {
   return zeile;
 }
 
-// Answers every question with its default and keeps the dialog texts, so the
-// ending of the run can be told.
+// Answers every question with its default; the run says itself how it ended.
 class Stumm final : public core::Oberflaeche {
  public:
   void statusSetzen(const std::string&) override {}
   void memoZeile(int, const std::string&) override {}
   void memoLeeren(int) override {}
-  core::Knopf dialog(const core::Dialog& d) override {
-    std::lock_guard lock(mutex_);
-    texte_.push_back(d.text);
-    return d.standard;
-  }
-  bool gesagt(std::string_view teil) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& t : texte_)
-      if (t.find(teil) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> texte_;
+  core::Knopf dialog(const core::Dialog& d) override { return d.standard; }
 };
 
 // The ports the lines may use: the given port, with TLS as asked.
@@ -194,6 +228,18 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // Before any thread: they all inherit the blocked signals.
+  Signalwache wache([](int sig) {
+    TempAblage::entfernen();
+    Signalwache::weitergeben(sig);
+  });
+  // A signal before the run ends the driver as soon as it gets there.
+  const auto signalAbwarten = [&wache] {
+    if (const int sig = wache.signal()) {
+      TempAblage::entfernen();
+      Signalwache::weitergeben(sig);
+    }
+  };
   Optionen o;
   std::string passwort;
   try {
@@ -205,12 +251,10 @@ int main(int argc, char** argv) {
 
   // Never the user's own store: a temporary one unless --store is given.
   std::error_code ec;
-  fs::path temp;
   fs::path store = o.store;
   if (store.empty()) {
-    char muster[] = "/tmp/zelvarin-download-XXXXXX";
-    if (!mkdtemp(muster)) abbruch("kein temporärer Ordner");
-    temp = store = muster;
+    store = TempAblage::anlegen();
+    if (store.empty()) abbruch("kein temporärer Ordner");
   }
   fs::create_directories(store, ec);
   setenv("XDG_CONFIG_HOME", (store / "config").c_str(), 1);
@@ -243,8 +287,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (o.list) {
     for (const auto& z : zeilen)
-      std::cout << z->Name() << "\t" << core::TeileText(z->Teile()) << "\t" << core::GroesseText(z->Groesse())
-                << "\t" << z->Verzeichnis() << "\n";
+      std::cout << zeigbar(z->Name()) << "\t" << core::TeileText(z->Teile()) << "\t"
+                << core::GroesseText(z->Groesse()) << "\t" << zeigbar(z->Verzeichnis()) << "\n";
   } else {
     std::shared_ptr<platform::TlsKontext> tls;
     try {
@@ -253,6 +297,7 @@ int main(int argc, char** argv) {
       abbruch(std::string("TLS nicht einsetzbar: ") + e.what());
     }
     erreichbar(o, tls);
+    signalAbwarten();
 
     lines::LeitungenOptionen lo;
     lo.ports = portzyklus(o);
@@ -271,11 +316,25 @@ int main(int argc, char** argv) {
         urteil[z.get()] = status;
       }
     };
+    // A signal that comes before the run has set its state running is taken
+    // up at the run's restart point, where the job commands are locked.
+    core::DownloadCenter* laufend = nullptr;
+    umgebung.steuerelementeSperren = [&](bool gesperrt) {
+      if (gesperrt && wache.signal() && laufend) laufend->DownloadAbbrechen();
+    };
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuSekunden();
+    core::Laufende ende;
     {
       core::DownloadCenter dc(liste, pool, umgebung);
-      o.check ? dc.PruefungStarten() : dc.DownloadStarten();
+      laufend = &dc;
+      // Stop as the stop button does, and let go of the bodies in flight.
+      wache.beimSignal([&] {
+        dc.DownloadAbbrechen();
+        pool.alleAbbrechen();
+      });
+      ende = o.check ? dc.PruefungStarten() : dc.DownloadStarten();
+      wache.beimSignal({});
     }
     const double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpuSekunden() - cpuStart;
@@ -287,17 +346,22 @@ int main(int argc, char** argv) {
       auto status = z->Status();
       if (auto it = urteil.find(z.get()); o.check && it != urteil.end()) status = it->second;
       if (status == core::kDownloadErfolgreich || status == core::kPruefungErfolgreich) ++ok;
-      std::cout << status << "\t" << z->Name() << "\t" << z->Verzeichnis() << "\n";
+      std::cout << status << "\t" << zeigbar(z->Name()) << "\t" << zeigbar(z->Verzeichnis()) << "\n";
     }
     std::cout << "rows=" << zeilen.size() << " ok=" << ok << " failed=" << (zeilen.size() - ok)
               << " bytes=" << bytes << " seconds=" << fest(sekunden, 3)
               << " MBps=" << fest(sekunden > 0 ? static_cast<double>(bytes) / 1048576.0 / sekunden : 0, 1)
               << " cpu_s=" << fest(cpu, 2) << "\n";
-    if (ui->gesagt("keine Verbindung zu den Usenetservern")) {
+    if (ende.art == core::Laufende::Art::KeineVerbindung) {
       std::cerr << "zelvarin-download: keine Leitung konnte verbunden werden (" << o.host << ":" << o.port << ")\n";
+      rc = 2;
+    } else if (ende.art != core::Laufende::Art::Fertig) {
+      std::cerr << "zelvarin-download: " << ende.meldung << "\n";
       rc = 2;
     }
   }
-  if (!temp.empty()) fs::remove_all(temp, ec);
+  std::cout.flush();
+  signalAbwarten();
+  TempAblage::entfernen();
   return rc;
 }

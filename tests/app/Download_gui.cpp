@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "Fensterfixture.h"
+#include "app/protocol/LogMemo.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/transfer/TransferModell.h"
 #include "core/Zeitvorgaben.h"

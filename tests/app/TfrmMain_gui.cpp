@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "Fensterfixture.h"
+#include "app/protocol/LogMemo.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/shell/Anbieter.h"
 #include "app/shell/Hauptleiste.h"

@@ -9,10 +9,13 @@
 #include <optional>
 #include <sstream>
 
+#include "core/Downloadstatus.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/Oberflaeche.h"
 #include "core/UUCode.h"
+#include "core/ZeitThread.h"
 #include "support/Dateien.h"
+#include "support/KleinesDateisystem.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 #include "support/YencEncoder.h"
@@ -99,6 +102,22 @@ class DateiDecodierenTest : public testing::Test {
     for (const auto& z : ui->memoVerlauf(kHauptLog))
       if (z.find(text) != std::string::npos) return true;
     return false;
+  }
+  // `daten` encoded by the coder's `algorithmus` and cut in two at a line
+  // end, as a poster's two articles; the header reads "begin 644" as most
+  // posters write it.
+  std::vector<std::string> zweiArtikel(TAlgorithm algorithmus, const std::string& daten) const {
+    test::dateiSchreiben(dir / "quelle.bin", daten);
+    TQuelmUUCode k;
+    k.Algorithm = algorithmus;
+    k.InputFile = dir / "quelle.bin";
+    k.OutputFile = dir / "quelle.txt";
+    k.setActive(true);
+    std::string text = test::dateiInhalt(dir / "quelle.txt");
+    EXPECT_TRUE(text.starts_with("begin 0644 "));
+    text.replace(0, 10, "begin 644");
+    const std::size_t mitte = text.find('\n', text.size() / 2) + 1;
+    return {text.substr(0, mitte), text.substr(mitte)};
   }
   // Every file the download folder holds, as paths relative to it.
   std::vector<std::string> downloads() const {
@@ -283,20 +302,11 @@ TEST_F(DateiDecodierenTest, MultiPartUUWithNotesBetweenTheParts) {
 // them apart.
 TEST_F(DateiDecodierenTest, XXPostingDecodesThroughTheRow) {
   const std::string daten = test::zufallsBytes(600, 6);
-  test::dateiSchreiben(dir / "x.bin", daten);
-  TQuelmUUCode k;
-  k.Algorithm = TAlgorithm::xxencode;
-  k.InputFile = dir / "x.bin";
-  k.OutputFile = dir / "x.xxe";
-  k.setActive(true);
-  std::string text = test::dateiInhalt(dir / "x.xxe");
-  ASSERT_TRUE(text.starts_with("begin 0644 "));
-  text.replace(0, 10, "begin 644");
-  const std::size_t mitte = text.find('\n', text.size() / 2) + 1;
-  artikelAblegen({"Hier die Datei:\r\n\r\n" + text.substr(0, mitte), "_=_ Part 002 of 002\r\n" + text.substr(mitte)});
+  const auto teile = zweiArtikel(TAlgorithm::xxencode, daten);
+  artikelAblegen({"Hier die Datei:\r\n\r\n" + teile[0], "_=_ Part 002 of 002\r\n" + teile[1]});
   DecodierErgebnis e = DateiDecodieren(item, ordner);
   ASSERT_TRUE(e) << e.grund;
-  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "x.bin"), daten);
+  EXPECT_EQ(test::dateiInhalt(ordner.download / "Zeile" / "quelle.bin"), daten);
   EXPECT_EQ(cacheDateien(), 0u);
 }
 
@@ -386,6 +396,74 @@ TEST_F(DateiDecodierenTest, OutputNotCreatableGivesTheCoderMessage) {
       << e.grund;
   EXPECT_EQ(cacheDateien(), 1u);
 }
+
+// A drive that takes no more: the decode fails with the coder's message, the
+// running job is stopped with the folder's no-space text, and the cached
+// articles stay for the next run. The file system is a small tmpfs.
+struct VollerOrdner {
+  const char* name;
+  bool uu;  // UU articles, else yEnc
+  SchreibOrdner voll;
+  const char* coder;
+  const char* meldung;
+};
+
+void PrintTo(const VollerOrdner& f, std::ostream* os) { *os << f.name; }
+
+class VolleFestplatteTest : public DateiDecodierenTest, public testing::WithParamInterface<VollerOrdner> {
+ protected:
+  void SetUp() override {
+    std::string grund;
+    if (!test::KleinesDateisystem::moeglich(&grund)) GTEST_SKIP() << grund;
+    DateiDecodierenTest::SetUp();
+    LaufzustandZuruecksetzen();
+  }
+  void TearDown() override {
+    platte.reset();
+    LaufzustandZuruecksetzen();
+  }
+
+  // The articles of a 100 kB file, UU in two parts or yEnc in three.
+  std::vector<std::string> artikel() const {
+    const std::string daten = test::zufallsBytes(100000, 8);
+    return GetParam().uu ? zweiArtikel(TAlgorithm::uuencode, daten) : yEncArtikel("voll.bin", daten, 40000);
+  }
+
+  std::unique_ptr<test::KleinesDateisystem> platte;
+};
+
+TEST_P(VolleFestplatteTest, StopsTheJobAndKeepsTheCache) {
+  const auto teile = artikel();
+  if (GetParam().voll == SchreibOrdner::Cache) {
+    // Room for the articles, none for the collection file built from them.
+    platte = std::make_unique<test::KleinesDateisystem>(ordner.cache, 160 << 10);
+  } else {
+    platte = std::make_unique<test::KleinesDateisystem>(ordner.download, 16 << 10);
+  }
+  artikelAblegen(teile);
+
+  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  EXPECT_FALSE(e);
+  EXPECT_TRUE(e.grund.starts_with(std::string("Decodieren fehlgeschlagen (") + GetParam().coder +
+                                  "). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : "))
+      << e.grund;
+  EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
+  EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
+  EXPECT_TRUE(SchreibenFehlgeschlagen.load());
+  EXPECT_TRUE(statusGemeldet(GetParam().meldung));
+  EXPECT_EQ(cacheDateien(), teile.size());
+  EXPECT_TRUE(downloads().empty());  // no partial file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordner, VolleFestplatteTest,
+    testing::Values(VollerOrdner{"YEncIntoTheDownloadFolder", false, SchreibOrdner::Download, "YEnc",
+                                 "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"},
+                    VollerOrdner{"UUIntoTheDownloadFolder", true, SchreibOrdner::Download, "UUCode",
+                                 "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"},
+                    VollerOrdner{"UUCollectionInTheCache", true, SchreibOrdner::Cache, "UUCode",
+                                 "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !"}),
+    [](const testing::TestParamInfo<VollerOrdner>& i) { return std::string(i.param.name); });
 
 // Outside reference: files encoded by uuenview decode to their source bytes.
 TEST_F(DateiDecodierenTest, DecodesWhatUuenviewEncodes) {

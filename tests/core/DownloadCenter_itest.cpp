@@ -15,6 +15,7 @@
 #include "core/NzbImport.h"
 #include "lines/Leitungen.h"
 #include "support/Dateien.h"
+#include "support/KleinesDateisystem.h"
 #include "support/LaufFixture.h"
 #include "support/NzbBuilder.h"
 #include "support/TestNewsServer.h"
@@ -55,6 +56,21 @@ std::string yencTeil(const std::string& name, const std::string& daten, std::siz
 
 std::string zufall(std::size_t n, unsigned saat) { return test::zufallsBytes(n, saat); }
 
+// Part `teil` of `daten` as plain text lines (hex), which no decoder takes:
+// such an article goes to its own cache file.
+std::string textTeil(const std::string& daten, std::size_t teilGroesse, int teil) {
+  const std::string_view stueck =
+      std::string_view(daten).substr(static_cast<std::size_t>(teil - 1) * teilGroesse, teilGroesse);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < stueck.size(); ++i) {
+    out += kHex[static_cast<unsigned char>(stueck[i]) >> 4];
+    out += kHex[static_cast<unsigned char>(stueck[i]) & 15];
+    if (i % 64 == 63 || i + 1 == stueck.size()) out += "\r\n";
+  }
+  return out;
+}
+
 class LaufITest : public test::LaufTest {
  protected:
   static constexpr std::size_t kTeil = 20000;
@@ -81,7 +97,7 @@ class LaufITest : public test::LaufTest {
 
   // Posts `daten` as file `name` in parts and adds it to the NZB.
   void posten(const std::string& name, const std::string& daten, std::vector<int> fehlend = {},
-              std::size_t teil = kTeil) {
+              std::size_t teil = kTeil, bool alsText = false) {
     test::NzbDatei d;
     d.subject = "\"" + name + "\" yEnc";
     const int teile = static_cast<int>((daten.size() + teil - 1) / teil);
@@ -89,7 +105,8 @@ class LaufITest : public test::LaufTest {
       const std::string id = name + "." + std::to_string(t) + "@zelvarin.test";
       d.segments.push_back({id, static_cast<std::int64_t>(teil), t});
       if (std::find(fehlend.begin(), fehlend.end(), t) == fehlend.end())
-        server.artikel({id, "Subject: " + name + "\r\n", yencTeil(name, daten, teil, t)});
+        server.artikel({id, "Subject: " + name + "\r\n",
+                        alsText ? textTeil(daten, teil, t) : yencTeil(name, daten, teil, t)});
     }
     nzb.push_back(d);
     quellen[name] = daten;
@@ -442,6 +459,123 @@ TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   // lines have let go.
   ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
+// The cache or the download folder on a small tmpfs that fills up during the
+// run. Skips where this process cannot mount.
+class VolleFestplatteITest : public LaufITest {
+ protected:
+  void SetUp() override {
+    // Before the lines' threads start: they must live where the mount is.
+    std::string grund;
+    if (!test::KleinesDateisystem::moeglich(&grund)) GTEST_SKIP() << grund;
+    LaufITest::SetUp();
+  }
+  void TearDown() override {
+    platte.reset();
+    LaufITest::TearDown();
+  }
+
+  void kleinePlatte(const fs::path& ordner, std::size_t bytes) {
+    platte = std::make_unique<test::KleinesDateisystem>(ordner, bytes);
+  }
+  // The run with a bound on its time: a run that fetches without end is
+  // stopped, and then it did not end by itself.
+  Laufende laufen(DownloadCenter& dc) {
+    Laufende ende;
+    EXPECT_TRUE(endetVonSelbst(dc, [&] { ende = dc.DownloadStarten(); }, 20s)) << "the run did not end by itself";
+    return ende;
+  }
+  // BODY commands by message-ID, of the articles of file `name`.
+  std::map<std::string, int> bodiesJeArtikel(const std::string& name) const {
+    std::map<std::string, int> n;
+    for (const auto& b : server.befehle())
+      if (b.rfind("BODY <" + name + ".", 0) == 0) ++n[b.substr(6, b.size() - 7)];
+    return n;
+  }
+  std::size_t statusAnzahl(const std::string& text) const {
+    const auto s = ui->statusTexte();
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), text));
+  }
+  bool teilDateiUebrig() const {
+    for (const auto& e : fs::directory_iterator(cache()))
+      if (e.path().filename().string().find(".teil") != std::string::npos) return true;
+    return false;
+  }
+
+  std::unique_ptr<test::KleinesDateisystem> platte;
+};
+
+// A write into the cache that fails (no room) ends the run with the disk-full
+// message at once: the article is not fetched again and again, and what was
+// fetched stays for the next run. Articles that the row's working file takes
+// (yEnc) and articles that go to their own cache files (text).
+TEST_F(VolleFestplatteITest, AFullCacheStopsTheRunAndKeepsWhatWasFetched) {
+  for (const bool alsText : {false, true}) {
+    SCOPED_TRACE(alsText ? "text articles in cache files" : "yEnc articles in the working file");
+    const std::string name = alsText ? "text.bin" : "yenc.bin";
+    kleinePlatte(cache(), 200 << 10);
+    posten(name, zufall(30 * kTeil, 20), {}, kTeil, alsText);
+    liste.Clear();
+    importieren();
+    const auto zeile = liste.Item(0);
+    ui->vergessen();
+    DownloadCenter dc(liste, *pool, umgebung);
+
+    const Laufende ende = laufen(dc);
+    EXPECT_EQ(ende.art, Laufende::Art::FestplatteVoll);
+    EXPECT_EQ(dialogTexte(),
+              std::vector<std::string>{"Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !"});
+    EXPECT_EQ(statusAnzahl("Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !"), 1u);
+    ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+    EXPECT_EQ(zeile->Status(), kWarteAufDownload);
+    const auto erster = bodiesJeArtikel(name);
+    for (const auto& [id, n] : erster) EXPECT_EQ(n, 1) << id << " was fetched again";
+    EXPECT_LT(erster.size(), 30u);
+    std::vector<std::string> behalten;
+    for (const auto& id : zeile->Articles())
+      if (ArtikelImCache(cache(), *zeile, id)) behalten.push_back(id);
+    EXPECT_FALSE(behalten.empty());
+    EXPECT_FALSE(teilDateiUebrig());
+
+    // With room again the next run fetches only what is missing.
+    platte->groesse(16 << 20);
+    dc.DownloadStarten();
+    const auto zweiter = bodiesJeArtikel(name);
+    for (const auto& id : behalten) EXPECT_EQ(zweiter.at(id), 1) << id << " was fetched again";
+    for (const auto& [id, n] : zweiter) EXPECT_LE(n, 2) << id;
+    EXPECT_EQ(zweiter.size(), 30u);
+    if (!alsText) {
+      EXPECT_EQ(zeile->Status(), kDownloadErfolgreich);
+      EXPECT_TRUE(ausgabe(name) == quellen[name]);
+    }
+    platte.reset();
+    nzb.clear();
+  }
+}
+
+// The decode that cannot write its file into the download folder ends the run
+// the same way; the row waits with its articles, so the next run only decodes.
+TEST_F(VolleFestplatteITest, AFullDownloadFolderStopsTheRunAndTheNextRunFetchesNothing) {
+  kleinePlatte(download(), 64 << 10);
+  posten("gross.bin", zufall(10 * kTeil, 21));
+  importieren();
+  DownloadCenter dc(liste, *pool, umgebung);
+
+  EXPECT_EQ(laufen(dc).art, Laufende::Art::FestplatteVoll);
+  EXPECT_EQ(dialogTexte(),
+            std::vector<std::string>{"Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !"});
+  EXPECT_EQ(statusAnzahl("Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"), 1u);
+  EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+  const auto erster = bodiesJeArtikel("gross.bin");
+  EXPECT_EQ(erster.size(), 10u);
+  for (const auto& [id, n] : erster) EXPECT_EQ(n, 1) << id << " was fetched again";
+
+  platte->groesse(4 << 20);
+  EXPECT_EQ(dc.DownloadStarten().art, Laufende::Art::Fertig);
+  EXPECT_EQ(bodiesJeArtikel("gross.bin"), erster);
+  EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(ausgabe("gross.bin") == quellen["gross.bin"]);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "core/DownloadCenter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <future>
+#include <optional>
 
 #include "core/Hilfsfunktionen.h"
 #include "core/Oberflaeche.h"
 #include "support/FakeLeitungsPool.h"
+#include "support/KleinesDateisystem.h"
 #include "support/LaufFixture.h"
 
 namespace zelvarin::core {
@@ -79,6 +82,61 @@ TEST_F(DownloadCenterTest, StartChecksEndTheRunWithTheirDialog) {
   dc.DownloadStarten();
   EXPECT_EQ(dialogTexte().back(), "Das Cache Verzeichnis konnte nicht angelegt werden !");
   EXPECT_EQ(pool.erstellt(), 0);
+}
+
+// Makes a folder take no new file for its lifetime: a read-only tmpfs on it
+// when this process can mount (root writes into any folder regardless of its
+// mode), else the mode 0555.
+class NurLesbar {
+ public:
+  explicit NurLesbar(const std::filesystem::path& ordner) : ordner_(ordner) {
+    if (test::KleinesDateisystem::moeglich()) {
+      platte_.emplace(ordner, 1 << 20);
+      platte_->nurLesen();
+    } else if (::geteuid() != 0) {
+      std::filesystem::permissions(ordner, std::filesystem::perms(0555));
+    } else {
+      throw std::runtime_error("root without a way to mount: no folder is read-only for it");
+    }
+  }
+  ~NurLesbar() {
+    if (!platte_) std::filesystem::permissions(ordner_, std::filesystem::perms(0755));
+  }
+
+ private:
+  std::filesystem::path ordner_;
+  std::optional<test::KleinesDateisystem> platte_;
+};
+
+// A folder that exists but takes no file ends a download run before it
+// starts, with its own message; nothing is fetched. A check run writes
+// nothing and still runs.
+TEST_F(DownloadCenterTest, AFolderThatTakesNoFileEndsTheDownloadRunBeforeItStarts) {
+  hinzu("eins", 2);
+  std::filesystem::create_directories(download());
+  struct Fall {
+    std::filesystem::path ordner;
+    std::string meldung;
+  };
+  for (const Fall& f : {Fall{download(), "In das Download Verzeichnis kann nicht geschrieben werden !"},
+                        Fall{cache(), "In das Cache Verzeichnis kann nicht geschrieben werden !"}}) {
+    SCOPED_TRACE(f.meldung);
+    std::optional<NurLesbar> sperre;
+    try {
+      sperre.emplace(f.ordner);
+    } catch (const std::exception& e) {
+      GTEST_SKIP() << e.what();
+    }
+    DownloadCenter dc(liste, pool, umgebung);
+    const int erstellt = pool.erstellt();
+    const Laufende ende = dc.DownloadStarten();
+    EXPECT_EQ(ende.art, Laufende::Art::NichtGestartet);
+    EXPECT_EQ(ende.meldung, f.meldung);
+    EXPECT_EQ(dialogTexte().back(), f.meldung);
+    EXPECT_EQ(pool.erstellt(), erstellt);
+    EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+    EXPECT_EQ(dc.PruefungStarten().art, Laufende::Art::Fertig);
+  }
 }
 
 TEST_F(DownloadCenterTest, DownloadRunFetchesAndDecodesEveryWaitingRowThenAsks) {

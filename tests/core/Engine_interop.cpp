@@ -3,17 +3,11 @@
 // script over IHAVE), an NZB of their message-IDs, and download and check
 // runs with four authenticated lines over the plain and the TLS port; the
 // headless driver once as its own program.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -23,9 +17,8 @@
 #include "lines/Leitungen.h"
 #include "support/LaufFixture.h"
 #include "support/InnZustand.h"
+#include "support/Kindprozess.h"
 #include "support/NzbBuilder.h"
-
-extern char** environ;
 
 namespace zelvarin::core {
 namespace {
@@ -57,43 +50,12 @@ struct Programmlauf {
 // Runs `argv` with its standard output in a pipe, for at most `frist`; a
 // program still running then is killed by its pid.
 [[maybe_unused]] Programmlauf ausfuehren(const std::vector<std::string>& argv, std::chrono::seconds frist) {
-  int rohr[2];
-  if (pipe2(rohr, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t aktionen;
-  posix_spawn_file_actions_init(&aktionen);
-  posix_spawn_file_actions_adddup2(&aktionen, rohr[1], STDOUT_FILENO);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int fehler = posix_spawn(&pid, args[0], &aktionen, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&aktionen);
-  close(rohr[1]);
+  test::Kindprozess programm(argv);
+  const auto ende = programm.warten(frist);
+  std::cerr << ende.fehler;
   Programmlauf lauf;
-  if (fehler != 0) {
-    close(rohr[0]);
-    throw std::runtime_error("cannot start " + argv[0]);
-  }
-  const auto ende = std::chrono::steady_clock::now() + frist;
-  bool zeitUm = false;
-  for (;;) {
-    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
-    if (rest <= 0ms) {
-      zeitUm = true;
-      break;
-    }
-    pollfd p{rohr[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(rest.count())) <= 0) continue;
-    char puffer[4096];
-    const ssize_t n = read(rohr[0], puffer, sizeof puffer);
-    if (n <= 0) break;
-    lauf.ausgabe.append(puffer, static_cast<std::size_t>(n));
-  }
-  close(rohr[0]);
-  if (zeitUm) kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!zeitUm && WIFEXITED(status)) lauf.rc = WEXITSTATUS(status);
+  lauf.ausgabe = ende.ausgabe;
+  if (ende.vonSelbst) lauf.rc = ende.rc;
   return lauf;
 }
 

@@ -49,8 +49,9 @@ int warten(pid_t pid, std::chrono::milliseconds frist = std::chrono::seconds(60)
 }
 
 void par2(const std::vector<std::string>& argumente) {
-  // Four threads: par2 0.8.1 hangs here with one per core.
-  std::vector<std::string> a{"/usr/bin/par2", argumente.front(), "-t4"};
+  // One thread: par2 0.8.1's threads were seen to hang now and then on a
+  // loaded machine, and these sets are small.
+  std::vector<std::string> a{"/usr/bin/par2", argumente.front(), "-t1"};
   a.insert(a.end(), argumente.begin() + 1, argumente.end());
   ASSERT_EQ(warten(starten(a)), 0);
 }

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <thread>
 #include <utility>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -96,8 +97,9 @@ Konfiguration lesen(const fs::path& datei) {
 // when it could not run or the tool was asked to end meanwhile (par2 is then
 // ended first).
 std::optional<int> par2(const std::vector<std::string>& argumente) {
-  // par2 0.8.1 hung on this project's 15-core machines with its default of
-  // one thread per core; four threads were found to work.
+  // par2 0.8.1 with its default of one thread per core was seen to hang on
+  // machines with many cores; four threads were found to work. Its OpenMP
+  // threads wait passively, so a busy machine does not starve them.
   const std::string threads = "-t" + std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   std::vector<char*> argv{const_cast<char*>("par2"), const_cast<char*>(argumente.front().c_str()),
                           const_cast<char*>(threads.c_str())};
@@ -377,4 +379,7 @@ int hauptprogramm(int argc, char** argv) {
 }  // namespace
 }  // namespace zelvarin::parnrar
 
-int main(int argc, char** argv) { return zelvarin::parnrar::hauptprogramm(argc, argv); }
+int main(int argc, char** argv) {
+  ::setenv("OMP_WAIT_POLICY", "PASSIVE", 0);  // inherited by par2
+  return zelvarin::parnrar::hauptprogramm(argc, argv);
+}

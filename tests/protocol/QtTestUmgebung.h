@@ -1,0 +1,44 @@
+#pragma once
+// The Qt application of a GUI suite, created before the first test (not while
+// the tests are only listed) on the offscreen platform unless another is asked
+// for; and a bounded wait that lets queued calls arrive.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace zelvarin::test {
+
+class QtTestUmgebung : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "zelvarin-gui-test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+inline ::testing::Environment* const kQtTestUmgebung = ::testing::AddGlobalTestEnvironment(new QtTestUmgebung);
+
+// Processes events until `bedingung` holds, at most `ms`; its last value.
+inline bool ereignisseBis(const std::function<bool()>& bedingung, int ms = 10000) {
+  QElapsedTimer uhr;
+  uhr.start();
+  while (!bedingung()) {
+    if (uhr.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+}  // namespace zelvarin::test

@@ -32,6 +32,7 @@ TfrmSplash::TfrmSplash(QWidget* eltern) : QWidget(eltern, Qt::SplashScreen | Qt:
   tmrSplash_ = new QTimer(this);
   tmrSplash_->setObjectName("tmrSplash");
   tmrSplash_->setSingleShot(true);
+  tmrSplash_->setTimerType(Qt::PreciseTimer);  // at least the 3 s, never early
   tmrSplash_->setInterval(3000);
   connect(tmrSplash_, &QTimer::timeout, this, [this] {
     tmrSplash_->stop();

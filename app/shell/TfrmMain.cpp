@@ -37,6 +37,7 @@
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
+#include "core/Zeitvorgaben.h"
 
 namespace zelvarin::app {
 
@@ -171,12 +172,15 @@ void TfrmMain::timerAnlegen() {
     t->setInterval(ms);
     t->setSingleShot(einmal);
   };
-  timer(tmrFestplatte_, "tmrFestplatte", 5000, false);
+  // The window's timers in one place; the two the runs share come from the
+  // engine's durations.
+  const auto z = core::zeitvorgaben();
+  timer(tmrFestplatte_, "tmrFestplatte", static_cast<int>(z.festplattenTakt.count()), false);
   timer(tmrScrollen_, "tmrScrollen", 600, false);
   timer(tmrBeginnerConnect_, "tmrBeginnerConnect", 1000, true);
   timer(timAutomaticSpeichern_, "timAutomaticSpeichern", 20000, false);
   timer(tmrAppIcon_, "tmrAppIcon", 750, false);
-  timer(tmrBeginDownload_, "tmrBeginDownload", 500, true);
+  timer(tmrBeginDownload_, "tmrBeginDownload", static_cast<int>(z.startVerzoegerung.count()), true);
   timer(tmrSilentDownload_, "tmrSilentDownload", 1000, false);
   timer(tmrLoadXML_, "tmrLoadXML", 1000, true);
   connect(tmrFestplatte_, &QTimer::timeout, this, [this] { engine_.festplattePruefen(); });

@@ -1,6 +1,8 @@
 #include "app/shell/TfrmLizenz.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +40,7 @@ TfrmLizenz::TfrmLizenz(Programmzustand& zustand, QWidget* eltern)
   connect(ja, &QPushButton::clicked, this, [this] { antworten(true); });
   connect(nein, &QPushButton::clicked, this, [this] { antworten(false); });
   SkinAnwenden(zustand_.AppVerzeichnis);
+  if (auto* schirm = QGuiApplication::primaryScreen()) move(schirm->geometry().center() - rect().center());
 }
 
 void TfrmLizenz::antworten(bool einverstanden) {

@@ -6,6 +6,7 @@
 // or login manager nothing happens. GUI thread only.
 #include <functional>
 
+#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 
@@ -14,8 +15,11 @@ namespace zelvarin::app {
 class Energie : public QObject {
   Q_OBJECT
  public:
-  Energie(std::function<void()> schlafen, std::function<void()> aufwachen, QObject* eltern = nullptr);
+  // `bus` is the system bus; tests hand a private one.
+  Energie(std::function<void()> schlafen, std::function<void()> aufwachen,
+          QDBusConnection bus = QDBusConnection::systemBus(), QObject* eltern = nullptr);
   bool verbunden() const { return verbunden_; }
+  bool sperreGehalten() const { return sperre_.isValid(); }
 
  private slots:
   void PrepareForSleep(bool beginnt);
@@ -23,6 +27,7 @@ class Energie : public QObject {
  private:
   void sperreNehmen();
   std::function<void()> schlafen_, aufwachen_;
+  QDBusConnection bus_;
   QDBusUnixFileDescriptor sperre_;
   bool verbunden_ = false;
 };

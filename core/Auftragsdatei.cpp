@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/Logging.h"
 #include "core/NzbImport.h"
-#include "core/Oberflaeche.h"
 #include "core/ZeilenTexte.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -292,7 +292,7 @@ void veraltetMelden(std::string_view name) {
   d.text = std::string(name) +
            " ist ein veraltetes Format der Zelvarins ZVR Datei und kann deshalb nicht mehr "
            "geladen werden.";
-  oberflaeche()->dialog(d);
+  ereignisse()->dialog(d);
 }
 
 std::optional<std::string> dateiLesen(const std::filesystem::path& datei) {

@@ -18,6 +18,7 @@
 #include "core/UUCode.h"
 #include "core/YDecoder.h"
 #include "core/ZeitThread.h"
+#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;
@@ -42,10 +43,8 @@ std::string_view ersteZeichen(std::string_view s, std::size_t anzahl) {
   return s.substr(0, i);
 }
 
-std::string_view ohneEndLeer(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// The blanks at the end of a folder name or a Base64 line.
+constexpr text::Leer kLeer = text::Leer::BlankCr;
 
 // ---- the decode ----
 
@@ -259,12 +258,12 @@ fs::path ZielVerzeichnis(const fs::path& download, std::string_view zeilenOrdner
   const std::size_t n = zeichenAnzahl(download.string());
   if (n > kLangerDownloadOrdner) return download;
   for (std::string_view name : {zeilenOrdner, gruppe}) {
-    if (ohneEndLeer(name).empty()) return download;  // the folder itself, as D + "\" was
+    if (text::ohneEndLeer(name, kLeer).empty()) return download;  // the folder itself, as D + "\" was
     std::optional<std::string> sauber = NamensteilBereinigen(name);
     if (!sauber) continue;
     std::string_view teil = *sauber;
     if (n + zeichenAnzahl(teil) > kPfadGrenze) teil = ersteZeichen(teil, kPfadGrenze - n);
-    teil = ohneEndLeer(teil);
+    teil = text::ohneEndLeer(teil, kLeer);
     if (teil.empty()) return download;
     fs::path kandidat = download / teil;
     if (!liegtInnerhalb(download, kandidat)) continue;
@@ -325,8 +324,8 @@ fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdne
     }
     // Zustand::Daten
     if (zeile.starts_with("--")) break;  // the part's boundary
-    if (uuStil && (zeile.starts_with("====") || ohneEndLeer(zeile) == "end")) break;
-    std::string_view z = ohneEndLeer(zeile);
+    if (uuStil && (zeile.starts_with("====") || text::ohneEndLeer(zeile, kLeer) == "end")) break;
+    std::string_view z = text::ohneEndLeer(zeile, kLeer);
     if (!istBase64Zeile(z)) {
       daten = false;
       continue;

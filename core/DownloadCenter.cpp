@@ -11,9 +11,9 @@
 #include "core/DateiDecodieren.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
-#include "core/Oberflaeche.h"
 #include "core/Zeitvorgaben.h"
 
 namespace zelvarin::core {
@@ -43,14 +43,10 @@ DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUm
     : liste_(liste),
       pool_(pool),
       umgebung_(std::move(umgebung)),
+      ui_(ereignisse()),
       zeit_(pool, liste, leiste_),
-      festplatte_(liste, leiste_, [this] {
-        FestplattenWache::Umgebung u = umgebung_.festplatte;
-        if (!u.abbrechenKnopfAus) u.abbrechenKnopfAus = [this] { rufe(umgebung_.abbrechenKnopf, false); };
-        if (!u.statistik) u.statistik = [this] { StatistikAktualisieren(); };
-        return u;
-      }()) {
-  leiste_.setzeZiel(umgebung_.statusleiste);
+      festplatte_(liste, leiste_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }) {
+  leiste_.setzeZiel(ui_);
 }
 
 DownloadCenter::~DownloadCenter() {
@@ -63,7 +59,7 @@ Laufende DownloadCenter::PruefungStarten() { return lauf(Funktion::Pruefung); }
 
 void DownloadCenter::DownloadAbbrechen() {
   DownloadStatus = kDownloadStopp;
-  rufe(umgebung_.abbrechenKnopf, false);
+  phase(LaufPhase::Stoppt);
 }
 
 std::string DownloadCenter::PruefErgebnis() const {
@@ -80,7 +76,7 @@ void DownloadCenter::dialog(const std::string& text, bool warnung) {
   Dialog d;
   d.art = warnung ? Dialog::Art::Warnung : Dialog::Art::Information;
   d.text = text;
-  oberflaeche()->dialog(d);
+  ui_->dialog(d);
 }
 
 bool DownloadCenter::startFehler(const std::string& text) {
@@ -89,7 +85,9 @@ bool DownloadCenter::startFehler(const std::string& text) {
   return false;
 }
 
-void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { rufe(umgebung_.zeileNeuZeichnen, item); }
+void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { ui_->zeileGeaendert(item); }
+
+void DownloadCenter::phase(LaufPhase p) { ui_->laufZustand(p); }
 
 std::string DownloadCenter::teileRest() const {
   try {
@@ -127,7 +125,7 @@ void DownloadCenter::StatusanzeigeZuruecksetzen() {
 
 void DownloadCenter::StatusNachPruefungZuruecksetzen() {
   liste_.SetDownListeAufStatusNachPruefung();
-  rufe(umgebung_.listeNeuAufbauen);
+  ui_->listeGeaendert();
 }
 
 bool DownloadCenter::startPruefungen(bool pruefung) {
@@ -155,7 +153,7 @@ void DownloadCenter::gaugeSetzen() {
     // The removed rows count as already downloaded: the maximum stays, and
     // the position is the maximum minus the rows still to do.
     liste_.TransferlisteAufraeumen();
-    rufe(umgebung_.listeNeuAufbauen);
+    ui_->listeGeaendert();
   }
   const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
   const int position = aufraeumen ? maximum - liste_.GetAuftraegeCount() : liste_.GetPruefGesamtProgressBleiben();
@@ -184,7 +182,7 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
   dispatcher_.reset();
   hilfsthreadsBeenden();
 
-  rufe(umgebung_.abbrechenKnopf, true);
+  phase(LaufPhase::Gestartet);
   Verbindungsabbruch = false;
   SchreibenFehlgeschlagen = false;
   {
@@ -211,15 +209,14 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
   pool_.watchdogStarten();
 
   for (;;) {  // restart point
-    rufe(umgebung_.steuerelementeSperren, true);
-    rufe(umgebung_.kontoFelderSperren, true);
+    phase(LaufPhase::Arbeitet);
     const LeitungsMenge verbunden = pruefung ? leitungenVerbinden() : LeitungsMenge{};
     rufe(umgebung_.tarifAktualisieren);
     StatusMelden(pruefung ? "Beginne mit dem Prüfen der ausgewählten Dateien..."
                           : "Beginne mit dem Download der ausgewählten Dateien...");
     StatusMelden("");
     pool_.leitungsstatusZuruecksetzen(verbunden);
-    rufe(umgebung_.trayAnimation, true);
+    ui_->trayAnimation(true);
     gaugeSetzen();
     if (pruefung) {
       const std::string teile = teileRest();
@@ -227,7 +224,7 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
       pruefTeileGesamt_ = teile;
       pruefErgebnis_.clear();
     } else if (einstellungen()->ParNRar == "1") {
-      rufe(umgebung_.parRarKnopf);
+      phase(LaufPhase::ParRarFolgt);
     }
     Pruefmodus = pruefung;
 
@@ -248,6 +245,7 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
     } else {
       normalesEnde(pruefung);
     }
+    ui_->laufEnde(ende_);
     return ende_;
   }
 }
@@ -397,10 +395,10 @@ void DownloadCenter::DownloadBeenden(int art) {
   DownloadStatus = kDownloadStopp;
   stopFlagsSetzen();
   DispatcherStop = true;
-  rufe(umgebung_.trayAnimation, false);
+  ui_->trayAnimation(false);
   StatusanzeigeZuruecksetzen();
-  rufe(umgebung_.abbrechenKnopf, false);
-  rufe(umgebung_.kontoFelderSperren, false);
+  phase(LaufPhase::Stoppt);
+  phase(LaufPhase::KontoFrei);
   std::string text;
   bool warnung = false;
   if (art == 0) {
@@ -430,21 +428,21 @@ void DownloadCenter::DownloadBeenden(int art) {
   ende_.meldung = text;
   StatusMelden(text);
   dialog(text, warnung);
-  rufe(umgebung_.steuerelementeSperren, false);
+  phase(LaufPhase::Frei);
   StatusMelden("");
   hilfsthreadsBeenden();
 }
 
 void DownloadCenter::StandbyBeenden() {
-  rufe(umgebung_.trayAnimation, false);
-  rufe(umgebung_.abbrechenKnopf, false);
+  ui_->trayAnimation(false);
+  phase(LaufPhase::Stoppt);
   stopFlagsSetzen();
   DispatcherStop = true;
   leiste_.gaugePosition(0);
   if (auto item = AktuellesItem.load()) item->SetFortschrittPosition(0);
   StatusanzeigeZuruecksetzen();
   pool_.fehlerzaehlerZuruecksetzen();
-  rufe(umgebung_.steuerelementeSperren, false);
+  phase(LaufPhase::Frei);
   ende_ = {Laufende::Art::Standby, "Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !"};
   StatusMelden(ende_.meldung);
   StatusMelden("");
@@ -453,13 +451,13 @@ void DownloadCenter::StandbyBeenden() {
 
 void DownloadCenter::normalesEnde(bool pruefung) {
   if (!pruefung) rufe(umgebung_.automatischSpeichernBeenden);
-  rufe(umgebung_.kontoFelderSperren, false);
-  rufe(umgebung_.abbrechenKnopf, false);
+  phase(LaufPhase::KontoFrei);
+  phase(LaufPhase::Stoppt);
   stopFlagsSetzen();
   hilfsthreadsBeenden();
   leiste_.gaugePosition(0);
   if (auto item = AktuellesItem.load(); item && liste_.IndexOf(item) >= 0) item->SetFortschrittPosition(0);
-  rufe(umgebung_.trayAnimation, false);
+  ui_->trayAnimation(false);
 
   if (pruefung) {
     StatusMelden("Fertig mit dem Prüfen der Dateien...");
@@ -472,13 +470,13 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     AktuellesItem.reset();
     pool_.fehlerzaehlerZuruecksetzen();
     StatusanzeigeZuruecksetzen();
-    rufe(umgebung_.steuerelementeSperren, false);
+    phase(LaufPhase::Frei);
     return;
   }
 
   pool_.fehlerzaehlerZuruecksetzen();
   StatusanzeigeZuruecksetzen();
-  rufe(umgebung_.steuerelementeSperren, false);
+  phase(LaufPhase::Frei);
   if (!HerunterfahrenNachDownload.load()) {
     const std::string frage =
         "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?";
@@ -491,10 +489,12 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     d.text = frage;
     d.knoepfe = {Knopf::Ja, Knopf::Nein};
     d.standard = Knopf::Nein;
-    if (oberflaeche()->dialog(d) == Knopf::Ja) {
+    if (ui_->dialog(d) == Knopf::Ja) {
       try {
         rufe(umgebung_.ordnerOeffnen, std::filesystem::path(einstellungen()->DownloadVerzeichnis));
-      } catch (...) {
+      } catch (const std::exception& e) {
+        // The run has ended all the same; the folder is only a convenience.
+        FehlerLogZeile("Das Downloadverzeichnis kann nicht geöffnet werden: " + std::string(e.what()));
       }
     }
   } else {

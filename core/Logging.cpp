@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Einstellungen.h"
-#include "core/Oberflaeche.h"
+#include "core/Ereignisse.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {
@@ -34,6 +34,14 @@ struct LogZustand {
   std::array<std::vector<std::string>, kFehlerLog + 1> memos;  // index = memo number
   bool dateiFehlerGemeldet = false;
 };
+
+// The installed user, apart from the writers' lock: a dialog must not be
+// shown under it.
+std::mutex ereignisseMutex;
+std::shared_ptr<Ereignisse>& installierte() {
+  static std::shared_ptr<Ereignisse> ziel = std::make_shared<Ereignisse>();
+  return ziel;
+}
 
 LogZustand& zustand() {
   static LogZustand z;
@@ -68,7 +76,7 @@ std::string alsDateizeile(std::string_view zeile) { return text::utf8ToCp1252(ze
 // adds the line.
 void inMemo(LogZustand& z, int memo, std::size_t grenze, std::string_view zeile, bool hinzufuegen) {
   auto& lines = z.memos[memo];
-  auto ui = oberflaeche();
+  auto ui = ereignisse();
   if (lines.size() > grenze) {
     lines.clear();
     ui->memoLeeren(memo);
@@ -108,6 +116,16 @@ void hauptLogUnterSperre(LogZustand& z, std::string_view zeile) {
 bool istLeerraum(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+void setzeEreignisse(std::shared_ptr<Ereignisse> ziel) {
+  std::lock_guard lock(ereignisseMutex);
+  installierte() = ziel ? std::move(ziel) : std::make_shared<Ereignisse>();
+}
+
+std::shared_ptr<Ereignisse> ereignisse() {
+  std::lock_guard lock(ereignisseMutex);
+  return installierte();
+}
 
 std::string ohnePasswort(std::string_view text) {
   const std::string gross = text::asciiUpper(text);
@@ -151,7 +169,7 @@ void StatusMelden(std::string_view text) {
   auto& z = zustand();
   const std::string sicher = ohnePasswort(text);
   std::lock_guard lock(z.mutex);
-  oberflaeche()->statusSetzen(sicher);
+  ereignisse()->statusSetzen(sicher);
   if (!sicher.empty()) hauptLogUnterSperre(z, LogZeileBilden(sicher));
   z.letzteMeldung = sicher;
 }
@@ -161,7 +179,7 @@ void FehlerMelden(std::string_view text) {
   {
     auto& z = zustand();
     std::lock_guard lock(z.mutex);
-    oberflaeche()->statusSetzen(sicher);
+    ereignisse()->statusSetzen(sicher);
     z.letzteMeldung = sicher;
   }
   if (!sicher.empty()) FehlerLogZeile(sicher);

@@ -4,11 +4,29 @@
 // the user interface while they hold their lock, so that every memo gets its
 // lines in the order written. The interface must therefore hand status and
 // memo calls on without waiting for the GUI thread (queued, never blocking).
+//
+// This unit owns the engine's user interface (`Ereignisse`): the program
+// installs it once at start, before the engine's threads run, and every part
+// of the engine reaches the user through it.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace zelvarin::core {
+
+class Ereignisse;
+
+// Memo numbers as the log saving counts them: 1..20 the line logs.
+inline constexpr int kHauptLog = 21;
+inline constexpr int kFehlerLog = 22;
+
+// Installs the user of the engine for the whole program; nullptr installs
+// one that shows nothing and answers every dialog with its default. The
+// program calls it once at start; a test installs its recorder for a test.
+void setzeEreignisse(std::shared_ptr<Ereignisse> ziel);
+// The installed user; never null. Any thread.
+std::shared_ptr<Ereignisse> ereignisse();
 
 // Status text: shown, and (when not empty) also a main-log line.
 void StatusMelden(std::string_view text);

@@ -12,14 +12,8 @@ namespace zelvarin::core {
 
 namespace {
 
-std::string_view ohneLeer(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 std::string datumAusUnixzeit(std::string_view wert) {
-  const auto sekunden = text::parseInt(ohneLeer(wert));
+  const auto sekunden = text::parseInt(text::ohneLeer(wert, text::Leer::Blank));
   std::tm tm{};
   if (sekunden) {
     const auto t = static_cast<std::time_t>(*sekunden);
@@ -53,7 +47,7 @@ class NzbLeser final : public platform::XmlEreignisse {
         if (a.name(i) == "number") {
           ++teile_;
         } else if (a.name(i) == "bytes") {
-          const auto b = text::parseInt(ohneLeer(a.wert(i)));
+          const auto b = text::parseInt(text::ohneLeer(a.wert(i), text::Leer::Blank));
           // A sum past 64 bits is no real size: refused like a malformed count.
           if (!b || __builtin_add_overflow(bytes_, *b, &bytes_)) {
             fehler_ = "\"" + FuerLog(a.wert(i)) + "\" ist keine gültige Byteanzahl";

@@ -12,6 +12,7 @@
 
 #include "core/Hilfsfunktionen.h"
 #include "core/Schreibfehler.h"
+#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;
@@ -52,15 +53,11 @@ constexpr Alphabet kUUTabelle = uuAlphabet();
 constexpr Alphabet kXXTabelle = alphabetAus(kXX);
 constexpr Alphabet kBase64Tabelle = alphabetAus(kBase64);
 
-bool istLeer(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view ohneEndLeer(std::string_view s) {
-  while (!s.empty() && istLeer(s.back())) s.remove_suffix(1);
-  return s;
-}
+// The blanks of a UU, XX or Base64 line: servers and newsreaders leave a CR.
+constexpr text::Leer kLeer = text::Leer::BlankCr;
 
 bool istEnde(std::string_view zeile) {
-  return zeile.starts_with("end") && (zeile.size() == 3 || istLeer(zeile[3]));
+  return zeile.starts_with("end") && (zeile.size() == 3 || text::istLeer(zeile[3], kLeer));
 }
 
 // Bytes of a full data line: every line of a file but its last carries them.
@@ -124,7 +121,7 @@ void zeileDekodieren(std::string_view zeile, std::size_t laenge, const Alphabet&
 
 // A UU line keeps its trailing blanks (the blank is a symbol); an XX line does not.
 std::string_view datenzeileVon(std::string_view zeile, const Alphabet& tabelle) {
-  return &tabelle == &kXXTabelle ? ohneEndLeer(zeile) : zeile;
+  return &tabelle == &kXXTabelle ? text::ohneEndLeer(zeile, kLeer) : zeile;
 }
 
 const char* codeName(const Alphabet& tabelle) { return &tabelle == &kXXTabelle ? "XX" : "UU"; }
@@ -143,14 +140,14 @@ class UUDaten {
   void zeile(std::string_view zeile, std::uint64_t nummer, std::string& bytes) {
     zeile = datenzeileVon(zeile, tabelle_);
     const Zeilenbefund b = zeilenbefund(zeile, tabelle_);
-    if (letzteOffen_ && !ohneEndLeer(zeile).empty()) {
+    if (letzteOffen_ && !text::ohneEndLeer(zeile, kLeer).empty()) {
       if (b.art == Zeilenart::Daten && b.laenge == 0) letzteNehmen(bytes);  // the zero-length line
       if (letzteOffen_) fremdeZeilen_ = true;
       letzteOffen_ = false;
     }
     switch (b.art) {
       case Zeilenart::Text:
-        fremdeZeilen_ = fremdeZeilen_ || !ohneEndLeer(zeile).empty();
+        fremdeZeilen_ = fremdeZeilen_ || !text::ohneEndLeer(zeile, kLeer).empty();
         return;
       case Zeilenart::Beschaedigt:
         throw EUUCode("Damaged " + std::string(codeName(tabelle_)) + " data in line " + std::to_string(nummer));
@@ -421,13 +418,12 @@ void Base64Strom::ende(std::string& aus) {
 void TQuelmUUCode::setActive(bool aktiv) {
   if (!aktiv || aktiv_) return;
   aktiv_ = true;
-  try {
-    UUCode();
-  } catch (...) {
-    aktiv_ = false;
-    throw;
-  }
-  aktiv_ = false;
+  // Inactive again however the run ends; its errors pass on to the caller.
+  struct Aus {
+    bool& aktiv;
+    ~Aus() { aktiv = false; }
+  } aus{aktiv_};
+  UUCode();
 }
 
 void TQuelmUUCode::fortschritt(std::uint64_t teil, std::uint64_t ganzes) {
@@ -559,7 +555,7 @@ void TQuelmUUCode::dekodieren() {
       break;
     }
     if (base64) {
-      zeile = ohneEndLeer(zeile);
+      zeile = text::ohneEndLeer(zeile, kLeer);
       if (istBase64Zeile(zeile)) strom.hinzu(zeile, bytes);
     } else {
       uu.zeile(zeile, nummer, bytes);

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
 #include <set>
+#include <span>
 
 #include "core/Crc32.h"
 #include "core/Hilfsfunktionen.h"
@@ -26,35 +28,6 @@ namespace {
 constexpr std::size_t kPuffer = 2097152;         // input and output block
 constexpr std::int64_t kFortschrittAlle = 150000;  // input bytes between progress events
 constexpr std::int64_t kOhneGrenze = std::numeric_limits<std::int64_t>::max();
-
-std::string_view trimmen(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
-// A decimal number; -1 when the text is not one or leaves the range.
-std::int64_t dezimal(std::string_view v, std::int64_t max) {
-  auto n = text::parseInt(v);
-  if (!n || *n > max || *n < -max) return -1;
-  return *n;
-}
-
-// A hexadecimal CRC; -1 when the text is not one or has more than 32 bits.
-std::int64_t hexadezimal(std::string_view v) {
-  if (v.empty()) return -1;
-  std::uint64_t x = 0;
-  for (char c : v) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return -1;
-    x = x * 16 + static_cast<unsigned>(d);
-    if (x > 0xFFFFFFFFu) return -1;
-  }
-  return static_cast<std::int64_t>(x);
-}
 
 std::string systemFehler() { return std::strerror(errno); }
 
@@ -95,81 +68,6 @@ class PufferLeihe {
 };
 
 }  // namespace
-
-std::string CleanFilename(std::string_view text) {
-  std::string_view t = trimmen(text);
-  std::string roh;
-  roh.reserve(t.size());
-  for (char c : t) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 255) continue;
-    if (std::strchr("\"*/:<>?\\|", c) != nullptr && c != '\0') continue;
-    roh.push_back(c);
-  }
-  // Headers come in UTF-8 or in the posters' ANSI code page.
-  std::string name = text::isValidUtf8(roh) ? roh : text::cp1252ToUtf8(roh);
-  // Keep the last 100 characters, so the extension survives.
-  std::size_t zeichen = 0, start = name.size();
-  while (start > 0 && zeichen < 100) {
-    --start;
-    if ((static_cast<unsigned char>(name[start]) & 0xC0) != 0x80) ++zeichen;
-  }
-  name.erase(0, start);
-  // The name the file gets on disk, so events and file agree; a name the
-  // sanitiser refuses stays, and opening it fails with its text.
-  if (auto bereinigt = NamensteilBereinigen(name)) return *bereinigt;
-  return name;
-}
-
-TKeyword ParseKeyword(std::string_view line,
-                      const std::function<void(const std::string&)>& trace) {
-  TKeyword kw;
-  // The type is read before the name is cut off, so "ybegin name=x" stays a
-  // begin line.
-  const std::string_view ganz = trimmen(line);
-  if (ganz.starts_with("ybegin ")) kw.KeywordType = TKeywordType::kwdBegin;
-  else if (ganz.starts_with("yend ")) kw.KeywordType = TKeywordType::kwdEnd;
-  else if (ganz.starts_with("ypart ")) kw.KeywordType = TKeywordType::kwdPart;
-
-  if (auto p = line.find("name="); p != std::string_view::npos) {
-    kw.Filename = CleanFilename(line.substr(p + 5));
-    line = line.substr(0, p);
-  }
-  line = trimmen(line);
-  if (kw.KeywordType == TKeywordType::kwdUnknown) {
-    if (trace) trace("Unknown keyword line: " + std::string(line));
-    return kw;
-  }
-
-  const auto blank = line.find(' ');
-  std::string_view rest = blank == std::string_view::npos ? std::string_view{} : line.substr(blank);
-  rest = trimmen(rest);
-  while (!rest.empty()) {
-    const auto ende = rest.find(' ');
-    const std::string_view param = rest.substr(0, ende);
-    rest = ende == std::string_view::npos ? std::string_view{} : rest.substr(ende + 1);
-    const auto gleich = param.find('=');
-    if (gleich == std::string_view::npos || gleich == 0) continue;  // a key without value
-    const std::string_view key = param.substr(0, gleich), value = param.substr(gleich + 1);
-    constexpr std::int64_t i32 = std::numeric_limits<std::int32_t>::max();
-    constexpr std::int64_t i64 = std::numeric_limits<std::int64_t>::max();
-    if (key == "begin") kw.PartBegin = dezimal(value, i64);
-    else if (key == "end") kw.PartEnd = dezimal(value, i64);
-    else if (key == "line") kw.TypicalLine = static_cast<std::int32_t>(dezimal(value, i32));
-    else if (key == "size") kw.Size = dezimal(value, i64);
-    else if (key == "part") kw.PartNo = static_cast<std::int32_t>(dezimal(value, i32));
-    else if (key == "total") kw.TotalParts = static_cast<std::int32_t>(dezimal(value, i32));
-    else if (key == "crc32") kw.CRC32 = hexadezimal(value);
-    else if (key == "pcrc32") kw.PartCRC32 = hexadezimal(value);
-  }
-
-  if (kw.KeywordType == TKeywordType::kwdBegin && kw.TypicalLine == -1 && kw.Size == -1 &&
-      kw.Filename.empty()) {
-    if (trace) trace("Invalid ybegin line: " + std::string(line));
-    kw.KeywordType = TKeywordType::kwdUnknown;
-  }
-  return kw;
-}
 
 // One record per output file name.
 struct TyDecoder::PartInfo {
@@ -221,6 +119,8 @@ struct TyDecoder::Run {
   std::array<TKeyword, 4> slot;
   int Keywords = 0;
   bool escaped = false;
+  bool amKeyword = true;       // at a keyword line, or skipping to the next one
+  bool beginGefunden = false;  // in the current input file
   std::size_t ausPos = 0;
 
   // Output.
@@ -402,44 +302,59 @@ struct TyDecoder::Run {
     d.corruptReason_ = grund;
   }
 
+  // Takes what the keyword lines of the part state, in type order.
+  void angabenUebernehmen() {
+    for (std::size_t i = 0; i < slot.size(); ++i) {
+      const TKeyword& k = slot[i];
+      if (!k.Filename.empty()) d.filename_ = k.Filename;
+      if (k.PartNo >= 0) d.partNo_ = k.PartNo, d.multiPart_ = true;
+      if (k.TotalParts >= 0) d.totalParts_ = k.TotalParts, d.multiPart_ = true;
+      if (k.PartCRC32 >= 0) d.partCRC32_ = k.PartCRC32;
+      if (k.CRC32 >= 0) d.fileCRC32_ = k.CRC32;
+      if (k.PartBegin >= 0 && k.PartEnd >= 0) d.partSize_ = k.PartEnd - k.PartBegin + 1;
+      if (i == static_cast<std::size_t>(TKeywordType::kwdBegin)) d.fileSize_ = k.Size;
+      if (k.PartEnd >= 0) partEnde = k.PartEnd;
+    }
+  }
+
+  // Every keyword line against what was taken.
+  void zeilenPruefen() {
+    for (const TKeyword& k : slot) {
+      if (k.PartCRC32 >= 0 && k.PartCRC32 != static_cast<std::int64_t>(calcPart))
+        setzeKorrupt("Inconsistent CRC in part " + std::to_string(d.partNo_));
+      if (!d.multiPart_ && k.CRC32 >= 0 && k.CRC32 != d.fileCRC32_)
+        setzeKorrupt("Inconsistent file CRC");
+      if (k.PartBegin >= 0 && k.PartEnd >= 0 && k.PartEnd - k.PartBegin + 1 != d.partSize_)
+        setzeKorrupt("Invalid part length");
+      if (d.partNo_ < 0 && k.Size >= 0 && k.Size != d.fileSize_) setzeKorrupt("Invalid file size");
+    }
+  }
+
+  // The header itself and the bytes actually decoded.
+  void bytesPruefen() {
+    if (!kopfFehler.empty()) {
+      setzeKorrupt(kopfFehler);
+    } else if (d.multiPart_ && partOffset >= 0) {
+      if (partBytes != d.partSize_) setzeKorrupt("Invalid part length");
+    } else if (!d.multiPart_ && d.fileSize_ >= 0 && partBytes != d.fileSize_) {
+      setzeKorrupt("Invalid file size");
+    }
+    trace("CheckKeywords(): FCalcPartCRC32=(%.8x)", calcPart);
+    if (!d.multiPart_ && d.fileCRC32_ >= 0 && d.fileCRC32_ != static_cast<std::int64_t>(calcFile))
+      setzeKorrupt("Bad CRC");
+    const TKeyword& ende = slot[static_cast<std::size_t>(TKeywordType::kwdEnd)];
+    if (d.partNo_ >= 0 && ende.PartCRC32 >= 0 && ende.PartCRC32 != static_cast<std::int64_t>(calcPart))
+      setzeKorrupt("Bad CRC in part " + std::to_string(d.partNo_));
+  }
+
+  // At an end line: whether the part holds.
   void CheckKeywords() {
     d.corruptReason_.clear();
     d.fileCorrupt_ = false;
     if (Keywords > 0) {
-      for (std::size_t i = 0; i < slot.size(); ++i) {
-        const TKeyword& k = slot[i];
-        if (!k.Filename.empty()) d.filename_ = k.Filename;
-        if (k.PartNo >= 0) d.partNo_ = k.PartNo, d.multiPart_ = true;
-        if (k.TotalParts >= 0) d.totalParts_ = k.TotalParts, d.multiPart_ = true;
-        if (k.PartCRC32 >= 0) d.partCRC32_ = k.PartCRC32;
-        if (k.CRC32 >= 0) d.fileCRC32_ = k.CRC32;
-        if (k.PartBegin >= 0 && k.PartEnd >= 0) d.partSize_ = k.PartEnd - k.PartBegin + 1;
-        if (i == static_cast<std::size_t>(TKeywordType::kwdBegin)) d.fileSize_ = k.Size;
-        if (k.PartEnd >= 0) partEnde = k.PartEnd;
-      }
-      for (const TKeyword& k : slot) {
-        if (k.PartCRC32 >= 0 && k.PartCRC32 != static_cast<std::int64_t>(calcPart))
-          setzeKorrupt("Inconsistent CRC in part " + std::to_string(d.partNo_));
-        if (!d.multiPart_ && k.CRC32 >= 0 && k.CRC32 != d.fileCRC32_)
-          setzeKorrupt("Inconsistent file CRC");
-        if (k.PartBegin >= 0 && k.PartEnd >= 0 && k.PartEnd - k.PartBegin + 1 != d.partSize_)
-          setzeKorrupt("Invalid part length");
-        if (d.partNo_ < 0 && k.Size >= 0 && k.Size != d.fileSize_) setzeKorrupt("Invalid file size");
-      }
-      // The header itself and the bytes actually decoded.
-      if (!kopfFehler.empty()) {
-        setzeKorrupt(kopfFehler);
-      } else if (d.multiPart_ && partOffset >= 0) {
-        if (partBytes != d.partSize_) setzeKorrupt("Invalid part length");
-      } else if (!d.multiPart_ && d.fileSize_ >= 0 && partBytes != d.fileSize_) {
-        setzeKorrupt("Invalid file size");
-      }
-      trace("CheckKeywords(): FCalcPartCRC32=(%.8x)", calcPart);
-      if (!d.multiPart_ && d.fileCRC32_ >= 0 && d.fileCRC32_ != static_cast<std::int64_t>(calcFile))
-        setzeKorrupt("Bad CRC");
-      const TKeyword& ende = slot[static_cast<std::size_t>(TKeywordType::kwdEnd)];
-      if (d.partNo_ >= 0 && ende.PartCRC32 >= 0 && ende.PartCRC32 != static_cast<std::int64_t>(calcPart))
-        setzeKorrupt("Bad CRC in part " + std::to_string(d.partNo_));
+      angabenUebernehmen();
+      zeilenPruefen();
+      bytesPruefen();
     }
     if (d.fileCorrupt_) traceText("CheckKeywords(): setting corrupt (" + d.corruptReason_ + ")");
   }
@@ -536,7 +451,7 @@ struct TyDecoder::Run {
 
   // Handles one keyword line (without "=" and line end); true at an end line,
   // after which everything up to the next keyword is skipped.
-  bool keyword(std::string_view zeile, bool& beginGefunden) {
+  bool keyword(std::string_view zeile) {
     TKeyword kw = ParseKeyword(zeile, [this](const std::string& s) { traceText(s); });
     if (kw.KeywordType == TKeywordType::kwdBegin) slot.fill(TKeyword{});
     slot[static_cast<std::size_t>(kw.KeywordType)] = kw;
@@ -598,104 +513,84 @@ struct TyDecoder::Run {
     return true;
   }
 
-  // Returns false when the run was aborted.
-  bool eingabeDatei(const std::string& pfad) {
+  void eingabeOeffnen(const std::string& pfad) {
     d.inputFileName_ = pfad;
     if (pfad.empty()) throw EyDecoder("Input file not found: " + pfad);
     inFd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
     if (inFd < 0) throw EyDecoder("Input file not found: " + pfad);
     traceText("if=(" + pfad + ")");
     if (d.DecodeToInputFolder) d.OutputPath = std::filesystem::path(pfad).parent_path().string();
-    bool beginGefunden = false;
+    beginGefunden = false;
     blockNr = 0;
     struct stat st {};
     if (::fstat(inFd, &st) != 0) throw EyDecoder("Input file not found: " + pfad);
     inGroesse = st.st_size;
     trace("ifs=(%lld)", static_cast<long long>(inGroesse));
-    if (d.OnProgress && !fortschritt(0)) return false;
-    fortschrittBytes = 0;
+  }
 
-    escaped = false;
-    bool amKeyword = true;
-    std::int64_t dateiPos = 0;
-    for (;;) {
-      ssize_t n;
-      // Read, not mapped: a file cut short by someone else while it is
-      // read then ends early instead of killing the process.
-      const std::uint8_t* b = puffer.ein;
-      do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
-      ++blockNr;
-      trace("read %lld bytes, fp@%lld", static_cast<long long>(n),
-            static_cast<long long>(dateiPos + n));
-      if (n == 0) {
-        trace("eof detected, bailing");
+  // Reads the block at `dateiPos` into the input buffer; its length, 0 at the end.
+  std::size_t blockLesen(const std::string& pfad, std::int64_t dateiPos) {
+    // Read, not mapped: a file cut short by someone else while it is read
+    // then ends early instead of killing the process.
+    ssize_t n;
+    do n = ::pread(inFd, puffer.ein, kPuffer, dateiPos);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) throw EyDecoder("Could not read input file: " + pfad + ": " + systemFehler());
+    ++blockNr;
+    trace("read %lld bytes, fp@%lld", static_cast<long long>(n), static_cast<long long>(dateiPos + n));
+    return static_cast<std::size_t>(n);
+  }
+
+  // Where the next block starts when a keyword line at `k` has no line end
+  // in this full block.
+  std::int64_t ueberBlockende(std::size_t k, std::int64_t dateiPos) {
+    if (k == 0) {
+      // A keyword line longer than the whole block cannot be a header.
+      trace("keyword line longer than %lld bytes, skipped", static_cast<long long>(kPuffer));
+      return dateiPos + static_cast<std::int64_t>(kPuffer);
+    }
+    trace("buf ends mid-keyword");
+    const std::int64_t naechste = dateiPos + static_cast<std::int64_t>(k);
+    trace("reposition to fp@%lld", static_cast<long long>(naechste));
+    return naechste;
+  }
+
+  // Decodes the block of `laenge` bytes read at `dateiPos`: data up to each
+  // keyword, then the keyword line. Returns where the next block starts;
+  // nothing when the run was aborted.
+  std::optional<std::int64_t> blockDecodieren(std::size_t laenge, std::int64_t dateiPos) {
+    const std::span<const std::uint8_t> block(puffer.ein, laenge);
+    const bool voll = laenge == kPuffer;
+    // A "=" at the end of a full block is read again with the next one, so
+    // no keyword or escape is split.
+    const std::size_t ende = voll && block[laenge - 1] == '=' ? laenge - 1 : laenge;
+    std::size_t pos = 0;
+    while (pos < ende) {
+      if (!amKeyword) {
+        trace("decodeBuffer(%lld,%lld)", static_cast<long long>(pos), static_cast<long long>(ende - 1));
+        std::size_t gelesen = 0;
+        bool keywordDa = false;
+        if (!decodeBuffer(block.data() + pos, ende - pos, gelesen, keywordDa)) return std::nullopt;
+        pos += gelesen;
+        amKeyword = keywordDa;
+        continue;
+      }
+      trace("FindNextKeyword ret 1");
+      const std::size_t k = KeywordSuchen(block, pos);
+      if (k == std::string_view::npos) {
+        trace("no kwd this buf, next");
         break;
       }
-      trace("enter decode loop");
-      const auto laenge = static_cast<std::size_t>(n);
-      const bool voll = laenge == kPuffer;
-      // A "=" at the end of a full block is read again with the next one, so
-      // no keyword or escape is split.
-      const std::size_t ende = voll && b[laenge - 1] == '=' ? laenge - 1 : laenge;
-      std::int64_t naechste = dateiPos + static_cast<std::int64_t>(ende);
-      std::size_t pos = 0;
-      while (pos < ende) {
-        if (!amKeyword) {
-          trace("decodeBuffer(%lld,%lld)", static_cast<long long>(pos),
-                static_cast<long long>(ende - 1));
-          std::size_t gelesen = 0;
-          bool keywordDa = false;
-          if (!decodeBuffer(b + pos, ende - pos, gelesen, keywordDa)) return false;
-          pos += gelesen;
-          amKeyword = keywordDa;
-          continue;
-        }
-        trace("FindNextKeyword ret 1");
-        std::size_t k = pos;
-        bool gefunden = false;
-        while (k + 1 < laenge) {
-          const void* q = std::memchr(b + k, '=', laenge - 1 - k);
-          if (q == nullptr) break;
-          k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(q) - b);
-          if (b[k + 1] == 'y') {
-            gefunden = true;
-            break;
-          }
-          ++k;
-        }
-        if (!gefunden) {
-          trace("no kwd this buf, next");
-          break;
-        }
-        const void* lf = std::memchr(b + k, '\n', laenge - k);
-        std::size_t zeilenEnde, weiter;
-        if (lf == nullptr) {
-          if (voll) {
-            if (k == 0) {
-              // A keyword line longer than the whole block cannot be a header.
-              trace("keyword line longer than %lld bytes, skipped", static_cast<long long>(kPuffer));
-              naechste = dateiPos + static_cast<std::int64_t>(laenge);
-            } else {
-              trace("buf ends mid-keyword");
-              naechste = dateiPos + static_cast<std::int64_t>(k);
-              trace("reposition to fp@%lld", static_cast<long long>(naechste));
-            }
-            break;
-          }
-          zeilenEnde = weiter = laenge;
-        } else {
-          weiter = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - b) + 1;
-          zeilenEnde = weiter - 1;
-          if (zeilenEnde > k + 1 && b[zeilenEnde - 1] == '\r') --zeilenEnde;
-        }
-        const std::string_view zeile(reinterpret_cast<const char*>(b + k + 1), zeilenEnde - (k + 1));
-        amKeyword = keyword(zeile, beginGefunden);
-        pos = weiter;
-      }
-      dateiPos = naechste;
+      const KeywordZeile zeile = KeywordZeileAb(block, k);
+      if (zeile.offen && voll) return ueberBlockende(k, dateiPos);
+      amKeyword = keyword(zeile.text);
+      pos = zeile.weiter;
     }
+    return dateiPos + static_cast<std::int64_t>(ende);
+  }
+
+  // The end of an input file: an article cut off inside its data is damaged.
+  void eingabeBeenden(const std::string& pfad) {
     FlushOutput();
     trace("close input file");
     eingabeSchliessen();
@@ -706,7 +601,44 @@ struct TyDecoder::Run {
       if (aktuell) ++aktuell->CorruptParts;
       else if (datei) ++datei->CorruptParts;
     }
+  }
+
+  // Returns false when the run was aborted.
+  bool eingabeDatei(const std::string& pfad) {
+    eingabeOeffnen(pfad);
+    if (d.OnProgress && !fortschritt(0)) return false;
+    fortschrittBytes = 0;
+    escaped = false;
+    amKeyword = true;
+    for (std::int64_t dateiPos = 0;;) {
+      const std::size_t laenge = blockLesen(pfad, dateiPos);
+      if (laenge == 0) {
+        trace("eof detected, bailing");
+        break;
+      }
+      trace("enter decode loop");
+      const std::optional<std::int64_t> naechste = blockDecodieren(laenge, dateiPos);
+      if (!naechste) return false;
+      dateiPos = *naechste;
+    }
+    eingabeBeenden(pfad);
     return true;
+  }
+
+  // The files not reported yet: the end of the run decides on them.
+  void restMelden() {
+    for (auto it = PartData.rbegin(); it != PartData.rend(); ++it) {
+      PartInfo& r = **it;
+      if (!d.OnDoneDecode || r.Reported) continue;
+      bool corrupt = r.CorruptParts > 0;
+      const bool complete = r.vollstaendig();
+      if (complete && gesamtCrcFalsch(r)) {
+        corrupt = true;
+        setzeKorrupt("Bad CRC");
+      }
+      r.Reported = true;
+      d.OnDoneDecode(r.name, r.dateiGroesse, corrupt, complete);
+    }
   }
 
   void laufen() {
@@ -729,19 +661,7 @@ struct TyDecoder::Run {
     trace("close output file");
     CloseOutput();
     puffer.freigeben();
-    for (auto it = PartData.rbegin(); it != PartData.rend(); ++it) {
-      PartInfo& r = **it;
-      if (d.OnDoneDecode && !r.Reported) {
-        bool corrupt = r.CorruptParts > 0;
-        const bool complete = r.vollstaendig();
-        if (complete && gesamtCrcFalsch(r)) {
-          corrupt = true;
-          setzeKorrupt("Bad CRC");
-        }
-        r.Reported = true;
-        d.OnDoneDecode(r.name, r.dateiGroesse, corrupt, complete);
-      }
-    }
+    restMelden();
     PartData.clear();
     trace("end decode");
     outName.clear();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/YencKern.h"
+#include "core/YencKeyword.h"
 
 namespace zelvarin::core {
 
@@ -27,33 +28,6 @@ class EyDecoder : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-enum class TKeywordType { kwdUnknown, kwdBegin, kwdEnd, kwdPart };
-
-// One parsed keyword line. Every number is -1 when the line does not state it;
-// CRCs are 0..0xffffffff when stated.
-struct TKeyword {
-  std::int32_t TypicalLine = -1;  // "line"
-  std::int64_t Size = -1;         // "size"
-  std::string Filename;           // "name", cleaned; empty when absent
-  std::int64_t CRC32 = -1;        // "crc32"
-  std::int32_t TotalParts = -1;   // "total"
-  std::int32_t PartNo = -1;       // "part"
-  std::int64_t PartCRC32 = -1;    // "pcrc32"
-  std::int64_t PartBegin = -1;    // "begin", 1-based
-  std::int64_t PartEnd = -1;      // "end", 1-based, inclusive
-  TKeywordType KeywordType = TKeywordType::kwdUnknown;
-};
-
-// Parses a keyword line without its leading "=" (and without its line end).
-// `trace` receives "Unknown keyword line: ..." / "Invalid ybegin line: ...".
-TKeyword ParseKeyword(std::string_view line,
-                      const std::function<void(const std::string&)>& trace = {});
-
-// The name as the header states it, cleaned: trimmed, control characters and
-// the characters  " * / : < > ? \ |  removed, the last 100 characters kept,
-// then through NamensteilBereinigen (at most 255 bytes).
-std::string CleanFilename(std::string_view text);
 
 class TyDecoder {
  public:

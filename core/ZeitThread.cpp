@@ -8,6 +8,7 @@
 
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/Logging.h"
 #include "core/TransferListe.h"
 #include "core/Zeitvorgaben.h"
@@ -18,19 +19,19 @@ namespace zelvarin::core {
 
 // ---- Statusleiste ----
 
-void Statusleiste::setzeZiel(Ziel ziel) {
+void Statusleiste::setzeZiel(std::shared_ptr<Ereignisse> ziel) {
   std::lock_guard lock(mutex_);
   ziel_ = std::move(ziel);
 }
 
 void Statusleiste::panel(int nummer, const std::string& text) {
-  std::function<void(int, const std::string&)> ziel;
+  std::shared_ptr<Ereignisse> ziel;
   {
     std::lock_guard lock(mutex_);
     panels_[nummer] = text;
-    ziel = ziel_.panel;
+    ziel = ziel_;
   }
-  if (ziel) ziel(nummer, text);
+  if (ziel) ziel->panel(nummer, text);
 }
 
 std::string Statusleiste::panel(int nummer) const {
@@ -64,14 +65,14 @@ void Statusleiste::gaugePosition(int position) {
 }
 
 void Statusleiste::gaugeMelden() {
-  std::function<void(int, int, int)> ziel;
+  std::shared_ptr<Ereignisse> ziel;
   int mi, ma, po;
   {
     std::lock_guard lock(mutex_);
-    ziel = ziel_.gauge;
+    ziel = ziel_;
     mi = min_, ma = max_, po = pos_;
   }
-  if (ziel) ziel(mi, ma, po);
+  if (ziel) ziel->gauge(mi, ma, po);
 }
 
 int Statusleiste::gaugeProzent() const {
@@ -81,13 +82,13 @@ int Statusleiste::gaugeProzent() const {
 }
 
 void Statusleiste::trayHinweis(const std::string& text) {
-  std::function<void(const std::string&)> ziel;
+  std::shared_ptr<Ereignisse> ziel;
   {
     std::lock_guard lock(mutex_);
     hinweis_ = text;
-    ziel = ziel_.trayHinweis;
+    ziel = ziel_;
   }
-  if (ziel) ziel(text);
+  if (ziel) ziel->trayHinweis(text);
 }
 
 std::string Statusleiste::trayHinweis() const {
@@ -141,7 +142,9 @@ void ZeitThread::laufen() {
       if (warteBis([] { return ZeitRechnungStop.load(); }, takt)) break;
       ZeitBerechnen();
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // A panel or a line that fails ends the reckoning, never the program.
+    FehlerLogZeile("Die Zeitberechnung wurde beendet: " + std::string(e.what()));
     ZeitRechnungStop = true;
   }
   leiste_.panel(kPanelGeschwindigkeit, "(0 L) 0.00 KB/s");
@@ -175,10 +178,12 @@ constexpr const char* kKeinPlatzDownload = "Es steht kein Festplattenplatz im Do
 constexpr const char* kKeinPlatzCache = "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !";
 }  // namespace
 
-FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Umgebung umgebung)
-    : liste_(liste), leiste_(leiste), umgebung_(std::move(umgebung)) {
-  if (!umgebung_.freierPlatz) umgebung_.freierPlatz = platform::freierPlatz;
-}
+FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, FreierPlatz freierPlatz,
+                                   std::function<void()> nachPruefung)
+    : liste_(liste),
+      leiste_(leiste),
+      freierPlatz_(freierPlatz ? std::move(freierPlatz) : FreierPlatz(platform::freierPlatz)),
+      nachPruefung_(std::move(nachPruefung)) {}
 
 FestplattenWache::~FestplattenWache() { beenden(); }
 
@@ -225,7 +230,7 @@ bool FestplattenWache::ordnerPruefen(const std::string& ordner, const char* warn
 }
 
 double FestplattenWache::freiMB(const std::string& ordner) const {
-  const auto frei = umgebung_.freierPlatz(ordner);
+  const auto frei = freierPlatz_(ordner);
   if (!frei) return -1;  // unreadable counts as no space
   return static_cast<double>(*frei) / 1024.0 / 1024.0;
 }
@@ -250,7 +255,7 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
     FestplatteVoll = true;
   }
   DownloadStatus = kDownloadStopp;
-  if (umgebung_.abbrechenKnopfAus) umgebung_.abbrechenKnopfAus();
+  ereignisse()->laufZustand(LaufPhase::Stoppt);
 }
 
 void FestplattenWache::FestplattePruefen() {
@@ -262,7 +267,7 @@ void FestplattenWache::FestplattePruefen() {
   leiste_.gaugeMaximum(liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen());
   leiste_.panel(kPanelAuftraege, "Aufträge : " + std::to_string(liste_.GetAuftraegeCount()));
   leiste_.panel(kPanelFrei, "Frei : " + MegabyteText(freiDownload));
-  if (umgebung_.statistik) umgebung_.statistik();
+  if (nachPruefung_) nachPruefung_();
 }
 
 void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler) {

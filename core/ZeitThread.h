@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 namespace zelvarin::core {
 
+class Ereignisse;
 class TTransferListe;
 
 // Panels of the status bar as the window numbers them.
@@ -27,15 +29,12 @@ inline constexpr int kPanelRestzeit = 5;
 inline constexpr int kPanelFrei = 6;
 
 // The panels, the total gauge and the tray hint, held here so every thread
-// may read and change them; each change is passed on to the window.
+// may read and change them; each change is passed on to the user
+// (`Ereignisse::panel`, `gauge`, `trayHinweis`), outside the lock.
 class Statusleiste {
  public:
-  struct Ziel {
-    std::function<void(int panel, const std::string& text)> panel;
-    std::function<void(int minimum, int maximum, int position)> gauge;
-    std::function<void(const std::string& text)> trayHinweis;
-  };
-  void setzeZiel(Ziel ziel);
+  // Where changes go; without one they are only held.
+  void setzeZiel(std::shared_ptr<Ereignisse> ziel);
 
   void panel(int nummer, const std::string& text);
   std::string panel(int nummer) const;
@@ -49,7 +48,7 @@ class Statusleiste {
  private:
   void gaugeMelden();
   mutable std::mutex mutex_;
-  Ziel ziel_;
+  std::shared_ptr<Ereignisse> ziel_;
   std::map<int, std::string> panels_;
   int min_ = 0, max_ = 0, pos_ = 0;
   std::string hinweis_;
@@ -93,15 +92,14 @@ using FreierPlatz = std::function<std::optional<std::uint64_t>(const std::filesy
 
 // The disk and folder check: warns once about a missing download or cache
 // folder, stops the running job when a folder's drive has 100 MB or less
-// free, and refreshes the job-count and free-space panels.
+// free (announcing `LaufPhase::Stoppt` to the user), and refreshes the
+// job-count and free-space panels.
 class FestplattenWache {
  public:
-  struct Umgebung {
-    FreierPlatz freierPlatz;  // empty: platform::freierPlatz
-    std::function<void()> abbrechenKnopfAus;  // the stop button off
-    std::function<void()> statistik;          // refresh of the size panel
-  };
-  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Umgebung umgebung);
+  // `freierPlatz` empty: platform::freierPlatz. `nachPruefung` runs after
+  // every check (the owner's refresh of the size panel).
+  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, FreierPlatz freierPlatz = {},
+                   std::function<void()> nachPruefung = {});
   ~FestplattenWache();
   FestplattenWache(const FestplattenWache&) = delete;
   FestplattenWache& operator=(const FestplattenWache&) = delete;
@@ -119,7 +117,8 @@ class FestplattenWache {
 
   const TTransferListe& liste_;
   Statusleiste& leiste_;
-  Umgebung umgebung_;
+  FreierPlatz freierPlatz_;
+  std::function<void()> nachPruefung_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable cv_;

@@ -201,17 +201,23 @@ void NetStream::verbinden(const std::string& host, const std::string& port,
   if (offen()) fehler(NetFehlerArt::Sonstiges, "Bereits verbunden");
   limits_ = limits;
   auto frist = Uhr::now() + limits.verbinden;
-  try {
-    tcpVerbinden(host, port, frist);
-    if (tls) tlsHandschlag(host, *tls, frist);
-    tls_ = std::move(tls);
-  } catch (...) {
-    bool abbruch = abgebrochen();
-    schliessen();
-    // An abort that ended the attempt stays visible to the owner's next wait.
-    if (abbruch) abgebrochen_.store(true, std::memory_order_release);
-    throw;
-  }
+  // An attempt that fails, by whatever error, leaves the stream closed; the
+  // error passes on to the caller.
+  struct Versuch {
+    NetStream& stream;
+    bool verbunden = false;
+    ~Versuch() {
+      if (verbunden) return;
+      const bool abbruch = stream.abgebrochen();
+      stream.schliessen();
+      // An abort that ended the attempt stays visible to the owner's next wait.
+      if (abbruch) stream.abgebrochen_.store(true, std::memory_order_release);
+    }
+  } versuch{*this};
+  tcpVerbinden(host, port, frist);
+  if (tls) tlsHandschlag(host, *tls, frist);
+  tls_ = std::move(tls);
+  versuch.verbunden = true;
 }
 
 std::vector<NetAdresse> NetStream::aufloesen(const std::string& host, const std::string& port,

@@ -1,5 +1,6 @@
 #pragma once
-// Text conversions and the fixed German formats shown and stored by the program.
+// Text conversions, the fixed German formats shown and stored by the program,
+// and trimming.
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -64,5 +65,37 @@ bool gleichOhneGross(std::string_view a, std::string_view b);
 
 // Strict decimal integer (optional sign, no spaces, no trailing text).
 std::optional<std::int64_t> parseInt(std::string_view s);
+
+// The bytes a trim removes. Each format has its own set of blanks, so every
+// caller names the set it reads.
+enum class Leer {
+  Blank,       // space and tab
+  BlankCr,     // space, tab and CR
+  BlankZeile,  // space, tab, CR and LF
+  Steuer,      // space and every byte below it (control characters, NUL included)
+};
+
+constexpr bool istLeer(char c, Leer leer) {
+  switch (leer) {
+    case Leer::Blank: return c == ' ' || c == '\t';
+    case Leer::BlankCr: return c == ' ' || c == '\t' || c == '\r';
+    case Leer::BlankZeile: return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    case Leer::Steuer: return static_cast<unsigned char>(c) <= ' ';
+  }
+  return false;
+}
+
+// The text without the blanks of `leer` at its end.
+constexpr std::string_view ohneEndLeer(std::string_view s, Leer leer) {
+  while (!s.empty() && istLeer(s.back(), leer)) s.remove_suffix(1);
+  return s;
+}
+
+// The text without the blanks of `leer` at both ends.
+constexpr std::string_view ohneLeer(std::string_view s, Leer leer) {
+  s = ohneEndLeer(s, leer);
+  while (!s.empty() && istLeer(s.front(), leer)) s.remove_prefix(1);
+  return s;
+}
 
 }  // namespace zelvarin::text

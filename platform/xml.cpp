@@ -54,7 +54,8 @@ std::string fehlerText(XML_Error code) {
   }
 }
 
-bool istLeer(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// The white space of XML content.
+constexpr text::Leer kLeer = text::Leer::BlankZeile;
 
 class Scanner {
  public:
@@ -113,7 +114,7 @@ class Scanner {
     // White space before any content would be trimmed anyway; most of it is
     // the indentation between tags.
     if (scanner->text_.empty()) {
-      while (len > 0 && istLeer(*s)) ++s, --len;
+      while (len > 0 && text::istLeer(*s, kLeer)) ++s, --len;
       if (len == 0) return;
     }
     scanner->text_.append(s, static_cast<std::size_t>(len));
@@ -130,12 +131,11 @@ class Scanner {
   void inhaltMelden() {
     if (text_.empty() || gestoppt_) return;
     std::string_view t = text_;
-    while (!t.empty() && istLeer(t.front())) t.remove_prefix(1);
-    while (!t.empty() && istLeer(t.back())) t.remove_suffix(1);
+    t = text::ohneLeer(t, kLeer);
     // Most content (message-IDs, names) holds no white space at all.
     bool einfach = true;
     for (const char c : t)
-      if (istLeer(c)) {
+      if (text::istLeer(c, kLeer)) {
         einfach = false;
         break;
       }
@@ -143,7 +143,7 @@ class Scanner {
       norm_.clear();
       bool luecke = false;
       for (const char c : t) {
-        if (istLeer(c)) {
+        if (text::istLeer(c, kLeer)) {
           luecke = true;
           continue;
         }

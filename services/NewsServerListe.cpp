@@ -111,8 +111,10 @@ NewsServerErgebnis NewsServerListe::Speichern(const NewsServer& s) {
     tabelle_.SetzeWert(z, 2, "");
     tabelle_.SetzeWert(z, 3, s.email);
     tabelle_.SetzeWert(z, 4, s.name);
-    if (!passwortSpeichern(s.server, s.passwort))
-      throw core::EStruckturdaten("Das Passwort des News Servers konnte nicht gespeichert werden !");
+    if (!passwortSpeichern(s.server, s.passwort)) {
+      tabelle_ = vorher;
+      return {false, "Das Passwort des News Servers konnte nicht gespeichert werden !"};
+    }
     tabelle_.SpeichereDatei();
     index_ = z;
   } catch (const core::EStruckturdaten& e) {

@@ -9,13 +9,8 @@
 namespace zelvarin::services {
 namespace {
 
-// Blanks and control characters removed at both ends.
-std::string getrimmt(std::string_view s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return std::string(s.substr(a, b - a));
-}
+// Answers and the user name lose blanks and control characters at both ends.
+std::string getrimmt(std::string_view s) { return std::string(text::ohneLeer(s, text::Leer::Steuer)); }
 
 std::string trimmedUser() { return platform::urlKodieren(getrimmt(core::einstellungen()->Username)); }
 

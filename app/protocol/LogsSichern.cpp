@@ -1,7 +1,6 @@
 #include "app/protocol/LogsSichern.h"
 
 #include "core/Logging.h"
-#include "core/Oberflaeche.h"
 
 namespace zelvarin::app {
 

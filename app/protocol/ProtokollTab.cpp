@@ -15,7 +15,7 @@
 #include "app/protocol/LogsSichern.h"
 #include "app/protocol/TracertLauf.h"
 #include "core/Einstellungen.h"
-#include "core/Oberflaeche.h"
+#include "core/Ereignisse.h"
 #include "platform/text.h"
 
 namespace zelvarin::app {
@@ -154,7 +154,7 @@ void ProtokollTab::speichernBeendet(const QString& datei, bool ok) {
     meldung.art = core::Dialog::Art::Fehler;
     meldung.titel = "LOG-Files speichern";
     meldung.text = "Die Logs konnten nicht in die Datei " + datei.toStdString() + " geschrieben werden.";
-    core::oberflaeche()->dialog(meldung);
+    core::ereignisse()->dialog(meldung);
   }
   emit logsGespeichert(ok);
 }

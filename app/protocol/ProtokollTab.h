@@ -6,7 +6,7 @@
 // `txtAusgabeLeitung20` on "Leitungsausgaben".
 //
 // GUI thread only. The main window routes the engine's memo calls
-// (core::Oberflaeche::memoZeile / memoLeeren, which may come from any thread)
+// (core::Ereignisse::memoZeile / memoLeeren, which may come from any thread)
 // here with queued calls or queued connections to `memoZeilenAnhaengen` and
 // `memoLeeren`, by the log writers' numbers: 1..20 the lines, 21 main, 22
 // error. The tab writes its own log lines through core's writers

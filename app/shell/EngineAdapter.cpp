@@ -11,11 +11,14 @@
 #include "app/shell/Shellhelfer.h"
 #include "core/Auftragsdatei.h"
 #include "core/DownloadCenter.h"
+#include "core/Ereignisse.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/NzbImport.h"
 #include "core/SilentDownload.h"
+#include "core/LaufUmgebung.h"
+#include "core/Logging.h"
 #include "core/ZeitThread.h"
 #include "platform/system.h"
 #include "services/ParRarEinstellungen.h"
@@ -32,14 +35,38 @@ bool aufGuiThread(const QObject* o) { return QThread::currentThread() == o->thre
 
 }  // namespace
 
-// The engine's user interface: every call is turned into a pending delivery
-// of the adapter; a question waits for the GUI thread's answer.
-class EngineAdapter::Oberflaeche final : public core::Oberflaeche {
+// The engine's event interface: every call is turned into a delivery of the
+// adapter on the GUI thread (queued, bursts gathered); a question waits for
+// the GUI thread's answer.
+class EngineAdapter::Ereignisziel final : public core::Ereignisse {
  public:
-  explicit Oberflaeche(EngineAdapter* adapter) : adapter_(adapter) {}
+  explicit Ereignisziel(EngineAdapter* adapter) : adapter_(adapter) {}
   void abkoppeln() {
     std::lock_guard lock(mutex_);
     adapter_ = nullptr;
+  }
+  void zeileGeaendert(const core::TransferItemPtr&) override {
+    mitAdapter([](EngineAdapter& a) { a.vormerken(a.zeilen_); });
+  }
+  void listeGeaendert() override {
+    mitAdapter([](EngineAdapter& a) { a.vormerken(a.liste_geaendert_); });
+  }
+  void laufZustand(core::LaufPhase phase) override {
+    mitAdapter([phase](EngineAdapter& a) { a.posten([&a, phase] { emit a.laufPhaseErreicht(phase); }); });
+  }
+  void panel(int nummer, const std::string& text) override {
+    const QString t = qs(text);
+    mitAdapter([nummer, t](EngineAdapter& a) { a.posten([&a, nummer, t] { emit a.panelGesetzt(nummer, t); }); });
+  }
+  void gauge(int minimum, int maximum, int position) override {
+    mitAdapter([=](EngineAdapter& a) { a.gaugeVormerken(minimum, maximum, position); });
+  }
+  void trayHinweis(const std::string& text) override {
+    const QString t = qs(text);
+    mitAdapter([t](EngineAdapter& a) { a.posten([&a, t] { emit a.trayHinweisGesetzt(t); }); });
+  }
+  void trayAnimation(bool an) override {
+    mitAdapter([an](EngineAdapter& a) { a.posten([&a, an] { emit a.trayAnimationGeschaltet(an); }); });
   }
   void statusSetzen(const std::string& text) override { melden({Meldung::Art::Status, 0, text}); }
   void memoZeile(int memo, const std::string& zeile) override { melden({Meldung::Art::Zeile, memo, zeile}); }
@@ -59,73 +86,55 @@ class EngineAdapter::Oberflaeche final : public core::Oberflaeche {
   }
 
  private:
-  void melden(Meldung m) {
+  template <typename F>
+  void mitAdapter(F&& f) {
     std::lock_guard lock(mutex_);
-    if (adapter_) adapter_->melden(std::move(m));
+    if (adapter_) f(*adapter_);
+  }
+  void melden(Meldung m) {
+    mitAdapter([&](EngineAdapter& a) { a.melden(std::move(m)); });
   }
   std::mutex mutex_;  // guards adapter_, so no call reaches a destroyed adapter
   EngineAdapter* adapter_;
 };
 
 EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern)
-    : QObject(eltern), leitungen_(std::move(leitungen)), dialogAntwort_([](const core::Dialog& d) { return MeldungZeigen(nullptr, d); }) {
+    : QObject(eltern),
+      leitungen_(std::move(leitungen)),
+      dialogAntwort_([](const core::Dialog& d) { return MeldungZeigen(nullptr, d); }) {
+  // The runs take the event interface when they are built: install it first.
+  ereignisse_ = std::make_shared<Ereignisziel>(this);
+  core::setzeEreignisse(ereignisse_);
   core::LaufUmgebung u;
   u.automatischSpeichern = [this] { core::AutomatischSpeichern(liste_); };
   u.automatischSpeichernBeenden = [this] { core::AutomatischSpeichernBeenden(liste_); };
-  u.steuerelementeSperren = [this](bool g) {
-    QMetaObject::invokeMethod(this, [this, g] { emit steuerelementeGesperrt(g); }, Qt::QueuedConnection);
-  };
-  u.kontoFelderSperren = [this](bool g) {
-    QMetaObject::invokeMethod(this, [this, g] { emit kontoFelderGesperrt(g); }, Qt::QueuedConnection);
-  };
-  u.abbrechenKnopf = [this](bool an) {
-    QMetaObject::invokeMethod(this, [this, an] { emit abbrechenKnopfGeschaltet(an); }, Qt::QueuedConnection);
-  };
-  u.parRarKnopf = [this] {
-    QMetaObject::invokeMethod(this, [this] { emit parRarKnopfFreigegeben(); }, Qt::QueuedConnection);
-  };
-  u.trayAnimation = [this](bool an) {
-    QMetaObject::invokeMethod(this, [this, an] { emit trayAnimationGeschaltet(an); }, Qt::QueuedConnection);
-  };
-  u.zeileNeuZeichnen = [this](const core::TransferItemPtr&) {
-    std::lock_guard lock(mutex_);
-    zeilen_ = true;
-    zustellen();
-  };
-  u.listeNeuAufbauen = [this] {
-    std::lock_guard lock(mutex_);
-    liste_geaendert_ = true;
-    zustellen();
-  };
   u.ordnerOeffnen = [this](const fs::path& ordner) {
     const QString o = qs(ordner.string());
-    QMetaObject::invokeMethod(this, [this, o] { emit ordnerOeffnenVerlangt(o); }, Qt::QueuedConnection);
+    posten([this, o] { emit ordnerOeffnenVerlangt(o); });
   };
   u.herunterfahren = [] { core::WindowsBeenden(true); };
-  u.statusleiste.panel = [this](int p, const std::string& t) {
-    const QString text = qs(t);
-    QMetaObject::invokeMethod(this, [this, p, text] { emit panelGesetzt(p, text); }, Qt::QueuedConnection);
-  };
-  u.statusleiste.gauge = [this](int mi, int ma, int po) {
-    std::lock_guard lock(mutex_);
-    gauge_ = true;
-    gaugeWerte_[0] = mi, gaugeWerte_[1] = ma, gaugeWerte_[2] = po;
-    zustellen();
-  };
-  u.statusleiste.trayHinweis = [this](const std::string& t) {
-    const QString text = qs(t);
-    QMetaObject::invokeMethod(this, [this, text] { emit trayHinweisGesetzt(text); }, Qt::QueuedConnection);
-  };
   // The window's timer checks the disk every period, during runs too.
   u.festplattenWache = false;
   center_ = std::make_unique<core::DownloadCenter>(liste_, leitungen_, u);
-  core::FestplattenWache::Umgebung f;
-  f.abbrechenKnopfAus = [this] { emit abbrechenKnopfGeschaltet(false); };
-  f.statistik = [this] { center_->StatistikAktualisieren(); };
-  festplatte_ = std::make_unique<core::FestplattenWache>(liste_, center_->statusleiste(), f);
+  festplatte_ = std::make_unique<core::FestplattenWache>(liste_, center_->statusleiste(), core::FreierPlatz{},
+                                                         [this] { center_->StatistikAktualisieren(); });
+}
 
-  oberflaeche_ = std::make_shared<Oberflaeche>(this);
-  core::setzeOberflaeche(oberflaeche_);
+void EngineAdapter::posten(std::function<void()> arbeit) {
+  QMetaObject::invokeMethod(this, std::move(arbeit), Qt::QueuedConnection);
+}
+
+void EngineAdapter::vormerken(bool& merker) {
+  std::lock_guard lock(mutex_);
+  merker = true;
+  zustellen();
+}
+
+void EngineAdapter::gaugeVormerken(int minimum, int maximum, int position) {
+  std::lock_guard lock(mutex_);
+  gauge_ = true;
+  gaugeWerte_[0] = minimum, gaugeWerte_[1] = maximum, gaugeWerte_[2] = position;
+  zustellen();
 }
 
 EngineAdapter::~EngineAdapter() {
@@ -134,10 +143,10 @@ EngineAdapter::~EngineAdapter() {
   dialogAntwort_ = nullptr;
   if (laeuft()) abbrechen();
   while (laeuft()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  oberflaeche_->abkoppeln();
+  ereignisse_->abkoppeln();
   laufAbwarten();
   if (parRarArbeit_.joinable()) parRarArbeit_.join();
-  core::setzeOberflaeche(nullptr);
+  core::setzeEreignisse(nullptr);
   festplatte_.reset();
   center_.reset();
 }
@@ -260,7 +269,7 @@ void EngineAdapter::parRarAusfuehren(std::function<core::ParRarSteuerung::Ergebn
     const auto r = arbeit();
     if (r.art != core::ParRarSteuerung::Art::Fehler) return;
     const QString text = qs(r.fehler);
-    QMetaObject::invokeMethod(this, [this, text] { emit parRarFehler(text); }, Qt::QueuedConnection);
+    posten([this, text] { emit parRarFehler(text); });
   });
 }
 

@@ -4,9 +4,10 @@
 // import, the autosave, the watch folder and the disk watch, and the
 // engine's user interface (status, memos, dialogs, panels, gauge, tray hint).
 //
-// Created and used on the GUI thread. A run executes on a worker thread of
-// its own; whatever the engine reports from any thread reaches the window as
-// this object's signals, delivered on the GUI thread (queued, with bursts of
+// Created and used on the GUI thread; it installs the engine's event
+// interface (core::Ereignisse) for the whole program. A run executes on a
+// worker thread of its own; whatever the engine reports from any thread
+// reaches the window as this object's signals, delivered on the GUI thread (queued, with bursts of
 // memo lines and row changes gathered into one delivery). A question of the
 // engine blocks its worker until the GUI thread has answered it; on the GUI
 // thread itself it is answered at once.
@@ -21,7 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/Oberflaeche.h"
+#include "core/Dialog.h"
+#include "core/LaufPhase.h"
 #include "core/ParRarSteuerung.h"
 #include "core/TransferListe.h"
 #include "lines/Leitungen.h"
@@ -96,16 +98,14 @@ class EngineAdapter : public QObject {
   void listeGeaendert();
   void laufGestartet();
   void laufBeendet();
-  void steuerelementeGesperrt(bool gesperrt);
-  void kontoFelderGesperrt(bool gesperrt);
-  void abbrechenKnopfGeschaltet(bool an);
-  void parRarKnopfFreigegeben();
+  // The run reached `phase`; the window locks and frees its controls by it.
+  void laufPhaseErreicht(core::LaufPhase phase);
   void trayAnimationGeschaltet(bool an);
   void ordnerOeffnenVerlangt(const QString& ordner);
   void parRarFehler(const QString& text);  // the tool could not be started or stopped
 
  private:
-  class Oberflaeche;
+  class Ereignisziel;
   struct Meldung {
     enum class Art { Status, Zeile, Leeren } art;
     int memo = 0;
@@ -113,13 +113,16 @@ class EngineAdapter : public QObject {
   };
   bool laufStarten(bool pruefung);
   void melden(Meldung m);
+  void posten(std::function<void()> arbeit);  // runs it on the GUI thread, queued
+  void vormerken(bool& merker);                // a gathered change, delivered once
+  void gaugeVormerken(int minimum, int maximum, int position);
   void zustellen();  // posts one delivery when none is pending
 
   core::TTransferListe liste_;
   lines::Leitungen leitungen_;
   std::unique_ptr<core::DownloadCenter> center_;
   std::unique_ptr<core::FestplattenWache> festplatte_;
-  std::shared_ptr<Oberflaeche> oberflaeche_;
+  std::shared_ptr<Ereignisziel> ereignisse_;
   DialogAntwort dialogAntwort_;
 
   core::ParRarSteuerung parRar_;

@@ -2,7 +2,7 @@
 // A question or message of the engine as a message box, modal to `eltern`
 // (none: application-modal); returns the button chosen, or the dialog's
 // default when the box was closed otherwise. GUI thread only.
-#include "core/Oberflaeche.h"
+#include "core/Dialog.h"
 
 class QWidget;
 

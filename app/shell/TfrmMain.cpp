@@ -24,6 +24,7 @@
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/pool/PoolTab.h"
 #include "app/protocol/ProtokollTab.h"
+#include "app/settings/TfrmEinstellungen.h"
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
@@ -203,20 +204,7 @@ void TfrmMain::engineVerbinden() {
   });
   connect(&engine_, &EngineAdapter::listeGeaendert, modell_.get(), &TransferModell::neuAufbauen);
   connect(&engine_, &EngineAdapter::zeilenGeaendert, modell_.get(), &TransferModell::zeilenGeaendert);
-  connect(&engine_, &EngineAdapter::steuerelementeGesperrt, this, [this](bool g) {
-    g ? gruppen_->TransferSteuerelementeSperren() : gruppen_->TransferSteuerelementeFreigeben();
-  });
-  connect(&engine_, &EngineAdapter::kontoFelderGesperrt, this, [this](bool g) {
-    hauptleiste_->benutzer()->setEnabled(!g);
-    hauptleiste_->passwort()->setEnabled(!g);
-    hauptleiste_->host()->setEnabled(!g);
-  });
-  connect(&engine_, &EngineAdapter::abbrechenKnopfGeschaltet, this, [this](bool an) {
-    if (auto* k = findChild<QToolButton*>("cmdXMLAbort")) k->setEnabled(an);
-  });
-  connect(&engine_, &EngineAdapter::parRarKnopfFreigegeben, this, [this] {
-    if (auto* k = findChild<QToolButton*>("cmdRarandRar")) k->setEnabled(true);
-  });
+  connect(&engine_, &EngineAdapter::laufPhaseErreicht, this, &TfrmMain::laufPhase);
   connect(&engine_, &EngineAdapter::trayAnimationGeschaltet, this, [this](bool an) {
     if (an) return tmrAppIcon_->start();
     tmrAppIcon_->stop();
@@ -226,6 +214,36 @@ void TfrmMain::engineVerbinden() {
   connect(&engine_, &EngineAdapter::parRarFehler, this, [this](const QString& t) { rueckfragen.information(t); });
   connect(&engine_, &EngineAdapter::ordnerOeffnenVerlangt, this,
           [](const QString& o) { QDesktopServices::openUrl(QUrl::fromLocalFile(o)); });
+}
+
+void TfrmMain::einstellungenErstellen() {
+  settings::EinstellungenUmgebung u;
+  u.AppVerzeichnis = zustand_.AppVerzeichnis;
+  u.UpdaterPfad = zustand_.UpdaterPfad;
+  u.NewsreaderVerzeichnis = zustand_.NewsreaderVerzeichnis;
+  einstellungen_ = std::make_unique<settings::TfrmEinstellungen>(std::move(u), this);
+}
+
+void TfrmMain::laufPhase(core::LaufPhase phase) {
+  auto knopf = [this](const char* name, bool an) {
+    if (auto* k = findChild<QToolButton*>(name)) k->setEnabled(an);
+  };
+  auto kontoFelder = [this](bool an) {
+    hauptleiste_->benutzer()->setEnabled(an);
+    hauptleiste_->passwort()->setEnabled(an);
+    hauptleiste_->host()->setEnabled(an);
+  };
+  switch (phase) {
+    case core::LaufPhase::Gestartet: knopf("cmdXMLAbort", true); break;
+    case core::LaufPhase::Arbeitet:
+      gruppen_->TransferSteuerelementeSperren();
+      kontoFelder(false);
+      break;
+    case core::LaufPhase::ParRarFolgt: knopf("cmdRarandRar", true); break;
+    case core::LaufPhase::Stoppt: knopf("cmdXMLAbort", false); break;
+    case core::LaufPhase::KontoFrei: kontoFelder(true); break;
+    case core::LaufPhase::Frei: gruppen_->TransferSteuerelementeFreigeben(); break;
+  }
 }
 
 void TfrmMain::SeiteZeigen(QWidget* seite) {
@@ -245,7 +263,9 @@ void TfrmMain::hauptleisteGewaehlt(const QString& knopf) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(qs(core::einstellungen()->DownloadVerzeichnis)));
   else if (knopf == "cmdHauptLeisteEinstellungen") {
     zustand_.EinstellungenSeite = PageControl1_->currentWidget() == hauptseiten_[6] ? 2 : 0;
-    meldeNochNichtVorhanden(this, "Der Einstellungsdialog");
+    if (!einstellungen_) einstellungenErstellen();
+    einstellungen_->SeiteWaehlen(zustand_.EinstellungenSeite);
+    einstellungen_->exec();
   } else if (knopf == "cmdHauptLeisteHilfe")
     hilfeAktiverSeite();
 }

@@ -13,8 +13,13 @@
 #include "app/shell/Anbieter.h"
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Seitenanzeige.h"
+#include "core/LaufPhase.h"
 
 class QSystemTrayIcon;
+
+namespace zelvarin::app::settings {
+class TfrmEinstellungen;
+}
 class QTabWidget;
 class QTimer;
 
@@ -95,6 +100,7 @@ class TfrmMain : public QMainWindow {
   void aufbauen();
   void timerAnlegen();
   void engineVerbinden();
+  void laufPhase(core::LaufPhase phase);  // locks and frees the controls a run's phase names
   void hauptleisteGewaehlt(const QString& knopf);
   void menueGewaehlt(const QString& name);
   void FormShow();
@@ -113,6 +119,7 @@ class TfrmMain : public QMainWindow {
   void ordnerAnlegen();
   void autosaveEinrichten();
   void trayEinrichten();
+  void einstellungenErstellen();
   void parRarKnopfDruecken(bool gedrueckt);
 
   EngineAdapter& engine_;
@@ -136,6 +143,8 @@ class TfrmMain : public QMainWindow {
   Statusleiste* stbStatus_ = nullptr;
   QSystemTrayIcon* TrayIcon1_ = nullptr;
   QSystemTrayIcon* TrayIcon2_ = nullptr;
+
+  std::unique_ptr<settings::TfrmEinstellungen> einstellungen_;  // created once, after the window
 
   QTimer* tmrFestplatte_ = nullptr;
   QTimer* tmrScrollen_ = nullptr;

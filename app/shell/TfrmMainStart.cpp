@@ -20,6 +20,7 @@
 
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
+#include "app/settings/TfrmEinstellungen.h"
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
@@ -141,6 +142,9 @@ bool TfrmMain::FormCreate() {
   gruppen_->LinkListeSteuerelementeFreigeben();
   gruppen_->ProtokollSteuerelementeFreigeben();
   gruppen_->NewsreaderSteuerelementeFreigeben();
+  // The settings window follows the main window, filled from the settings
+  // as they stand now.
+  einstellungenErstellen();
   return true;
 }
 

@@ -29,18 +29,18 @@
 #include <string_view>
 #include <vector>
 
+#include "Signalwache.h"
 #include "core/DateiDecodieren.h"
 #include "core/DownloadCenter.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/NzbImport.h"
-#include "core/Oberflaeche.h"
 #include "core/TransferListe.h"
 #include "core/ZeilenTexte.h"
 #include "lines/Leitungen.h"
 #include "platform/net.h"
 #include "platform/text.h"
-#include "Signalwache.h"
 
 namespace fs = std::filesystem;
 using namespace zelvarin;
@@ -168,13 +168,44 @@ std::string passwortLesen(const std::string& datei) {
   return zeile;
 }
 
-// Answers every question with its default; the run says itself how it ended.
-class Stumm final : public core::Oberflaeche {
+// The driver as the engine's user: it shows nothing and answers every
+// question with its default (the run says itself how it ended). It keeps the
+// verdict of each checked row, since a check run sets its rows waiting again
+// after its summary, and takes up a signal that came before the run had set
+// its state running at the run's restart point.
+class Treiber final : public core::Ereignisse {
  public:
-  void statusSetzen(const std::string&) override {}
-  void memoZeile(int, const std::string&) override {}
-  void memoLeeren(int) override {}
-  core::Knopf dialog(const core::Dialog& d) override { return d.standard; }
+  explicit Treiber(const Signalwache& wache) : wache_(wache) {}
+
+  void zeileGeaendert(const core::TransferItemPtr& z) override {
+    const auto status = z->Status();
+    if (status != core::kPruefungErfolgreich && status != core::kPruefungFehlgeschlagen) return;
+    std::lock_guard lock(mutex_);
+    urteil_[z.get()] = status;
+  }
+  void laufZustand(core::LaufPhase phase) override {
+    if (phase != core::LaufPhase::Arbeitet || !wache_.signal()) return;
+    std::lock_guard lock(mutex_);
+    if (laufend_) laufend_->DownloadAbbrechen();
+  }
+
+  // The run a signal stops; nullptr once it is gone.
+  void setzeLauf(core::DownloadCenter* lauf) {
+    std::lock_guard lock(mutex_);
+    laufend_ = lauf;
+  }
+  // The status row `z` ended with: its verdict when it was checked.
+  core::ItemStatus endstatus(const core::TransferItemPtr& z, bool pruefung) const {
+    std::lock_guard lock(mutex_);
+    const auto it = urteil_.find(z.get());
+    return pruefung && it != urteil_.end() ? it->second : z->Status();
+  }
+
+ private:
+  const Signalwache& wache_;
+  mutable std::mutex mutex_;
+  core::DownloadCenter* laufend_ = nullptr;
+  std::map<const core::TTransferListeItem*, core::ItemStatus> urteil_;
 };
 
 // The ports the lines may use: the given port, with TLS as asked.
@@ -262,8 +293,8 @@ int main(int argc, char** argv) {
   const fs::path out = fs::absolute(o.out.empty() ? fs::path("zelvarin-download") : fs::path(o.out));
   const fs::path cache = o.cache.empty() ? store / "Cache" : fs::absolute(o.cache);
 
-  auto ui = std::make_shared<Stumm>();
-  core::setzeOberflaeche(ui);
+  auto ui = std::make_shared<Treiber>(wache);
+  core::setzeEreignisse(ui);
   core::aendereEinstellungen([&](core::Einstellungen& e) {
     e.HostName = o.host;
     e.Port = o.port;
@@ -305,29 +336,12 @@ int main(int argc, char** argv) {
     lines::Leitungen pool(lo);
     core::LaufUmgebung umgebung;
     umgebung.festplattenWache = true;
-    // A check run sets its rows waiting again after its summary; the report
-    // shows the verdict each row had.
-    std::mutex urteilMutex;
-    std::map<const core::TTransferListeItem*, core::ItemStatus> urteil;
-    umgebung.zeileNeuZeichnen = [&](const core::TransferItemPtr& z) {
-      const auto status = z->Status();
-      if (status == core::kPruefungErfolgreich || status == core::kPruefungFehlgeschlagen) {
-        std::lock_guard lock(urteilMutex);
-        urteil[z.get()] = status;
-      }
-    };
-    // A signal that comes before the run has set its state running is taken
-    // up at the run's restart point, where the job commands are locked.
-    core::DownloadCenter* laufend = nullptr;
-    umgebung.steuerelementeSperren = [&](bool gesperrt) {
-      if (gesperrt && wache.signal() && laufend) laufend->DownloadAbbrechen();
-    };
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuSekunden();
     core::Laufende ende;
     {
       core::DownloadCenter dc(liste, pool, umgebung);
-      laufend = &dc;
+      ui->setzeLauf(&dc);
       // Stop as the stop button does, and let go of the bodies in flight.
       wache.beimSignal([&] {
         dc.DownloadAbbrechen();
@@ -335,6 +349,7 @@ int main(int argc, char** argv) {
       });
       ende = o.check ? dc.PruefungStarten() : dc.DownloadStarten();
       wache.beimSignal({});
+      ui->setzeLauf(nullptr);
     }
     const double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpuSekunden() - cpuStart;
@@ -343,8 +358,7 @@ int main(int argc, char** argv) {
     for (int n = 1; n <= core::kMaxLeitungen; ++n) bytes += pool.stand(n).bytes;
     int ok = 0;
     for (const auto& z : zeilen) {
-      auto status = z->Status();
-      if (auto it = urteil.find(z.get()); o.check && it != urteil.end()) status = it->second;
+      const auto status = ui->endstatus(z, o.check);
       if (status == core::kDownloadErfolgreich || status == core::kPruefungErfolgreich) ++ok;
       std::cout << status << "\t" << zeigbar(z->Name()) << "\t" << zeigbar(z->Verzeichnis()) << "\n";
     }

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/NzbImport.h"
-#include "core/Oberflaeche.h"
 #include "core/ZeilenTexte.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

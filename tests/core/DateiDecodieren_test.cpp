@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "core/Downloadstatus.h"
+#include "core/Ereignisse.h"
 #include "core/Hilfsfunktionen.h"
-#include "core/Oberflaeche.h"
 #include "core/UUCode.h"
 #include "core/ZeitThread.h"
 #include "support/Dateien.h"

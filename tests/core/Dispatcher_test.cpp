@@ -8,8 +8,8 @@
 #include <optional>
 #include <regex>
 
+#include "core/Ereignisse.h"
 #include "core/Hilfsfunktionen.h"
-#include "core/Oberflaeche.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 

@@ -268,7 +268,7 @@ TEST_F(LaufITest, FullDiskStopsTheRunWithItsMessage) {
   importieren();
   langsameBodies(5ms, 1000);
   umgebung.festplattenWache = true;
-  umgebung.festplatte.freierPlatz = [](const fs::path&) { return std::optional<std::uint64_t>(50ull << 20); };
+  umgebung.freierPlatz = [](const fs::path&) { return std::optional<std::uint64_t>(50ull << 20); };
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();
   EXPECT_EQ(dialogTexte(),

@@ -7,8 +7,8 @@
 #include <future>
 #include <optional>
 
+#include "core/Ereignisse.h"
 #include "core/Hilfsfunktionen.h"
-#include "core/Oberflaeche.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/KleinesDateisystem.h"
 #include "support/LaufFixture.h"
@@ -139,6 +139,94 @@ TEST_F(DownloadCenterTest, AFolderThatTakesNoFileEndsTheDownloadRunBeforeItStart
   }
 }
 
+// The user learns where the run stands from one event and decides itself
+// which controls that locks; the run's last event is the outcome it returns.
+TEST_F(DownloadCenterTest, EveryRunAnnouncesItsPhasesInOrderAndEndsWithItsOutcome) {
+  using P = LaufPhase;
+  using A = Laufende::Art;
+  struct Fall {
+    const char* was;
+    std::function<void(FakeLeitungsPool&)> vorbereiten;
+    bool pruefung;
+    std::vector<P> phasen;
+    A art;
+  };
+  const std::vector<Fall> faelle = {
+      {"download to its end", [](FakeLeitungsPool&) {}, false,
+       {P::Gestartet, P::Arbeitet, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
+      {"download with par/rar work after it",
+       [](FakeLeitungsPool&) { aendereEinstellungen([](Einstellungen& e) { e.ParNRar = "1"; }); }, false,
+       {P::Gestartet, P::Arbeitet, P::ParRarFolgt, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
+      {"check to its end", [](FakeLeitungsPool&) {}, true,
+       {P::Gestartet, P::Arbeitet, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
+      {"a reply that stops the run",
+       [](FakeLeitungsPool& p) {
+         p.setzeVerhalten([](int, const ArtikelAuftrag&) {
+           DownloadStatus = kDownloadStopp;
+           return ArtikelErgebnis::Fertig;
+         });
+       },
+       false, {P::Gestartet, P::Arbeitet, P::Stoppt, P::KontoFrei, P::Frei}, A::Unterbrochen},
+      {"standby keeps the account locked",
+       [](FakeLeitungsPool& p) {
+         p.setzeVerhalten([](int, const ArtikelAuftrag&) {
+           DownloadStatus = kDownloadStandby;
+           return ArtikelErgebnis::Fertig;
+         });
+       },
+       false, {P::Gestartet, P::Arbeitet, P::Stoppt, P::Frei}, A::Standby},
+      {"no line connects", [](FakeLeitungsPool& p) { p.setzeVerbindbar(false); }, false,
+       {P::Gestartet, P::Arbeitet, P::Stoppt, P::KontoFrei, P::Frei}, A::KeineVerbindung},
+      {"a lost connection restarts the row",
+       [](FakeLeitungsPool& p) {
+         aendereEinstellungen([](Einstellungen& e) { e.TarifLeitungen = 1; });
+         p.setzeVerhalten([&p, einmal = std::make_shared<std::atomic<bool>>(false)](int, const ArtikelAuftrag& a) {
+           if (!einmal->exchange(true)) {
+             p.verbindungVerloren();
+             return ArtikelErgebnis::Zurueck;
+           }
+           std::ofstream(a.cacheDatei) << a.messageId;
+           return ArtikelErgebnis::Fertig;
+         });
+       },
+       false, {P::Gestartet, P::Arbeitet, P::Arbeitet, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
+  };
+  for (std::size_t i = 0; i < faelle.size(); ++i) {
+    const Fall& f = faelle[i];
+    SCOPED_TRACE(f.was);
+    liste.Clear();
+    hinzu("phase" + std::to_string(i), 3);  // none of its articles cached yet
+    pool.setzeVerhalten({});
+    pool.setzeVerbindbar(true);
+    aendereEinstellungen([](Einstellungen& e) {
+      e.ParNRar = "0";
+      e.TarifLeitungen = 3;
+    });
+    LaufzustandZuruecksetzen();
+    f.vorbereiten(pool);
+    ui->vergessen();
+    DownloadCenter dc(liste, pool, umgebung);
+    const Laufende ende = f.pruefung ? dc.PruefungStarten() : dc.DownloadStarten();
+    EXPECT_EQ(ui->phasen(), f.phasen);
+    EXPECT_EQ(ende.art, f.art);
+    const auto enden = ui->enden();
+    ASSERT_EQ(enden.size(), 1u);
+    EXPECT_EQ(enden[0].art, ende.art);
+    EXPECT_EQ(enden[0].meldung, ende.meldung);
+    EXPECT_FALSE(ende.meldung.empty());
+    pool.workerAbwarten();
+  }
+
+  // A run that fails its start checks shows its dialog only.
+  liste.Clear();
+  ui->vergessen();
+  DownloadCenter dc(liste, pool, umgebung);
+  EXPECT_EQ(dc.DownloadStarten().art, A::NichtGestartet);
+  EXPECT_TRUE(ui->phasen().empty());
+  EXPECT_TRUE(ui->enden().empty());
+  EXPECT_EQ(ui->dialoge().size(), 1u);
+}
+
 TEST_F(DownloadCenterTest, DownloadRunFetchesAndDecodesEveryWaitingRowThenAsks) {
   hinzu("eins", 3);
   hinzu("zwei", 5);
@@ -183,19 +271,16 @@ TEST_F(DownloadCenterTest, WithTheDownloadCenterOnTheTotalGaugeKeepsItsMaximumAn
   aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = "1"; });
   hinzu("alt", 1)->SetStatus(kDownloadErfolgreich);
   for (const char* name : {"a", "b", "c", "d"}) hinzu(name, 2);
-  std::mutex mutex;
-  std::vector<std::pair<int, int>> stand;  // maximum and position, each change once
-  umgebung.statusleiste.gauge = [&](int minimum, int maximum, int position) {
-    EXPECT_EQ(minimum, 0);
-    std::lock_guard lock(mutex);
-    if (stand.empty() || stand.back() != std::pair(maximum, position)) stand.emplace_back(maximum, position);
-  };
   DownloadCenter dc(liste, pool, umgebung);
   dc.DownloadStarten();
   ASSERT_EQ(decodiert.size(), 4u);
+  std::vector<std::pair<int, int>> stand;  // maximum and position, each change once
+  for (const auto& g : ui->gauges()) {
+    EXPECT_EQ(g.minimum, 0);
+    if (stand.empty() || stand.back() != std::pair(g.maximum, g.position)) stand.emplace_back(g.maximum, g.position);
+  }
   // The row finished before counts as done from the start, every row done
   // moves the bar by one, and the end sets it back.
-  std::lock_guard lock(mutex);
   EXPECT_EQ(stand, (std::vector<std::pair<int, int>>{{5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 0}}));
 }
 
@@ -349,7 +434,7 @@ TEST_F(DownloadCenterTest, FullDiskStopsTheRunWithItsWarning) {
     return a.messageId.empty() ? ArtikelErgebnis::Zurueck : ArtikelErgebnis::Fertig;
   });
   umgebung.festplattenWache = true;
-  umgebung.festplatte.freierPlatz = [](const std::filesystem::path&) {
+  umgebung.freierPlatz = [](const std::filesystem::path&) {
     return std::optional<std::uint64_t>(100ull * 1024 * 1024);  // exactly 100 MB: not enough
   };
   DownloadCenter dc(liste, pool, umgebung);
@@ -390,15 +475,9 @@ TEST_F(DownloadCenterTest, CheckRunShowsItsCountsInTheTrayHintBeforeEveryRow) {
   pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {
     return a.messageId == artikel("fehlt", 2) ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
   });
-  std::mutex mutex;
-  std::vector<std::string> hinweise;
-  umgebung.statusleiste.trayHinweis = [&](const std::string& text) {
-    std::lock_guard lock(mutex);
-    hinweise.push_back(text);
-  };
   DownloadCenter dc(liste, pool, umgebung);
   dc.PruefungStarten();
-  std::lock_guard lock(mutex);
+  const auto hinweise = ui->trayHinweise();
   std::vector<std::string> zaehler;  // the speed thread's hints come in between
   for (const auto& h : hinweise)
     if (h.starts_with("Anzahl Prüfung Gesamt :")) zaehler.push_back(h);

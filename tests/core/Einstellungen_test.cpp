@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/Ereignisse.h"
 #include "core/Logging.h"
-#include "core/Oberflaeche.h"
 #include "platform/registry.h"
 #include "platform/secrets.h"
 #include "support/TempDir.h"
@@ -21,15 +21,12 @@ using platform::kSchluesselUpdate;
 using platform::kSchluesselVerzeichnis;
 using platform::Registry;
 
-class Hauptlog : public Oberflaeche {
+class Hauptlog : public Ereignisse {
  public:
-  void statusSetzen(const std::string&) override {}
   void memoZeile(int memo, const std::string& zeile) override {
     std::lock_guard lock(m_);
     if (memo == kHauptLog) zeilen_.push_back(zeile);
   }
-  void memoLeeren(int) override {}
-  Knopf dialog(const Dialog& d) override { return d.standard; }
   // How many main-log lines hold `teil`.
   int zaehle(std::string_view teil) {
     std::lock_guard lock(m_);
@@ -70,13 +67,13 @@ class FakeBund : public platform::Schluesselbund {
 class EinstellungenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setzeOberflaeche(log);
+    setzeEreignisse(log);
     keinBund();
     setzeEinstellungen({});
   }
   void TearDown() override {
     platform::setzeSchluesselbund(std::make_shared<FakeBund>(false));
-    setzeOberflaeche(nullptr);
+    setzeEreignisse(nullptr);
     setzeEinstellungen({});
   }
   void keinBund() { platform::setzeSchluesselbund(std::make_shared<FakeBund>(false)); }

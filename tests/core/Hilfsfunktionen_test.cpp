@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "core/Oberflaeche.h"
+#include "core/Ereignisse.h"
 #include "support/FakeLogind.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

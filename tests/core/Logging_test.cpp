@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/Einstellungen.h"
-#include "core/Oberflaeche.h"
+#include "core/Ereignisse.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

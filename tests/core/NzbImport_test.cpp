@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/Einstellungen.h"
-#include "core/Oberflaeche.h"
+#include "core/Ereignisse.h"
 #include "core/ZeilenTexte.h"
 #include "platform/text.h"
 #include "support/NzbBuilder.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/Auftragsdatei.h"
-#include "core/Oberflaeche.h"
+#include "core/Ereignisse.h"
 #include "support/NzbBuilder.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

@@ -22,7 +22,7 @@ Dialog frage(Knopf standard) {
 TEST(UiRecorderTest, AnswersFromTheScriptThenWithTheDefault) {
   ScopedUiRecorder ui;
   ui->antworten({Knopf::Nein, Knopf::Abbrechen});
-  auto& seam = *core::oberflaeche();
+  auto& seam = *core::ereignisse();
   EXPECT_EQ(seam.dialog(frage(Knopf::Ja)), Knopf::Nein);
   EXPECT_EQ(seam.dialog(frage(Knopf::Ja)), Knopf::Abbrechen);
   EXPECT_EQ(seam.dialog(frage(Knopf::Ja)), Knopf::Ja);

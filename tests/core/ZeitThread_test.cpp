@@ -96,9 +96,8 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   TTransferListe tausend;
   for (int i = 0; i < 1000; ++i) tausend.Add(zeile("z" + std::to_string(i), 1));
   Statusleiste wachLeiste;
-  FestplattenWache::Umgebung u;
-  u.freierPlatz = [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1234567ull << 20); };
-  FestplattenWache wache(tausend, wachLeiste, u);
+  FestplattenWache wache(tausend, wachLeiste,
+                         [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1234567ull << 20); });
   wache.FestplattePruefen();
 
   // A check run over 12345 parts, two of whose heads are missing.
@@ -108,13 +107,11 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   pruefListe.Add(pruefZeile);
   test::FakeLeitungsPool pruefPool;
   pruefPool.setzeVerhalten([](int, const ArtikelAuftrag&) { return ArtikelErgebnis::KopfFehlt; });
-  std::vector<std::string> pruefHinweise;
-  LaufUmgebung pruefUmgebung;
-  pruefUmgebung.statusleiste.trayHinweis = [&](const std::string& h) {
-    if (h.starts_with("Anzahl")) pruefHinweise.push_back(h);
-  };
-  DownloadCenter pruefung(pruefListe, pruefPool, pruefUmgebung);
+  DownloadCenter pruefung(pruefListe, pruefPool);
   pruefung.PruefungStarten();
+  std::vector<std::string> pruefHinweise;
+  for (const auto& h : ui->trayHinweise())
+    if (h.starts_with("Anzahl")) pruefHinweise.push_back(h);
   ASSERT_EQ(pruefHinweise.size(), 1u);
 
   struct Fall {
@@ -156,9 +153,9 @@ TEST_F(ZeitThreadTest, StoppingJoinsAndResetsThePanels) {
 class FestplattenTest : public test::LaufTest {
  protected:
   FestplattenWache wache(std::uint64_t freiMB) {
-    FestplattenWache::Umgebung u;
-    u.freierPlatz = [freiMB](const std::filesystem::path&) { return std::optional<std::uint64_t>(freiMB << 20); };
-    return FestplattenWache(liste, leiste, u);
+    return FestplattenWache(liste, leiste, [freiMB](const std::filesystem::path&) {
+      return std::optional<std::uint64_t>(freiMB << 20);
+    });
   }
   TTransferListe liste;
   Statusleiste leiste;
@@ -189,6 +186,7 @@ TEST_F(FestplattenTest, OneHundredMegabytesStopsAFetchOnlyWhileARowIsFetched) {
   w.FestplattePruefen();
   EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
   EXPECT_TRUE(FestplatteVoll.load());
+  EXPECT_EQ(ui->phasen(), std::vector<LaufPhase>{LaufPhase::Stoppt});
   auto s = ui->statusTexte();
   EXPECT_EQ(std::count(s.begin(), s.end(), "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"), 1);
 
@@ -205,12 +203,10 @@ TEST_F(FestplattenTest, FullCacheDriveKeepsTheFlagWhileTheDownloadDriveHasRoom) 
   // The run reads the flag while the watch works; every moment of a tick
   // after the stop must show it set.
   std::vector<bool> gesehen;
-  FestplattenWache::Umgebung u;
-  u.freierPlatz = [&](const std::filesystem::path& ordner) {
+  FestplattenWache w(liste, leiste, [&](const std::filesystem::path& ordner) {
     gesehen.push_back(FestplatteVoll.load());
     return std::optional<std::uint64_t>((ordner == cache() ? 50ull : 1000ull) << 20);
-  };
-  FestplattenWache w(liste, leiste, u);
+  });
   w.FestplattePruefen();
   ASSERT_TRUE(FestplatteVoll.load());
   EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);

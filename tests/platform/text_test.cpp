@@ -105,5 +105,32 @@ TEST(Text, IntegersAndCase) {
   EXPECT_EQ(asciiUpper("abc.Nzb"), "ABC.NZB");
 }
 
+TEST(Text, TrimmingRemovesOnlyTheBlanksOfTheGivenSet) {
+  using namespace std::string_view_literals;
+  const std::string_view roh = "\0\r\n\t a b \t\r\n\x01"sv;
+  struct Fall {
+    Leer leer;
+    std::string_view beide, ende;
+  };
+  const Fall faelle[] = {
+      {Leer::Blank, roh, roh},
+      {Leer::BlankCr, roh, roh},
+      {Leer::BlankZeile, roh, roh},
+      {Leer::Steuer, "a b", "\0\r\n\t a b"sv},
+  };
+  for (const Fall& f : faelle) {
+    EXPECT_EQ(ohneLeer(roh, f.leer), f.beide) << static_cast<int>(f.leer);
+    EXPECT_EQ(ohneEndLeer(roh, f.leer), f.ende) << static_cast<int>(f.leer);
+  }
+  // Without the outer control bytes each set shows its own blanks.
+  const std::string_view innen = roh.substr(1, roh.size() - 2);
+  EXPECT_EQ(ohneLeer(innen, Leer::Blank), "\r\n\t a b \t\r\n");
+  EXPECT_EQ(ohneLeer(innen, Leer::BlankCr), "\n\t a b \t\r\n");
+  EXPECT_EQ(ohneEndLeer(innen, Leer::BlankCr), "\r\n\t a b \t\r\n");
+  EXPECT_EQ(ohneLeer(innen, Leer::BlankZeile), "a b");
+  EXPECT_EQ(ohneEndLeer(innen, Leer::BlankZeile), "\r\n\t a b");
+  EXPECT_EQ(ohneLeer(" \t ", Leer::Blank), "");
+}
+
 }  // namespace
 }  // namespace zelvarin::text

@@ -17,8 +17,8 @@
 
 #include "app/protocol/LogMemo.h"
 #include "core/Einstellungen.h"
+#include "core/Ereignisse.h"
 #include "core/Logging.h"
-#include "core/Oberflaeche.h"
 #include "protocol/QtTestUmgebung.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"
@@ -31,10 +31,9 @@ using test::ereignisseBis;
 
 // The engine's user interface as the main window gives it: memo calls reach
 // the tab queued, dialogs are recorded and answered with their default.
-class TabOberflaeche : public core::Oberflaeche {
+class TabOberflaeche : public core::Ereignisse {
  public:
   explicit TabOberflaeche(ProtokollTab* tab) : tab_(tab) {}
-  void statusSetzen(const std::string&) override {}
   void memoZeile(int memo, const std::string& zeile) override {
     QMetaObject::invokeMethod(tab_, "memoZeilenAnhaengen", Qt::QueuedConnection, Q_ARG(int, memo),
                               Q_ARG(QString, QString::fromStdString(zeile)));
@@ -122,12 +121,12 @@ class ProtokollTabTest : public ::testing::Test {
 
     tab_ = std::make_unique<ProtokollTab>();
     ui_ = std::make_shared<TabOberflaeche>(tab_.get());
-    core::setzeOberflaeche(ui_);
+    core::setzeEreignisse(ui_);
     QObject::connect(tab_.get(), &ProtokollTab::tracertBeendet, [this] { ++tracertEnden_; });
     QObject::connect(tab_.get(), &ProtokollTab::logsGespeichert, [this](bool ok) { gespeichert_.push_back(ok); });
   }
   void TearDown() override {
-    core::setzeOberflaeche(nullptr);
+    core::setzeEreignisse(nullptr);
     QApplication::processEvents();
     tab_.reset();
     ::setenv("PATH", pfad_.c_str(), 1);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "core/Logging.h"
 #include "platform/registry.h"
 #include "support/Dateien.h"
+#include "support/SpeicherSchluesselbund.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::services {
@@ -16,31 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakeBund : public platform::Schluesselbund {
- public:
-  explicit FakeBund(bool da) : da_(da) {}
-  bool verfuegbar() override { return da_; }
-  std::optional<std::string> lesen(const std::string& n) override {
-    auto it = werte.find(n);
-    return it == werte.end() ? std::nullopt : std::optional(it->second);
-  }
-  bool speichern(const std::string& n, const std::string& p) override {
-    werte[n] = p;
-    return true;
-  }
-  bool loeschen(const std::string& n) override { return werte.erase(n) > 0; }
-  std::map<std::string, std::string> werte;
-
- private:
-  bool da_;
-};
-
 class NewsServerListeTest : public ::testing::TestWithParam<bool> {
  protected:
   test::ScopedHome home_;
   test::TempDir dir_;
   fs::path datei_ = dir_ / "NewsServer.lst";
-  std::shared_ptr<FakeBund> bund_ = std::make_shared<FakeBund>(GetParam());
+  std::shared_ptr<test::SpeicherSchluesselbund> bund_ = std::make_shared<test::SpeicherSchluesselbund>(GetParam());
 };
 
 TEST_P(NewsServerListeTest, SavingReplacesTheRowOfTheSameServerAndMovesItToTheEnd) {

@@ -7,8 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,13 +22,6 @@ namespace zelvarin::test {
 
 class LaufTest : public ::testing::Test {
  protected:
-  LaufTest() {
-    // Every status a row shows, as the view would redraw it.
-    umgebung.zeileNeuZeichnen = [this](const core::TransferItemPtr& z) {
-      std::lock_guard lock(verlaufMutex_);
-      verlauf_[z->Name()].push_back(z->Status());
-    };
-  }
   void SetUp() override {
     core::LaufzustandZuruecksetzen();
     vorher_ = core::zeitvorgaben();
@@ -85,10 +76,8 @@ class LaufTest : public ::testing::Test {
     return n;
   }
 
-  std::vector<core::ItemStatus> statusVon(const std::string& name) {
-    std::lock_guard lock(verlaufMutex_);
-    return verlauf_[name];
-  }
+  // Every status row `name` showed, as the view would redraw it.
+  std::vector<core::ItemStatus> statusVon(const std::string& name) const { return ui->zeilenStatus(name); }
   std::vector<std::string> dialogTexte() const {
     std::vector<std::string> t;
     for (const auto& d : ui->dialoge()) t.push_back(d.text);
@@ -101,8 +90,6 @@ class LaufTest : public ::testing::Test {
 
  private:
   core::Zeitvorgaben vorher_;
-  std::mutex verlaufMutex_;
-  std::map<std::string, std::vector<core::ItemStatus>> verlauf_;
 };
 
 }  // namespace zelvarin::test

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/Logging.h"
+
 namespace zelvarin::test {
 namespace {
 
@@ -10,28 +12,67 @@ bool enthaelt(const std::vector<std::string>& zeilen, std::string_view text) {
                      [&](const std::string& z) { return z.find(text) != std::string::npos; });
 }
 
+// What `m` holds for `k`, or an empty value.
+template <typename M, typename K>
+typename M::mapped_type oderLeer(const M& m, const K& k) {
+  const auto it = m.find(k);
+  return it == m.end() ? typename M::mapped_type{} : it->second;
+}
+
 }  // namespace
 
+void UiRecorder::zeileGeaendert(const core::TransferItemPtr& zeile) {
+  const std::string name = zeile->Name();
+  const core::ItemStatus status = zeile->Status();
+  aufnehmen([&] { zeilen_[name].push_back(status); });
+}
+
+void UiRecorder::listeGeaendert() {
+  aufnehmen([&] { ++listenAenderungen_; });
+}
+
+void UiRecorder::laufZustand(core::LaufPhase phase) {
+  aufnehmen([&] { phasen_.push_back(phase); });
+}
+
+void UiRecorder::laufEnde(const core::Laufende& ende) {
+  aufnehmen([&] { enden_.push_back(ende); });
+}
+
+void UiRecorder::panel(int nummer, const std::string& text) {
+  aufnehmen([&] { panels_[nummer].push_back(text); });
+}
+
+void UiRecorder::gauge(int minimum, int maximum, int position) {
+  aufnehmen([&] { gauges_.push_back({minimum, maximum, position}); });
+}
+
+void UiRecorder::trayHinweis(const std::string& text) {
+  aufnehmen([&] { hinweise_.push_back(text); });
+}
+
+void UiRecorder::trayAnimation(bool an) {
+  aufnehmen([&] { animationen_.push_back(an); });
+}
+
 void UiRecorder::statusSetzen(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  status_.push_back(text);
-  neu_.notify_all();
+  aufnehmen([&] { status_.push_back(text); });
 }
 
 void UiRecorder::memoZeile(int memo, const std::string& zeile) {
-  std::lock_guard lock(mutex_);
-  auto& m = memos_[memo];
-  m.inhalt.push_back(zeile);
-  m.verlauf.push_back(zeile);
-  neu_.notify_all();
+  aufnehmen([&] {
+    auto& m = memos_[memo];
+    m.inhalt.push_back(zeile);
+    m.verlauf.push_back(zeile);
+  });
 }
 
 void UiRecorder::memoLeeren(int memo) {
-  std::lock_guard lock(mutex_);
-  auto& m = memos_[memo];
-  m.inhalt.clear();
-  ++m.leerungen;
-  neu_.notify_all();
+  aufnehmen([&] {
+    auto& m = memos_[memo];
+    m.inhalt.clear();
+    ++m.leerungen;
+  });
 }
 
 core::Knopf UiRecorder::dialog(const core::Dialog& d) {
@@ -49,10 +90,29 @@ void UiRecorder::antworten(std::vector<core::Knopf> antworten) {
   antworten_.insert(antworten_.end(), antworten.begin(), antworten.end());
 }
 
-std::vector<std::string> UiRecorder::statusTexte() const {
+std::vector<core::ItemStatus> UiRecorder::zeilenStatus(const std::string& name) const {
   std::lock_guard lock(mutex_);
-  return status_;
+  return oderLeer(zeilen_, name);
 }
+
+int UiRecorder::listenAenderungen() const { return kopie(listenAenderungen_); }
+
+std::vector<core::LaufPhase> UiRecorder::phasen() const { return kopie(phasen_); }
+
+std::vector<core::Laufende> UiRecorder::enden() const { return kopie(enden_); }
+
+std::vector<std::string> UiRecorder::panelTexte(int nummer) const {
+  std::lock_guard lock(mutex_);
+  return oderLeer(panels_, nummer);
+}
+
+std::vector<UiRecorder::Gauge> UiRecorder::gauges() const { return kopie(gauges_); }
+
+std::vector<std::string> UiRecorder::trayHinweise() const { return kopie(hinweise_); }
+
+std::vector<bool> UiRecorder::trayAnimationen() const { return kopie(animationen_); }
+
+std::vector<std::string> UiRecorder::statusTexte() const { return kopie(status_); }
 
 std::string UiRecorder::letzterStatus() const {
   std::lock_guard lock(mutex_);
@@ -77,13 +137,18 @@ int UiRecorder::memoLeerungen(int memo) const {
   return it == memos_.end() ? 0 : it->second.leerungen;
 }
 
-std::vector<core::Dialog> UiRecorder::dialoge() const {
-  std::lock_guard lock(mutex_);
-  return dialoge_;
-}
+std::vector<core::Dialog> UiRecorder::dialoge() const { return kopie(dialoge_); }
 
 void UiRecorder::vergessen() {
   std::lock_guard lock(mutex_);
+  zeilen_.clear();
+  listenAenderungen_ = 0;
+  phasen_.clear();
+  enden_.clear();
+  panels_.clear();
+  gauges_.clear();
+  hinweise_.clear();
+  animationen_.clear();
   status_.clear();
   memos_.clear();
   dialoge_.clear();
@@ -108,8 +173,8 @@ bool UiRecorder::warteAufDialoge(std::size_t anzahl, Dauer grenze) const {
   return neu_.wait_for(lock, grenze, [&] { return dialoge_.size() >= anzahl; });
 }
 
-ScopedUiRecorder::ScopedUiRecorder() : ui_(std::make_shared<UiRecorder>()) { core::setzeOberflaeche(ui_); }
+ScopedUiRecorder::ScopedUiRecorder() : ui_(std::make_shared<UiRecorder>()) { core::setzeEreignisse(ui_); }
 
-ScopedUiRecorder::~ScopedUiRecorder() { core::setzeOberflaeche(nullptr); }
+ScopedUiRecorder::~ScopedUiRecorder() { core::setzeEreignisse(nullptr); }
 
 }  // namespace zelvarin::test

@@ -1,6 +1,7 @@
 #pragma once
-// A user interface for tests and the headless driver: it records every status
-// text, memo line, memo clear and dialog, and answers dialogs from a scripted
+// The engine's user for tests: it records every event (rows with the status
+// they had, list changes, run phases and outcomes, panels, gauge, tray, status
+// texts, memo lines and clears, dialogs), and answers dialogs from a scripted
 // queue, or with each dialog's default once the queue is empty. Safe to call
 // from any thread; the wait helpers end as soon as the awaited entry arrives,
 // or give false at their time-out.
@@ -14,15 +15,27 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Oberflaeche.h"
+#include "core/Ereignisse.h"
 
 namespace zelvarin::test {
 
-class UiRecorder final : public core::Oberflaeche {
+class UiRecorder final : public core::Ereignisse {
  public:
   using Dauer = std::chrono::milliseconds;
   static constexpr Dauer kWarteGrenze{5000};
+  struct Gauge {
+    int minimum, maximum, position;
+    bool operator==(const Gauge&) const = default;
+  };
 
+  void zeileGeaendert(const core::TransferItemPtr& zeile) override;
+  void listeGeaendert() override;
+  void laufZustand(core::LaufPhase phase) override;
+  void laufEnde(const core::Laufende& ende) override;
+  void panel(int nummer, const std::string& text) override;
+  void gauge(int minimum, int maximum, int position) override;
+  void trayHinweis(const std::string& text) override;
+  void trayAnimation(bool an) override;
   void statusSetzen(const std::string& text) override;
   void memoZeile(int memo, const std::string& zeile) override;
   void memoLeeren(int memo) override;
@@ -30,6 +43,17 @@ class UiRecorder final : public core::Oberflaeche {
 
   // The next dialogs get these answers, in order.
   void antworten(std::vector<core::Knopf> antworten);
+
+  // Every status row `name` was shown with, in order.
+  std::vector<core::ItemStatus> zeilenStatus(const std::string& name) const;
+  int listenAenderungen() const;
+  std::vector<core::LaufPhase> phasen() const;
+  std::vector<core::Laufende> enden() const;
+  // Every text panel `nummer` was given, in order.
+  std::vector<std::string> panelTexte(int nummer) const;
+  std::vector<Gauge> gauges() const;
+  std::vector<std::string> trayHinweise() const;
+  std::vector<bool> trayAnimationen() const;
 
   std::vector<std::string> statusTexte() const;
   std::string letzterStatus() const;
@@ -49,12 +73,33 @@ class UiRecorder final : public core::Oberflaeche {
   bool warteAufDialoge(std::size_t anzahl, Dauer grenze = kWarteGrenze) const;
 
  private:
+  // Runs `eintragen` under the lock and wakes the waiters.
+  template <typename F>
+  void aufnehmen(F eintragen) {
+    std::lock_guard lock(mutex_);
+    eintragen();
+    neu_.notify_all();
+  }
+  // A copy of `feld`, taken under the lock.
+  template <typename T>
+  T kopie(const T& feld) const {
+    std::lock_guard lock(mutex_);
+    return feld;
+  }
   struct Memo {
     std::vector<std::string> inhalt, verlauf;
     int leerungen = 0;
   };
   mutable std::mutex mutex_;
   mutable std::condition_variable neu_;
+  std::map<std::string, std::vector<core::ItemStatus>> zeilen_;
+  int listenAenderungen_ = 0;
+  std::vector<core::LaufPhase> phasen_;
+  std::vector<core::Laufende> enden_;
+  std::map<int, std::vector<std::string>> panels_;
+  std::vector<Gauge> gauges_;
+  std::vector<std::string> hinweise_;
+  std::vector<bool> animationen_;
   std::vector<std::string> status_;
   std::map<int, Memo> memos_;
   std::vector<core::Dialog> dialoge_;

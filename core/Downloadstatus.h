@@ -75,6 +75,11 @@ class Laufsignal {
     benachrichtigen();
     return alt;
   }
+  bool compare_exchange_strong(T& erwartet, T neu) noexcept {
+    if (!wert_.compare_exchange_strong(erwartet, neu)) return false;
+    benachrichtigen();
+    return true;
+  }
 
  private:
   std::atomic<T> wert_;

@@ -5,6 +5,7 @@
 #include <locale>
 #include <optional>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/text.h"
 
@@ -28,14 +29,34 @@ const std::collate<char>& sortierung(std::locale& halter) {
   return std::use_facet<std::collate<char>>(halter);
 }
 
-// One row's sort key, computed once per sort. Texts (the status by its German
-// text) compare by their collation key; a missing part count and a date that
-// does not convert come after all valid values, so the order stays strict.
-struct Schluessel {
-  std::string text;
-  bool gueltig = false;
-  std::int64_t zahl = 0;
+// Locales whose collation is the byte order (C.UTF-8 sorts by code point,
+// which UTF-8 bytes keep), so a text is its own collation key.
+bool byteOrdnung(const std::locale& l) {
+  const std::string n = l.name();
+  return n == "C" || n == "POSIX" || n.starts_with("C.");
+}
+
+// The sort keys of one sort, computed once per row. Text keys lie in one
+// buffer; their first eight bytes, big-endian, decide most comparisons
+// without touching the buffer. A missing part count and a date that does not
+// convert come after all valid values, so the order stays strict.
+struct TextEintrag {
+  std::uint64_t praefix;
+  std::uint32_t anfang, laenge;
+  std::uint32_t zeile;
 };
+struct ZahlEintrag {
+  bool gueltig;
+  std::int64_t zahl;
+  std::uint32_t zeile;
+};
+
+std::uint64_t praefixVon(std::string_view s) {
+  std::uint64_t p = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    p = (p << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+  return p;
+}
 
 std::optional<std::int64_t> tageAus(const std::string& s) {
   const auto d = text::parseDatum(s);
@@ -132,6 +153,44 @@ void TTransferListe::Clear() {
   }
 }
 
+void TTransferListe::Umordnen(const std::vector<TransferItemPtr>& reihenfolge) {
+  std::lock_guard lock(m_Lock);
+  std::unordered_map<const TTransferListeItem*, std::size_t> position;
+  position.reserve(m_Zeilen.size());
+  for (std::size_t i = 0; i < m_Zeilen.size(); ++i) position.emplace(m_Zeilen[i].item.get(), i);
+  std::vector<Zeile> neu;
+  neu.reserve(m_Zeilen.size());
+  std::vector<bool> genommen(m_Zeilen.size(), false);
+  for (const auto& row : reihenfolge) {
+    const auto it = position.find(row.get());
+    if (it == position.end() || genommen[it->second]) continue;
+    genommen[it->second] = true;
+    neu.push_back(std::move(m_Zeilen[it->second]));
+  }
+  for (std::size_t i = 0; i < m_Zeilen.size(); ++i)
+    if (!genommen[i]) neu.push_back(std::move(m_Zeilen[i]));
+  m_Zeilen.swap(neu);
+}
+
+void TTransferListe::Entfernen(const std::vector<TransferItemPtr>& zeilen) {
+  std::unordered_set<const TTransferListeItem*> weg;
+  weg.reserve(zeilen.size());
+  for (const auto& row : zeilen) weg.insert(row.get());
+  std::vector<Zeile> entfernt;  // rows are released outside the lock
+  std::lock_guard lock(m_Lock);
+  std::vector<Zeile> bleiben;
+  bleiben.reserve(m_Zeilen.size());
+  for (auto& z : m_Zeilen) {
+    if (weg.contains(z.item.get())) {
+      schluesselEntfernen(z.schluessel);
+      entfernt.push_back(std::move(z));
+    } else {
+      bleiben.push_back(std::move(z));
+    }
+  }
+  m_Zeilen.swap(bleiben);
+}
+
 int TTransferListe::BereitsHerunterGeladen() const {
   std::lock_guard lock(m_Lock);
   return m_BereitsHerunterGeladen;
@@ -142,64 +201,89 @@ void TTransferListe::SetBereitsHerunterGeladen(int n) {
   m_BereitsHerunterGeladen = n;
 }
 
-void TTransferListe::TransferlisteSortieren(int uIndex, bool reihenfolge) {
+std::vector<std::uint32_t> TTransferListe::TransferlisteSortieren(int uIndex, bool reihenfolge) {
   const auto spalte = static_cast<Spalte>(uIndex);
+  std::lock_guard lock(m_Lock);
+  std::vector<std::uint32_t> ordnung;
+  switch (spalte) {
+    case Spalte::Status:
+    case Spalte::Name:
+    case Spalte::Gruppe:
+    case Spalte::Verzeichnis: ordnung = textOrdnung(spalte, reihenfolge); break;
+    case Spalte::Teile:
+    case Spalte::Groesse:
+    case Spalte::Datum: ordnung = zahlOrdnung(spalte, reihenfolge); break;
+    default: return {};  // every row equal: the order stays
+  }
+  std::vector<Zeile> neu;
+  neu.reserve(m_Zeilen.size());
+  for (const std::uint32_t i : ordnung) neu.push_back(std::move(m_Zeilen[i]));
+  m_Zeilen.swap(neu);
+  return ordnung;
+}
+
+std::vector<std::uint32_t> TTransferListe::textOrdnung(Spalte spalte, bool reihenfolge) const {
   std::locale halter;
   const auto& coll = sortierung(halter);
-
-  std::lock_guard lock(m_Lock);
-  struct Eintrag {
-    Schluessel s;
-    std::size_t zeile;
-  };
-  std::vector<Eintrag> eintraege;
+  const bool roh = byteOrdnung(halter);
+  std::string puffer;
+  std::vector<TextEintrag> eintraege;
   eintraege.reserve(m_Zeilen.size());
-  bool alsText = false;
-  bool absteigend = false;  // larger numbers first
+  std::string t;
   for (std::size_t i = 0; i < m_Zeilen.size(); ++i) {
     const auto& row = *m_Zeilen[i].item;
-    Schluessel s;
-    std::string t;
     switch (spalte) {
-      case Spalte::Status: t = StatusText(row.Status()); alsText = true; break;
-      case Spalte::Name: t = row.Name(); alsText = true; break;
-      case Spalte::Gruppe: t = row.Gruppe(); alsText = true; break;
-      case Spalte::Verzeichnis: t = row.Verzeichnis(); alsText = true; break;
-      case Spalte::Teile:
-      case Spalte::Groesse: {
-        const auto z = spalte == Spalte::Teile ? row.Teile() : row.Groesse();
-        s.gueltig = z.has_value();
-        s.zahl = z.value_or(0);
-        absteigend = true;
-        break;
-      }
-      case Spalte::Datum: {
-        const auto z = tageAus(row.Datum());
-        s.gueltig = z.has_value();
-        s.zahl = z.value_or(0);
-        break;
-      }
-      default:
-        return;  // every row equal: the order stays
+      case Spalte::Status: t = StatusText(row.Status()); break;
+      case Spalte::Name: t = row.Name(); break;
+      case Spalte::Gruppe: t = row.Gruppe(); break;  // only the first group takes part
+      default: t = row.Verzeichnis(); break;
     }
-    if (alsText) s.text = coll.transform(t.data(), t.data() + t.size());
-    eintraege.push_back({std::move(s), i});
+    if (!roh) t = coll.transform(t.data(), t.data() + t.size());
+    eintraege.push_back({praefixVon(t), static_cast<std::uint32_t>(puffer.size()),
+                         static_cast<std::uint32_t>(t.size()), static_cast<std::uint32_t>(i)});
+    puffer += t;
   }
+  const std::string_view alle(puffer);
+  auto kleiner = [&](const TextEintrag& a, const TextEintrag& b) {
+    if (a.praefix != b.praefix) return a.praefix < b.praefix;
+    return alle.substr(a.anfang, a.laenge) < alle.substr(b.anfang, b.laenge);
+  };
+  std::stable_sort(eintraege.begin(), eintraege.end(), [&](const TextEintrag& a, const TextEintrag& b) {
+    return reihenfolge ? kleiner(b, a) : kleiner(a, b);
+  });
+  std::vector<std::uint32_t> ordnung;
+  ordnung.reserve(eintraege.size());
+  for (const auto& e : eintraege) ordnung.push_back(e.zeile);
+  return ordnung;
+}
 
-  auto kleiner = [&](const Schluessel& a, const Schluessel& b) {
-    if (alsText) return a.text < b.text;
+std::vector<std::uint32_t> TTransferListe::zahlOrdnung(Spalte spalte, bool reihenfolge) const {
+  std::vector<ZahlEintrag> eintraege;
+  eintraege.reserve(m_Zeilen.size());
+  for (std::size_t i = 0; i < m_Zeilen.size(); ++i) {
+    const auto& row = *m_Zeilen[i].item;
+    std::optional<std::int64_t> z;
+    if (spalte == Spalte::Teile)
+      z = row.Teile();
+    else if (spalte == Spalte::Groesse)
+      z = row.Groesse();
+    else
+      z = tageAus(row.Datum());
+    eintraege.push_back({z.has_value(), z.value_or(0), static_cast<std::uint32_t>(i)});
+  }
+  const bool absteigend = spalte != Spalte::Datum;  // larger counts and sizes first
+  auto kleiner = [&](const ZahlEintrag& a, const ZahlEintrag& b) {
     if (a.gueltig != b.gueltig) return a.gueltig;
     if (!a.gueltig) return false;
     return absteigend ? a.zahl > b.zahl : a.zahl < b.zahl;
   };
-  std::stable_sort(eintraege.begin(), eintraege.end(), [&](const Eintrag& a, const Eintrag& b) {
-    return reihenfolge ? kleiner(b.s, a.s) : kleiner(a.s, b.s);
+  std::stable_sort(eintraege.begin(), eintraege.end(), [&](const ZahlEintrag& a, const ZahlEintrag& b) {
+    return reihenfolge ? kleiner(b, a) : kleiner(a, b);
   });
-
-  std::vector<Zeile> neu;
-  neu.reserve(m_Zeilen.size());
-  for (const auto& e : eintraege) neu.push_back(std::move(m_Zeilen[e.zeile]));
-  m_Zeilen.swap(neu);
+  std::vector<std::uint32_t> ordnung;
+  ordnung.reserve(eintraege.size());
+  for (const auto& e : eintraege) ordnung.push_back(e.zeile);
+  return ordnung;
 }
 
 void TTransferListe::TransferlisteAufraeumen() {
@@ -254,6 +338,17 @@ bool TTransferListe::IstSelektiert(std::string_view name) const {
   std::lock_guard lock(m_Lock);
   return std::any_of(m_Selektiert.begin(), m_Selektiert.end(),
                      [&](const std::string& s) { return text::asciiUpper(s) == gesucht; });
+}
+
+std::vector<int> TTransferListe::SelektierteIndizes() const {
+  std::lock_guard lock(m_Lock);
+  std::vector<int> indizes;
+  if (m_Selektiert.empty()) return indizes;
+  std::unordered_set<std::string> gesucht;
+  for (const auto& s : m_Selektiert) gesucht.insert(text::asciiUpper(s));
+  for (std::size_t i = 0; i < m_Zeilen.size(); ++i)
+    if (gesucht.contains(m_Zeilen[i].schluessel)) indizes.push_back(static_cast<int>(i));
+  return indizes;
 }
 
 void TTransferListe::SetDownListeAufStatus(ItemStatus uStatus) {

@@ -51,13 +51,22 @@ class TTransferListe {
   void Move(int von, int nach);
   // Removes every row and empties the selection names.
   void Clear();
+  // Puts the rows in the order of `reihenfolge` in one step (the view's moves
+  // of many rows): the listed rows that are still in the list come first, in
+  // that order, then any row the caller did not list, in its old order.
+  void Umordnen(const std::vector<TransferItemPtr>& reihenfolge);
+  // Removes the given rows in one pass (the view's deletes of many rows); the
+  // others keep their order. Rows not in the list are ignored.
+  void Entfernen(const std::vector<TransferItemPtr>& zeilen);
 
   int BereitsHerunterGeladen() const;
   void SetBereitsHerunterGeladen(int n);
 
   // Sorts by a view column; `reihenfolge` reverses. Equal rows keep their
-  // order, and every row stays in the list exactly once.
-  void TransferlisteSortieren(int uIndex, bool reihenfolge);
+  // order, and every row stays in the list exactly once. Returns the old
+  // positions in their new order (empty when the column leaves the order),
+  // so a view can reorder what it holds without reading the rows again.
+  std::vector<std::uint32_t> TransferlisteSortieren(int uIndex, bool reihenfolge);
   // Removes the rows whose status is "Download erfolgreich", with their
   // selection names, and counts them into BereitsHerunterGeladen, so the
   // total gauge of a run (rows not deactivated plus that count) keeps its
@@ -71,6 +80,9 @@ class TTransferListe {
   int GetSelektiertCount() const;
   std::string GetSelektiert(int nameIndex) const;
   bool IstSelektiert(std::string_view name) const;
+  // The positions of the rows whose name is among the selection names, in
+  // ascending order (the view selects them again after a sort or a move).
+  std::vector<int> SelektierteIndizes() const;
 
   // Status changes and queries.
   void SetDownListeAufStatus(ItemStatus uStatus);
@@ -101,6 +113,10 @@ class TTransferListe {
   // Rows whose status is one of `status` (or, with `ohne`, none of them).
   int zaehlen(std::initializer_list<ItemStatus> status, bool ohne = false) const;
   std::int64_t teileSumme(bool nurOffene) const;
+  // The sorted order of a sort by a text or a number column, as the old
+  // positions in their new order. Called with the list's lock held.
+  std::vector<std::uint32_t> textOrdnung(Spalte spalte, bool reihenfolge) const;
+  std::vector<std::uint32_t> zahlOrdnung(Spalte spalte, bool reihenfolge) const;
 
   mutable std::mutex m_Lock;
   std::vector<Zeile> m_Zeilen;

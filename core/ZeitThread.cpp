@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
 
 #include "core/Downloadstatus.h"
@@ -276,7 +277,11 @@ void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& date
   if (fehler != ENOSPC && fehler != EDQUOT && fehler != EIO && fehler != EROFS && fehler != EFBIG) return;
   ThreadLogMelden("00Die Datei " + datei.string() + " konnte nicht geschrieben werden: " + std::strerror(fehler));
   // As the disk watch does: the flag before the stop, so the run's ending
-  // finds it as soon as it sees the stop.
+  // finds it as soon as it sees the stop. Lines fail together when a folder
+  // fills: the first shows the message, and the others wait for it, so that
+  // no stop ends the run before the message stands.
+  static std::mutex reihe;
+  std::lock_guard lock(reihe);
   if (!SchreibenFehlgeschlagen.exchange(true) && !FestplatteVoll.load())
     StatusMelden(ordner == SchreibOrdner::Cache ? kKeinPlatzCache : kKeinPlatzDownload);
   if (!DownloadGestoppt()) DownloadStatus = kDownloadStopp;

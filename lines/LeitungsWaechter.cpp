@@ -112,6 +112,16 @@ void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus) {
   if (debug()) core::StatusMelden("");
 }
 
+bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindung& ohneVerbindung) {
+  for (std::size_t i = 0; i < leitungen.size(); ++i) {
+    const Leitung& l = *leitungen[i];
+    // Lines without a client keep their flag from the line reset.
+    if (!l.zustand().neuVerbinden.load()) return false;
+    if (l.hatKlient() && !ohneVerbindung[i]) return false;
+  }
+  return true;
+}
+
 void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) {
   // The request count of each line at the watchdog's last attempt on it: a
   // line it could not connect is not tried again before the next pass.
@@ -157,7 +167,7 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
         // one. A line flagged again by a failed article after it connected
         // is not among them, nor is one whose aborted download may still be
         // returning on its client (it waits until that has).
-        std::array<bool, core::kMaxLeitungen> ohneVerbindung{};
+        OhneVerbindung ohneVerbindung{};
         for (int n = 1; n <= core::kMaxLeitungen; ++n) {
           const auto i = static_cast<std::size_t>(n - 1);
           Leitung& l = *leitungen[i];
@@ -179,16 +189,12 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
             }
           }
         }
-        if (vollstaendig) {
-          // Lines without a client keep their flag from the line reset.
-          bool keineLeitung = true;
-          for (std::size_t i = 0; i < leitungen.size(); ++i)
-            keineLeitung = keineLeitung && leitungen[i]->zustand().neuVerbinden.load() &&
-                           (ohneVerbindung[i] || !leitungen[i]->hatKlient());
-          if (keineLeitung) {
-            core::DownloadStatus = core::kDownloadKeineLeitung;
-            return;
-          }
+        if (vollstaendig && keineLeitungVerbindbar(leitungen, ohneVerbindung)) {
+          // A stop that came meanwhile keeps its reason: its abort of the
+          // running attempt is what made the last line fail.
+          int laeuft = core::kDownloadLaeuft;
+          core::DownloadStatus.compare_exchange_strong(laeuft, core::kDownloadKeineLeitung);
+          return;
         }
         pause = core::LeitungenPause.load();
       }

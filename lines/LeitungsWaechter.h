@@ -21,6 +21,17 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 // the line's reconnect flag to the outcome.
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus);
 
+// Per line, whether the watchdog's pass found it unable to connect: its
+// reconnect failed and nothing asked for another since, or it waits out its
+// back-off without progress.
+using OhneVerbindung = std::array<bool, core::kMaxLeitungen>;
+
+// The watchdog's judgement after a full pass: no line can be connected when
+// every line is flagged for reconnection and every line with a client is
+// among those the pass found unable to connect. A line flagged anew after it
+// connected (the run's line reset, a fault of its article) has not failed.
+bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindung& ohneVerbindung);
+
 // The watchdog's loop; returns when `StartLeitungenStop` is set, the run
 // stops, or no line could be connected.
 void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus);

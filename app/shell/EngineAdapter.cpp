@@ -7,7 +7,7 @@
 
 #include <ctime>
 
-#include "app/shell/Meldungsfenster.h"
+#include "app/transfer/Rueckfragen.h"
 #include "app/shell/Shellhelfer.h"
 #include "core/Auftragsdatei.h"
 #include "core/DownloadCenter.h"
@@ -101,7 +101,7 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
 EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern)
     : QObject(eltern),
       leitungen_(std::move(leitungen)),
-      dialogAntwort_([](const core::Dialog& d) { return MeldungZeigen(nullptr, d); }) {
+      dialogAntwort_([](const core::Dialog& d) { return Meldungsfenster{}.frage(d, nullptr); }) {
   // The runs take the event interface when they are built: install it first.
   ereignisse_ = std::make_shared<Ereignisziel>(this);
   core::setzeEreignisse(ereignisse_);

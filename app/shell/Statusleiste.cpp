@@ -48,3 +48,9 @@ void Statusleiste::gauge(int minimum, int maximum, int position) {
 }
 
 }  // namespace zelvarin::app
+
+namespace zelvarin::app {
+
+void Statusleiste::gaugeMaximum(int maximum) { gauge(gauge_->minimum(), maximum, gauge_->value()); }
+
+}  // namespace zelvarin::app

@@ -17,6 +17,7 @@ class Statusleiste : public QStatusBar {
   void panel(int nummer, const QString& text);
   QString panel(int nummer) const;
   void gauge(int minimum, int maximum, int position);
+  void gaugeMaximum(int maximum);
   QProgressBar* gesamtFortschritt() const { return gauge_; }
 
  private:

@@ -1,5 +1,6 @@
 #include "app/shell/Steuergruppen.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QWidget>
@@ -76,9 +77,15 @@ const Steuergruppe kProtokoll{QStringList{"cmdLogSpeichern", "cmdLogTracert"} + 
 void Steuergruppen::schalten(const Steuergruppe& gruppe, bool an, const QStringList& ausser) {
   for (const QString& name : gruppe.glieder) {
     if (ausser.contains(name)) continue;
-    for (QWidget* w : fenster_.findChildren<QWidget*>(name)) w->setEnabled(an);
+    setzen(name, an);
   }
   if (gruppe.nachrichten) QCoreApplication::processEvents();
+}
+
+void Steuergruppen::setzen(const QString& name, bool an) {
+  // A tool-bar command is an action and its button: both follow.
+  for (QAction* a : fenster_.findChildren<QAction*>(name)) a->setEnabled(an);
+  for (QWidget* w : fenster_.findChildren<QWidget*>(name)) w->setEnabled(an);
 }
 
 void Steuergruppen::AlleSteuerelementeSperren() { schalten(gruppen::kAlle, false); }

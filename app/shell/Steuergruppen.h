@@ -52,6 +52,8 @@ class Steuergruppen {
   void NewsreaderSteuerelementeSperren();
   void ProtokollSteuerelementeFreigeben();
 
+  // Switches the control (widget or action) of that name.
+  void setzen(const QString& name, bool an);
   // Switches every control of `gruppe`; names without a control are passed by.
   void schalten(const Steuergruppe& gruppe, bool an, const QStringList& ausser = {});
 

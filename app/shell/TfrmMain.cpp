@@ -28,13 +28,12 @@
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
-#include "app/shell/Meldungsfenster.h"
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuerelemente.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TfrmLizenz.h"
-#include "app/transfer/TransferModell.h"
-#include "app/transfer/TransferTab.h"
+#include "app/transfer/Rueckfragen.h"
+#include "app/transfer/TransferSeite.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
@@ -73,7 +72,7 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
   };
   rueckfragen.information = [this](const QString& text) { QMessageBox::information(this, "Zelvarin", text); };
   anbieter_ = AnbieterLaden();
-  modell_ = std::make_unique<TransferModell>(engine_.liste());
+  transferFragen_ = std::make_unique<Meldungsfenster>();
   aufbauen();
   timerAnlegen();
   gruppen_ = std::make_unique<Steuergruppen>(*this);
@@ -115,7 +114,12 @@ void TfrmMain::aufbauen() {
                                   "txtTicketAusgabe", "prbTicketProgress", "Der Support"});
   support->knopfHinzufuegen("cmdConnectHomepage", "Verbindung zur Homepage aufbauen")->setEnabled(true);
   protokoll_ = new ProtokollTab;
-  transfer_ = new TransferTab(*modell_);
+  TransferSeite::Optionen transferOptionen;
+  transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
+    engine_.nzbLaden(datei);
+    LadenAbschliessen();
+  };
+  transfer_ = new TransferSeite(engine_.liste(), *transferFragen_, std::move(transferOptionen));
   auto* suche = new QWidget;
   auto* sucheLayout = new QVBoxLayout(suche);
   sPageControl2_ = new QTabWidget(suche);
@@ -150,20 +154,24 @@ void TfrmMain::aufbauen() {
   stbStatus_ = new Statusleiste(this);
   setStatusBar(stbStatus_);
 
-  connect(transfer_, &TransferTab::nzbLadenGewaehlt, this, &TfrmMain::NZBLadenDialog);
-  connect(transfer_, &TransferTab::auftragLadenGewaehlt, this, &TfrmMain::DownloadauftragLadenDialog);
-  connect(transfer_, &TransferTab::auftragSpeichernGewaehlt, this, &TfrmMain::DownloadauftragSpeichernDialog);
-  connect(transfer_, &TransferTab::auftragLoeschenGewaehlt, this,
-          [this] { meldeNochNichtVorhanden(this, "Das Löschen des Downloadauftrags"); });
-  connect(transfer_, &TransferTab::startenGewaehlt, this, [this] { tmrBeginDownload_->start(); });
-  connect(transfer_, &TransferTab::pruefenGewaehlt, this, [this] { engine_.pruefungStarten(); });
-  connect(transfer_, &TransferTab::abbrechenGewaehlt, this, [this] {
+  connect(transfer_, &TransferSeite::nzbLadenGewaehlt, this, &TfrmMain::NZBLadenDialog);
+  connect(transfer_, &TransferSeite::auftragLadenGewaehlt, this, &TfrmMain::DownloadauftragLadenDialog);
+  connect(transfer_, &TransferSeite::auftragSpeichernGewaehlt, this, &TfrmMain::DownloadauftragSpeichernDialog);
+  connect(transfer_, &TransferSeite::auftragGeleert, this, [this] { engine_.automatischSpeichernBeenden(); });
+  connect(transfer_, &TransferSeite::startenGewaehlt, this, [this] { tmrBeginDownload_->start(); });
+  connect(transfer_, &TransferSeite::pruefenGewaehlt, this, [this] { engine_.pruefungStarten(); });
+  connect(transfer_, &TransferSeite::abbrechenGewaehlt, this, [this] {
     engine_.abbrechen();
-    if (auto* k = findChild<QToolButton*>("cmdXMLAbort")) k->setEnabled(false);
+    gruppen_->setzen("cmdXMLAbort", false);
   });
-  connect(transfer_, &TransferTab::herunterfahrenUmgeschaltet, this,
+  connect(transfer_, &TransferSeite::herunterfahrenGeschaltet, this,
           [](bool an) { core::HerunterfahrenNachDownload = an; });
-  connect(transfer_, &TransferTab::parRarUmgeschaltet, this, [this](bool an) { engine_.parRarUmschalten(an); });
+  connect(transfer_, &TransferSeite::parRarGeschaltet, this, [this](bool an) { engine_.parRarUmschalten(an); });
+  connect(transfer_, &TransferSeite::transferSteuerelementeGesperrt, this, [this](bool g) {
+    g ? gruppen_->TransferSteuerelementeSperren() : gruppen_->TransferSteuerelementeFreigeben();
+  });
+  connect(transfer_, &TransferSeite::panelGesetzt, this, [this](int p, const QString& t) { stbStatus_->panel(p, t); });
+  connect(transfer_, &TransferSeite::gaugeMaximumGesetzt, stbStatus_, &Statusleiste::gaugeMaximum);
 }
 
 void TfrmMain::timerAnlegen() {
@@ -193,7 +201,7 @@ void TfrmMain::timerAnlegen() {
 }
 
 void TfrmMain::engineVerbinden() {
-  engine_.setzeDialogAntwort([this](const core::Dialog& d) { return MeldungZeigen(this, d); });
+  engine_.setzeDialogAntwort([this](const core::Dialog& d) { return transferFragen_->frage(d, this); });
   connect(&engine_, &EngineAdapter::statusGesetzt, this, [this](const QString& t) { stbStatus_->panel(7, t); });
   connect(&engine_, &EngineAdapter::memoZeileAngehaengt, protokoll_, &ProtokollTab::memoZeilenAnhaengen);
   connect(&engine_, &EngineAdapter::memoGeleert, protokoll_, &ProtokollTab::memoLeeren);
@@ -202,8 +210,8 @@ void TfrmMain::engineVerbinden() {
   connect(&engine_, &EngineAdapter::trayHinweisGesetzt, this, [this](const QString& t) {
     if (TrayIcon1_) TrayIcon1_->setToolTip(t);
   });
-  connect(&engine_, &EngineAdapter::listeGeaendert, modell_.get(), &TransferModell::neuAufbauen);
-  connect(&engine_, &EngineAdapter::zeilenGeaendert, modell_.get(), &TransferModell::zeilenGeaendert);
+  connect(&engine_, &EngineAdapter::listeGeaendert, transfer_, &TransferSeite::listeGeaendert);
+  connect(&engine_, &EngineAdapter::zeilenGeaendert, transfer_, &TransferSeite::zeilenGeaendert);
   connect(&engine_, &EngineAdapter::laufPhaseErreicht, this, &TfrmMain::laufPhase);
   connect(&engine_, &EngineAdapter::trayAnimationGeschaltet, this, [this](bool an) {
     if (an) return tmrAppIcon_->start();
@@ -225,9 +233,7 @@ void TfrmMain::einstellungenErstellen() {
 }
 
 void TfrmMain::laufPhase(core::LaufPhase phase) {
-  auto knopf = [this](const char* name, bool an) {
-    if (auto* k = findChild<QToolButton*>(name)) k->setEnabled(an);
-  };
+  auto knopf = [this](const char* name, bool an) { gruppen_->setzen(name, an); };
   auto kontoFelder = [this](bool an) {
     hauptleiste_->benutzer()->setEnabled(an);
     hauptleiste_->passwort()->setEnabled(an);

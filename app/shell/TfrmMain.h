@@ -31,8 +31,8 @@ class Hauptmenue;
 class ProtokollTab;
 class Statusleiste;
 class Steuergruppen;
-class TransferModell;
-class TransferTab;
+class Meldungsfenster;
+class TransferSeite;
 class NewsreaderTab;
 
 class TfrmMain : public QMainWindow {
@@ -125,7 +125,7 @@ class TfrmMain : public QMainWindow {
   EngineAdapter& engine_;
   Programmzustand zustand_;
   Anbieter anbieter_;
-  std::unique_ptr<TransferModell> modell_;
+  std::unique_ptr<Meldungsfenster> transferFragen_;  // the transfer tab asks through it
   std::unique_ptr<Steuergruppen> gruppen_;
   QStringList kommandozeile_;
   bool ersteAnzeige_ = true;
@@ -137,7 +137,7 @@ class TfrmMain : public QMainWindow {
   QTabWidget* PageControl1_ = nullptr;
   QTabWidget* sPageControl2_ = nullptr;
   Hauptseiten hauptseiten_{};
-  TransferTab* transfer_ = nullptr;
+  TransferSeite* transfer_ = nullptr;
   ProtokollTab* protokoll_ = nullptr;
   NewsreaderTab* newsreader_ = nullptr;
   Statusleiste* stbStatus_ = nullptr;

@@ -8,6 +8,7 @@
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
 #include "app/shell/TfrmMain.h"
+#include "app/transfer/TransferSeite.h"
 #include "core/Einstellungen.h"
 
 namespace zelvarin::app {
@@ -23,7 +24,7 @@ void TfrmMain::AnbieterOberflaeche() {
                         "lblHauptLeisteUserdatenUserpasswort", "txtHauptLeisteUserdatenUserpasswort",
                         "lblHauptLeisteUserdatenHost", "txtHauptLeisteUserdatenHost"})
     hauptleiste_->sichtbar(n, !c);
-  if (auto* rar = findChild<QToolButton*>("cmdRarandRar")) rar->setVisible(!c);
+  if (auto* rar = transfer_->aktion("cmdRarandRar")) rar->setVisible(!c);
   hauptleiste_->sichtbar("cmdHauptLeisteTrenner3", !b);
   hauptleiste_->sichtbar("cmdHauptLeisteHilfe", !b);
   for (const char* n : {"Hilfe1", "N3", "HilfeBrovaCommunity1", "HilfeBrovoSuchmaschine1",
@@ -39,11 +40,15 @@ void TfrmMain::BenutzermodusAnwenden(const QString& modus) {
   if (modus != "0" && modus != "1") return;
   const bool voll = modus == "1";
   for (const char* n : {"cmdPoolhinzufuegenNZB", "cmdNZBUpload", "trnBewertung", "cmdBewertungSchreibenNZB",
-                        "cmdBewertungLesenNZB", "cmdQeuePruefen"})
+                        "cmdBewertungLesenNZB"})
     for (QWidget* w : findChildren<QWidget*>(n)) w->setVisible(voll);
-  if (auto* leiste = findChild<QToolBar*>("tbrDownloadCenter"))
-    for (QAction* a : leiste->actions())
-      if (a->objectName() == "trnVorStart") a->setVisible(voll);
+  // The check button and the divider before the start button of the
+  // transfer-list tool bar.
+  if (auto* pruefen = transfer_->aktion("cmdQeuePruefen")) pruefen->setVisible(voll);
+  const auto aktionen = transfer_->tbrDownloadCenter()->actions();
+  for (qsizetype i = 1; i < aktionen.size(); ++i)
+    if (aktionen[i]->objectName() == "cmdXMLDownload" && aktionen[i - 1]->isSeparator())
+      aktionen[i - 1]->setVisible(voll);
   QCoreApplication::processEvents();
   if (voll) {
     core::EinstellungenLaden();

@@ -29,6 +29,7 @@
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TfrmMain.h"
+#include "app/transfer/TransferSeite.h"
 #include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Hilfsfunktionen.h"
@@ -217,7 +218,7 @@ void TfrmMain::trayEinrichten() {
 }
 
 void TfrmMain::parRarKnopfDruecken(bool gedrueckt) {
-  if (auto* k = findChild<QToolButton*>("cmdRarandRar")) k->setChecked(gedrueckt);
+  if (auto* k = transfer_->aktion("cmdRarandRar")) k->setChecked(gedrueckt);
 }
 
 void TfrmMain::showEvent(QShowEvent* e) {

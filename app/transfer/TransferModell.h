@@ -1,11 +1,25 @@
 #pragma once
-// The transfer list as a read-only table for the view: row i is row i of the
-// list, read on demand (the list guards itself, so engine threads may change
-// rows meanwhile). The row count is the one last announced: the owner calls
-// `neuAufbauen` after rows were added or removed and `zeilenGeaendert` after
-// row texts changed. GUI thread only.
+// The transfer list as the table of the view `txtXMLAusgabe`: row i is row i
+// of the list, column texts are made here from the typed rows (status text,
+// part count, size with thousands separators, date), the date column is
+// coloured by age and the progress column carries what its delegate draws.
+//
+// GUI thread only. The model holds a snapshot of the list's rows (shared, so
+// a row removed by a run stays valid until the next refresh). Whoever changes
+// the list calls `listeGeaendert` (rows added, removed or reordered) or
+// `zeilenGeaendert` (a row's status or progress changed, from any run
+// report); the latter only arms a timer, and each tick repaints just the
+// cells whose shown value changed, so a run at full speed repaints a row a
+// few times a second at most.
 #include <QAbstractTableModel>
+#include <QDate>
+#include <QTimer>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/transfer/LaufZustand.h"
 #include "core/TransferListe.h"
 
 namespace zelvarin::app {
@@ -13,23 +27,81 @@ namespace zelvarin::app {
 class TransferModell : public QAbstractTableModel {
   Q_OBJECT
  public:
+  // The columns, in the order of the list's sort (core::Spalte).
   enum Spalte { Status, Fortschritt, Name, Gruppe, Verzeichnis, Teile, Groesse, Datum, SpaltenAnzahl };
-  // The progress of a row as percent (0..100) under this role, for drawing.
-  static constexpr int kProzentRolle = Qt::UserRole + 1;
+  // How the progress cell is filled.
+  enum class Fuellung : std::uint8_t { Keine, Silber, Grau, Gruen, Rot, Balken };
+  // Roles of the progress column: the fill (int of Fuellung), and for the
+  // bar the current row's position and maximum.
+  static constexpr int kFuellungRolle = Qt::UserRole + 1;
+  static constexpr int kPositionRolle = Qt::UserRole + 2;
+  static constexpr int kMaximumRolle = Qt::UserRole + 3;
+  // The longest time between a change report and the repaint of its cells.
+  static constexpr int kAktualisierungMs = 250;
 
-  explicit TransferModell(const core::TTransferListe& liste, QObject* eltern = nullptr);
+  TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf = EngineLaufZustand,
+                 QObject* eltern = nullptr);
 
   int rowCount(const QModelIndex& eltern = {}) const override;
   int columnCount(const QModelIndex& eltern = {}) const override;
   QVariant data(const QModelIndex& index, int rolle) const override;
   QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  void neuAufbauen();
+  core::TTransferListe& liste() const { return liste_; }
+  // The row shown at `zeile`; nullptr outside the table.
+  core::TransferItemPtr item(int zeile) const;
+  LaufZustand lauf() const { return lauf_(); }
+
+  // The date that decides the age colours (today; tests fix it).
+  void setzeHeute(std::function<QDate()> heute) { heute_ = std::move(heute); }
+  // Age class of a date text: 0 none (after today), 1 recent (less than 550
+  // days old), 2 old (less than 600), 3 very old. A text that is no date
+  // counts as today.
+  static int Altersklasse(const std::string& datum, const QDate& heute);
+
+  // Rows were added, removed or reordered: appended rows are inserted, any
+  // other change rebuilds the table (the view then restores its selection).
+  void listeGeaendert();
+  // Rebuilds the table from the list.
+  void neuLaden();
+  // The list was reordered: `alt` holds the old positions in their new order
+  // (as the list's sort returns them). Rebuilds the table without reading
+  // the rows again; falls back to `neuLaden` when the table did not hold the
+  // list's rows any more.
+  void umgeordnet(const std::vector<std::uint32_t>& alt);
+  // A row's status or progress may have changed: repaint at the next tick.
   void zeilenGeaendert();
+  // The tick: compares what each row shows with what it showed and reports
+  // the changed cells. Returns the number of changed cells.
+  int aktualisieren();
+  // The texts of these rows changed (a folder set by an edit): repaint them.
+  void zeilenTexteGeaendert(const std::vector<int>& zeilen);
+
+ signals:
+  // After every rebuild of the table (not after appended rows, which keep
+  // the selection as it is).
+  void neuAufgebaut();
 
  private:
-  const core::TTransferListe& liste_;
-  int anzahl_ = 0;
+  struct Zeile {
+    core::TransferItemPtr item;
+    // What the status and progress cells showed at the last tick.
+    core::ItemStatus status;
+    Fuellung fuellung;
+    int position;
+    int maximum;
+  };
+  Zeile erfassen(core::TransferItemPtr item, const LaufZustand& lauf) const;
+  Fuellung fuellung(const core::TTransferListeItem& row, const LaufZustand& lauf) const;
+  QVariant text(const core::TTransferListeItem& row, int spalte) const;
+  void zellenMelden(const std::vector<std::pair<int, int>>& zellen);
+
+  core::TTransferListe& liste_;
+  LaufZustandQuelle lauf_;
+  std::function<QDate()> heute_;
+  std::vector<Zeile> zeilen_;
+  QTimer takt_;
 };
 
 }  // namespace zelvarin::app

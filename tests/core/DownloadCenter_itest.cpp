@@ -77,7 +77,15 @@ class LaufITest : public test::LaufTest {
 
   void SetUp() override {
     test::LaufTest::SetUp();
-    setzeZeitvorgaben(skaliert(Zeitvorgaben{}, 0.02));
+    // Waits and periods run 50 times faster. The limits that judge a line as
+    // failed (connect, reply, stall) only 5 times: a loaded machine must not
+    // trip them by chance. A test of one of them sets it itself.
+    Zeitvorgaben z = skaliert(Zeitvorgaben{}, 0.02);
+    const Zeitvorgaben grenzen = skaliert(Zeitvorgaben{}, 0.2);
+    z.verbindungsAufbau = grenzen.verbindungsAufbau;
+    z.antwortFrist = grenzen.antwortFrist;
+    z.stillstand = grenzen.stillstand;
+    setzeZeitvorgaben(z);
     aendereEinstellungen([&](Einstellungen& e) {
       e.HostName = server.host();
       e.Port = std::stoi(server.port());
@@ -149,7 +157,7 @@ TEST_F(LaufITest, MultiFileJobDownloadsAndDecodesToTheSourceBytes) {
   posten("eins.bin", zufall(5 * kTeil + 123, 1));
   posten("zwei.bin", zufall(3 * kTeil, 2));
   posten("drei.bin", zufall(777, 3));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();
   for (const auto& [name, daten] : quellen) {
@@ -165,12 +173,13 @@ TEST_F(LaufITest, MultiFileJobDownloadsAndDecodesToTheSourceBytes) {
 TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne) {
   posten("luecke.bin", zufall(4 * kTeil, 4), {3});
   posten("ganz.bin", zufall(2 * kTeil, 5));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   DownloadCenter dc(liste, *pool, umgebung);
   dc.PruefungStarten();
   auto item = liste.Items();
-  EXPECT_EQ(statusVon(item[0]->Name()).back(), kPruefungFehlgeschlagen);
-  EXPECT_EQ(statusVon(item[1]->Name()).back(), kPruefungErfolgreich);
+  ASSERT_EQ(item.size(), 2u);
+  EXPECT_EQ(letzterStatus(item[0]->Name()), kPruefungFehlgeschlagen);
+  EXPECT_EQ(letzterStatus(item[1]->Name()), kPruefungErfolgreich);
   EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Prüfen: 0 / Fehler: 1 / Gesamt: 6"});
   for (const auto& z : item) EXPECT_EQ(z->Status(), kWarteAufDownload);
   for (const auto& b : server.befehle()) EXPECT_NE(b.rfind("BODY", 0), 0u) << b;
@@ -195,7 +204,7 @@ TEST_F(LaufITest, ACheckRunLogsEachLineInOnce) {
 TEST_F(LaufITest, AnOversizedBodyGoesToItsCacheFileAndTheRowStillDecodes) {
   constexpr std::size_t kGross = (std::size_t{16} << 20) + 1000;
   posten("gross.bin", zufall(kGross + 5000, 10), {}, kGross);
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();
   EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
@@ -205,7 +214,7 @@ TEST_F(LaufITest, AnOversizedBodyGoesToItsCacheFileAndTheRowStillDecodes) {
 
 TEST_F(LaufITest, MissingArticleFailsTheDecodeAndKeepsTheCache) {
   posten("fehlt.bin", zufall(3 * kTeil, 6), {2});
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();
   EXPECT_EQ(liste.Item(0)->Status(), kDecodierenFehlgeschlagen);
@@ -217,7 +226,7 @@ TEST_F(LaufITest, MissingArticleFailsTheDecodeAndKeepsTheCache) {
 
 TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing) {
   posten("stopp.bin", zufall(12 * kTeil, 7));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   langsameBodies(2ms, 2000);
   DownloadCenter dc(liste, *pool, umgebung);
   auto lauf = std::async(std::launch::async, [&] { dc.DownloadStarten(); });
@@ -228,7 +237,7 @@ TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing)
   ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
   auto item = liste.Item(0);
   EXPECT_EQ(item->Status(), kWarteAufDownload);
-  EXPECT_EQ(dialogTexte().back(),
+  EXPECT_EQ(letzterDialog(),
             "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. Einfach den "
             "Download erneut starten...");
 
@@ -249,12 +258,15 @@ TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing)
 
 TEST_F(LaufITest, StallMidBodyRestartsTheRowAndTheFileStillDecodes) {
   posten("stau.bin", zufall(6 * kTeil, 8));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   test::TestRegel stau;
   stau.stoerung = test::TestRegel::Stoerung::Stocken;
   stau.nachBytes = 3000;
   stau.mal = 1;
   server.regel("BODY", stau);
+  Zeitvorgaben z = zeitvorgaben();
+  z.stillstand = Millis(1000);  // well below the reply limit, which would end the stall too
+  setzeZeitvorgaben(z);
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();
   EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
@@ -265,7 +277,7 @@ TEST_F(LaufITest, StallMidBodyRestartsTheRowAndTheFileStillDecodes) {
 
 TEST_F(LaufITest, FullDiskStopsTheRunWithItsMessage) {
   posten("voll.bin", zufall(10 * kTeil, 9));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   langsameBodies(5ms, 1000);
   umgebung.festplattenWache = true;
   umgebung.freierPlatz = [](const fs::path&) { return std::optional<std::uint64_t>(50ull << 20); };
@@ -343,7 +355,7 @@ class OhneHeadTest : public LaufITest {
 
 TEST_F(OhneHeadTest, DownloadFetchesEveryArticleByBodyAlone) {
   posten("ohnekopf.bin", zufall(9 * kTeil + 17, 11));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   DownloadCenter dc(liste, *pool, umgebung);
   ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
   EXPECT_EQ(liste.Item(0)->Status(), kDownloadErfolgreich);
@@ -357,7 +369,7 @@ TEST_F(OhneHeadTest, DownloadFetchesEveryArticleByBodyAlone) {
 
 TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
   posten("pruef.bin", zufall(3 * kTeil, 12));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   DownloadCenter dc(liste, *pool, umgebung);
   ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.PruefungStarten(); }));
   EXPECT_GE(leitungsLogZeilen("Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
@@ -365,7 +377,7 @@ TEST_F(OhneHeadTest, CheckRunStopsWithItsReason) {
             1u);
   EXPECT_EQ(dialogTexte(),
             std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
-  EXPECT_NE(statusVon(liste.Item(0)->Name()).back(), kPruefungErfolgreich);
+  EXPECT_NE(letzterStatus(liste.Item(0)->Name()), kPruefungErfolgreich);
   EXPECT_EQ(befehle("BODY "), 0u);
 }
 
@@ -449,7 +461,7 @@ TEST_F(LaufITest, ARunThatCannotMakeProgressEndsWithTheNoConnectionMessage) {
 
 TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   posten("nie.bin", zufall(kTeil, 10));
-  importieren();
+  ASSERT_NO_FATAL_FAILURE(importieren());
   server.setzeKonto("nutzer", "anderes");
   DownloadCenter dc(liste, *pool, umgebung);
   dc.DownloadStarten();

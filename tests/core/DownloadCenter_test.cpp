@@ -62,25 +62,25 @@ TEST_F(DownloadCenterTest, StartChecksEndTheRunWithTheirDialog) {
 
   hinzu("aus", 2)->SetStatus(kDownloadDeaktiviert);
   dc.DownloadStarten();
-  EXPECT_EQ(dialogTexte().back(), "Kein wartender Downloadauftrag vorhanden.");
+  EXPECT_EQ(letzterDialog(), "Kein wartender Downloadauftrag vorhanden.");
   EXPECT_EQ(gespeichert, 1);
 
   liste.Item(0)->SetStatus(kWarteAufDownload);
   aendereEinstellungen([](Einstellungen& e) { e.DownloadVerzeichnis.clear(); });
   dc.DownloadStarten();
-  EXPECT_EQ(dialogTexte().back(),
+  EXPECT_EQ(letzterDialog(),
             "Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
 
   std::ofstream(home.path() / "datei") << "x";
   aendereEinstellungen([&](Einstellungen& e) { e.DownloadVerzeichnis = (home.path() / "datei" / "sub").string(); });
   dc.DownloadStarten();
-  EXPECT_EQ(dialogTexte().back(), "Das Download Verzeichnis konnte nicht angelegt werden !");
+  EXPECT_EQ(letzterDialog(), "Das Download Verzeichnis konnte nicht angelegt werden !");
   aendereEinstellungen([&](Einstellungen& e) {
     e.DownloadVerzeichnis = download().string();
     e.CacheVerzeichnis = (home.path() / "datei" / "cache").string();
   });
   dc.DownloadStarten();
-  EXPECT_EQ(dialogTexte().back(), "Das Cache Verzeichnis konnte nicht angelegt werden !");
+  EXPECT_EQ(letzterDialog(), "Das Cache Verzeichnis konnte nicht angelegt werden !");
   EXPECT_EQ(pool.erstellt(), 0);
 }
 
@@ -352,7 +352,7 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
   ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 5s));
   EXPECT_EQ(item->Status(), kWarteAufDownload);
   EXPECT_EQ(item->FortschrittPosition(), 0);
-  EXPECT_EQ(dialogTexte().back(),
+  EXPECT_EQ(letzterDialog(),
             "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. Einfach den "
             "Download erneut starten...");
   EXPECT_TRUE(decodiert.empty());
@@ -455,8 +455,8 @@ TEST_F(DownloadCenterTest, CheckRunJudgesEachRowAndSetsThemWaitingAfterTheSummar
   });
   DownloadCenter dc(liste, pool, umgebung);
   dc.PruefungStarten();
-  EXPECT_EQ(statusVon("fehlt").back(), kPruefungFehlgeschlagen);
-  EXPECT_EQ(statusVon("ganz").back(), kPruefungErfolgreich);
+  EXPECT_EQ(letzterStatus("fehlt"), kPruefungFehlgeschlagen);
+  EXPECT_EQ(letzterStatus("ganz"), kPruefungErfolgreich);
   EXPECT_TRUE(statusGesehen("Datei fehlt ist nicht vollständig vorhanden..."));
   EXPECT_TRUE(statusGesehen("Datei ganz ist vollständig vorhanden..."));
   EXPECT_TRUE(statusGesehen("Fertig mit dem Prüfen der Dateien..."));

@@ -208,10 +208,11 @@ TEST_F(EngineInterop, CheckRunPassesTheCompleteRowAndFailsTheRowWithAMissingArti
   DownloadCenter dc(liste, *pool, umgebung);
   dc.PruefungStarten();
   const auto item = liste.Items();
+  ASSERT_EQ(item.size(), 2u);
   ASSERT_FALSE(statusVon(item[0]->Name()).empty());
   ASSERT_FALSE(statusVon(item[1]->Name()).empty());
-  EXPECT_EQ(statusVon(item[0]->Name()).back(), kPruefungErfolgreich);
-  EXPECT_EQ(statusVon(item[1]->Name()).back(), kPruefungFehlgeschlagen);
+  EXPECT_EQ(letzterStatus(item[0]->Name()), kPruefungErfolgreich);
+  EXPECT_EQ(letzterStatus(item[1]->Name()), kPruefungFehlgeschlagen);
   const std::string gesamt = std::to_string(ganz.segments.size() + luecke.segments.size());
   ASSERT_EQ(ui->dialoge().size(), 1u);
   EXPECT_EQ(ui->dialoge()[0].text, "Prüfen: 0 / Fehler: 1 / Gesamt: " + gesamt);

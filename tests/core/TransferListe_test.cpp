@@ -272,5 +272,25 @@ TEST(TransferListe, SortKeepsEveryRowOnce) {
     }
 }
 
+TEST(TransferListe, ReordersInOneStepKeepingUnlistedRowsAtTheEnd) {
+  TTransferListe liste;
+  std::vector<TransferItemPtr> rows;
+  for (const char* n : {"a", "b", "c", "d"}) rows.push_back(zeile(n)), liste.Add(rows.back());
+  const auto fremd = zeile("x");
+  liste.Umordnen({rows[2], fremd, rows[0], rows[2]});
+  EXPECT_EQ(namen(liste), (std::vector<std::string>{"c", "a", "b", "d"}));
+  EXPECT_EQ(liste.Count(), 4);
+}
+
+TEST(TransferListe, RemovesManyRowsInOnePassAndForgetsTheirNames) {
+  TTransferListe liste;
+  std::vector<TransferItemPtr> rows;
+  for (const char* n : {"a", "b", "c", "d"}) rows.push_back(zeile(n)), liste.Add(rows.back());
+  liste.Entfernen({rows[3], rows[1], zeile("x")});
+  EXPECT_EQ(namen(liste), (std::vector<std::string>{"a", "c"}));
+  EXPECT_FALSE(liste.TransferlisteEintragvorhanden("B"));
+  EXPECT_TRUE(liste.TransferlisteEintragvorhanden("C"));
+}
+
 }  // namespace
 }  // namespace zelvarin::core

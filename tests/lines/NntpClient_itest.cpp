@@ -199,7 +199,7 @@ TEST_F(NntpClientTest, CompletesEachReplyClassWithItsCode) {
     EXPECT_EQ(client->BodyByID("a@b", &ziel), f.fehler) << f.antwort;
     EXPECT_EQ(client->StatusCode(), std::stoi(f.antwort)) << f.antwort;
     EXPECT_EQ(client->LastResponse(), std::string(f.antwort).substr(0, std::string(f.antwort).find('\r')));
-    EXPECT_EQ(protokoll.ereignisse.front() == "begin", f.datenphase) << f.antwort;
+    EXPECT_EQ(!protokoll.ereignisse.empty() && protokoll.ereignisse.front() == "begin", f.datenphase) << f.antwort;
     if (!f.datenphase) {
       EXPECT_TRUE(ziel.text.empty());
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,18 @@ class LaufTest : public ::testing::Test {
     std::vector<std::string> t;
     for (const auto& d : ui->dialoge()) t.push_back(d.text);
     return t;
+  }
+  // The last status the row showed and the text of the last dialog; none or
+  // empty when there was none, so a failed run fails the check instead of
+  // the test.
+  std::optional<core::ItemStatus> letzterStatus(const std::string& name) {
+    const auto verlauf = statusVon(name);
+    if (verlauf.empty()) return std::nullopt;
+    return verlauf.back();
+  }
+  std::string letzterDialog() const {
+    const auto texte = dialogTexte();
+    return texte.empty() ? std::string() : texte.back();
   }
 
   ScopedHome home;

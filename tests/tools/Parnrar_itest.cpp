@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -59,6 +60,11 @@ void par2(const std::vector<std::string>& argumente) {
 class ParnrarTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // par2's threads (OpenMP) spin while they wait for each other; on a busy
+    // machine they starve the one thread at work, and a set of a few hundred
+    // kilobytes takes a minute instead of a fraction of a second. They sleep
+    // instead, in the test's own par2 and in the one the tool starts.
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
     fs::create_directories(neu_);
     fs::create_directories(entpackt_);
   }
@@ -111,7 +117,7 @@ TEST_F(ParnrarTest, ADamagedFileIsRepairedWithPar2BeforeExtraction) {
   const auto volumes = RarSchreiben(neu_ / "set", {{"set.bin", daten}}, {100000, false});
   std::vector<std::string> args{"create", "-q", "-r10", "-n2", "--", (neu_ / "set.par2").string()};
   for (const auto& v : volumes) args.push_back(v.string());
-  par2(args);
+  ASSERT_NO_FATAL_FAILURE(par2(args));
   {
     std::fstream f(volumes[1], std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(5000);
@@ -130,7 +136,8 @@ TEST_F(ParnrarTest, ADamagedFileIsRepairedWithPar2BeforeExtraction) {
 
 TEST_F(ParnrarTest, ASetThatCannotBeRepairedIsReportedAndNothingIsExtracted) {
   const auto volumes = RarSchreiben(neu_ / "kaputt", {{"kaputt.bin", zufallsBytes(200000, 4)}}, {100000, false});
-  par2({"create", "-q", "-r1", "-n1", "--", (neu_ / "kaputt.par2").string(), volumes[0].string(), volumes[1].string()});
+  ASSERT_NO_FATAL_FAILURE(
+      par2({"create", "-q", "-r1", "-n1", "--", (neu_ / "kaputt.par2").string(), volumes[0].string(), volumes[1].string()}));
   fs::resize_file(volumes[1], 1000);
   ASSERT_EQ(einmal(), 0);
   EXPECT_NE(log().find("kann nicht repariert werden"), std::string::npos) << log();

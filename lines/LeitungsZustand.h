@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/Downloadstatus.h"
+#include "core/Warten.h"
 #include "lines/Fehlerfolge.h"
 
 namespace zelvarin::lines {

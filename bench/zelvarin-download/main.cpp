@@ -32,7 +32,6 @@
 #include "Signalwache.h"
 #include "core/DateiDecodieren.h"
 #include "core/DownloadCenter.h"
-#include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Ereignisse.h"
 #include "core/NzbImport.h"

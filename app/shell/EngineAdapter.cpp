@@ -13,7 +13,6 @@
 #include "core/DownloadCenter.h"
 #include "core/Ereignisse.h"
 #include "core/Hilfsfunktionen.h"
-#include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/NzbImport.h"
 #include "core/SilentDownload.h"
@@ -116,7 +115,8 @@ EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern
   // The window's timer checks the disk every period, during runs too.
   u.festplattenWache = false;
   center_ = std::make_unique<core::DownloadCenter>(liste_, leitungen_, u);
-  festplatte_ = std::make_unique<core::FestplattenWache>(liste_, center_->statusleiste(), core::FreierPlatz{},
+  festplatte_ = std::make_unique<core::FestplattenWache>(liste_, center_->statusleiste(), center_->laufzustand(),
+                                                         core::FreierPlatz{},
                                                          [this] { center_->StatistikAktualisieren(); });
 }
 
@@ -226,7 +226,17 @@ bool EngineAdapter::laufStarten(bool pruefung) {
 bool EngineAdapter::downloadStarten() { return laufStarten(false); }
 bool EngineAdapter::pruefungStarten() { return laufStarten(true); }
 void EngineAdapter::abbrechen() { center_->DownloadAbbrechen(); }
-void EngineAdapter::standbyAnfordern() { core::DownloadStatus = core::kDownloadStandby; }
+void EngineAdapter::standbyAnfordern() { laufzustand().stoppen(core::kDownloadStandby); }
+core::Laufzustand& EngineAdapter::laufzustand() { return center_->laufzustand(); }
+void EngineAdapter::herunterfahrenSetzen(bool an) { laufzustand().HerunterfahrenNachDownload = an; }
+bool EngineAdapter::herunterfahrenAngefordert() { return laufzustand().HerunterfahrenNachDownload.load(); }
+
+void EngineAdapter::hilfsthreadsStoppen() {
+  auto& z = laufzustand();
+  z.DownloadPruefStop = true;
+  z.ZeitRechnungStop = true;
+  z.StartLeitungenStop = true;
+}
 
 void EngineAdapter::laufAbwarten() {
   if (lauf_.joinable()) lauf_.join();

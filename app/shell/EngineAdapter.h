@@ -24,6 +24,7 @@
 
 #include "core/Dialog.h"
 #include "core/LaufPhase.h"
+#include "core/Laufzustand.h"
 #include "core/ParRarSteuerung.h"
 #include "core/TransferListe.h"
 #include "lines/Leitungen.h"
@@ -57,6 +58,13 @@ class EngineAdapter : public QObject {
   bool pruefungStarten();
   void abbrechen();        // the stop command
   void standbyAnfordern();  // the standby stop (state 3)
+  // The state of the run (flags, current row), owned by the run object.
+  core::Laufzustand& laufzustand();
+  // The transfer-list toolbar's shut-down toggle.
+  void herunterfahrenSetzen(bool an);
+  bool herunterfahrenAngefordert();
+  // The close sets the stop flags of the helper threads.
+  void hilfsthreadsStoppen();
   // Waits for the worker of the last run (which has ended or been stopped).
   void laufAbwarten();
 

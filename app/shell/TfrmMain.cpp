@@ -34,7 +34,6 @@
 #include "app/shell/TfrmLizenz.h"
 #include "app/transfer/Rueckfragen.h"
 #include "app/transfer/TransferSeite.h"
-#include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
 #include "core/Zeitvorgaben.h"
@@ -115,6 +114,7 @@ void TfrmMain::aufbauen() {
   support->knopfHinzufuegen("cmdConnectHomepage", "Verbindung zur Homepage aufbauen")->setEnabled(true);
   protokoll_ = new ProtokollTab;
   TransferSeite::Optionen transferOptionen;
+  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand()); };
   transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
     engine_.nzbLaden(datei);
     LadenAbschliessen();
@@ -165,7 +165,7 @@ void TfrmMain::aufbauen() {
     gruppen_->setzen("cmdXMLAbort", false);
   });
   connect(transfer_, &TransferSeite::herunterfahrenGeschaltet, this,
-          [](bool an) { core::HerunterfahrenNachDownload = an; });
+          [this](bool an) { engine_.herunterfahrenSetzen(an); });
   connect(transfer_, &TransferSeite::parRarGeschaltet, this, [this](bool an) { engine_.parRarUmschalten(an); });
   connect(transfer_, &TransferSeite::transferSteuerelementeGesperrt, this, [this](bool g) {
     g ? gruppen_->TransferSteuerelementeSperren() : gruppen_->TransferSteuerelementeFreigeben();

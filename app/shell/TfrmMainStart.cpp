@@ -30,7 +30,6 @@
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TfrmMain.h"
 #include "app/transfer/TransferSeite.h"
-#include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Hilfsfunktionen.h"
 #include "core/Logging.h"
@@ -58,8 +57,8 @@ bool TfrmMain::FormCreate() {
   core::EinstellungenLaden();
   zustand_ = Programmzustand{};
   zustand_.AppVerzeichnis = platform::programmOrdner();
-  core::HerunterfahrenNachDownload = false;
-  core::FestplatteVoll = false;
+  engine_.herunterfahrenSetzen(false);
+  engine_.laufzustand().FestplatteVoll = false;
   stbStatus_->panel(3, "(0 L) 0.00 KB/s");
   stbStatus_->panel(5, "0 Std. 0 min.");
 
@@ -294,7 +293,7 @@ bool TfrmMain::FormCloseQuery() {
   SeitenAnzeigeSpeichern();
   engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
-  if (core::HerunterfahrenNachDownload || core::einstellungen()->Disclaimer != "yes") return true;
+  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") return true;
   if (!rueckfragen.jaNein("Möchten Sie den Zelvarin wirklich verlassen ?")) return false;
   core::StatusMelden("Beende alle laufende Downloads. Bitte haben Sie Geduld !");
   if (engine_.laeuft()) engine_.abbrechen();
@@ -306,9 +305,7 @@ bool TfrmMain::FormCloseQuery() {
   if (engine_.liste().Count() > 0 && rueckfragen.jaNein("Wollen Sie Ihren Downloadauftrag speichern ?"))
     DownloadauftragSpeichernDialog();
   tmrFestplatte_->stop();
-  core::DownloadPruefStop = true;
-  core::ZeitRechnungStop = true;
-  core::StartLeitungenStop = true;
+  engine_.hilfsthreadsStoppen();
   engine_.cacheLeeren();
   core::StatusMelden("");
   return true;
@@ -318,8 +315,8 @@ void TfrmMain::StandbyBeginnt() {
   if (engine_.laeuft()) standbyUnterbrochen_ = true;
   engine_.standbyAnfordern();
   while (engine_.laeuft()) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  core::DownloadPruefStop = true;
-  core::ZeitRechnungStop = true;
+  engine_.laufzustand().DownloadPruefStop = true;
+  engine_.laufzustand().ZeitRechnungStop = true;
 }
 
 void TfrmMain::StandbyEndet() {

@@ -139,9 +139,9 @@ TEST_F(DownloadTest, AStandbyStopsTheRunningJobAndTheResumeStartsItAgain) {
     e.TarifLeitungen = 2;
   });
   kind<QToolButton>("cmdXMLDownloadShut")->click();
-  EXPECT_TRUE(core::HerunterfahrenNachDownload);
+  EXPECT_TRUE(engine_->herunterfahrenAngefordert());
   kind<QToolButton>("cmdXMLDownloadShut")->click();
-  EXPECT_FALSE(core::HerunterfahrenNachDownload);
+  EXPECT_FALSE(engine_->herunterfahrenAngefordert());
   fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
   ASSERT_TRUE(engine_->downloadStarten());
   ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));

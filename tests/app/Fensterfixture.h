@@ -16,7 +16,6 @@
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/TfrmLizenz.h"
 #include "app/shell/TfrmMain.h"
-#include "core/Downloadstatus.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
 #include "platform/registry.h"
@@ -29,7 +28,6 @@ class Fensterfixture : public ::testing::Test {
   void SetUp() override {
     core::setzeEinstellungen(core::Einstellungen{});
     core::LogsZuruecksetzen();
-    core::LaufzustandZuruecksetzen();
     ::chmod(home_.path().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", home_.path().c_str(), 1);
     setze(platform::kSchluesselVerzeichnis, "ZVR-Pfad", (home_.path() / "zvr").string() + "/");
@@ -42,7 +40,6 @@ class Fensterfixture : public ::testing::Test {
     core::setzeEinstellungen(core::Einstellungen{});
     core::setzeLogVerzeichnis({});
     core::LogsZuruecksetzen();
-    core::LaufzustandZuruecksetzen();
   }
   static void setze(std::string_view schluessel, std::string_view name, std::string_view wert) {
     platform::RegSchreiben(schluessel, name, wert);

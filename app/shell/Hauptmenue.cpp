@@ -15,7 +15,7 @@ Hauptmenue::Hauptmenue(QMenuBar* leiste, QWidget* fenster) : QObject(fenster) {
   auto* sprache = leiste->addMenu("&Sprache");
   sprache->setObjectName("Sprache1");
   const char* sprachen[][2] = {{"Deutsch1", "&Deutsch"}, {"Englisch1", "&Englisch"}, {"Lettisch1", "&Lettisch"},
-                               {"Italienisch1", "&Italienisch"}, {"Polnisch1", "&Polnisch"}};
+                               {"Italinisch1", "&Italienisch"}, {"Polnisch1", "&Polnisch"}};
   for (const auto& s : sprachen) {
     auto* a = neu(sprache, s[0], s[1]);
     a->setCheckable(true);

@@ -22,6 +22,15 @@ void Hintergrund::auftrag(std::function<void()> job) {
   neu_.notify_one();
 }
 
+void Hintergrund::ersetzen(std::function<void()> job) {
+  {
+    std::lock_guard lock(m_);
+    auftraege_.clear();
+    auftraege_.push_back(std::move(job));
+  }
+  neu_.notify_one();
+}
+
 void Hintergrund::laufen() {
   for (;;) {
     std::function<void()> job;

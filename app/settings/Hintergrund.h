@@ -3,7 +3,8 @@
 // tariff and line queries take turns anyway). Jobs are handed over under a
 // mutex, so the thread checker sees every hand-over.
 //
-// Owned by the dialog; `auftrag` is called on the GUI thread. The destructor
+// Owned by the dialog or the main window; `auftrag` and `ersetzen` are
+// called on the GUI thread. The destructor
 // drops the jobs still waiting, lets the running one end (the queries are
 // bounded by their time-outs) and joins the thread.
 #include <condition_variable>
@@ -22,6 +23,9 @@ class Hintergrund {
   Hintergrund& operator=(const Hintergrund&) = delete;
 
   void auftrag(std::function<void()> job);
+  // Drops the jobs still waiting and queues `job`: for jobs that do all the
+  // work of the older ones, so only the newest waits.
+  void ersetzen(std::function<void()> job);
 
  private:
   void laufen();

@@ -111,6 +111,14 @@ EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern
     const QString o = qs(ordner.string());
     posten([this, o] { emit ordnerOeffnenVerlangt(o); });
   };
+  u.tarifAktualisieren = [this] {
+    std::function<void()> tarif;
+    {
+      std::lock_guard lock(tarifMutex_);
+      tarif = tarif_;
+    }
+    if (tarif) tarif();
+  };
   u.herunterfahren = [] { core::WindowsBeenden(true); };
   // The window's timer checks the disk every period, during runs too.
   u.festplattenWache = false;
@@ -118,6 +126,11 @@ EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern
   festplatte_ = std::make_unique<core::FestplattenWache>(liste_, center_->statusleiste(), center_->laufzustand(),
                                                          core::FreierPlatz{},
                                                          [this] { center_->StatistikAktualisieren(); });
+}
+
+void EngineAdapter::setzeTarifAktualisieren(std::function<void()> tarif) {
+  std::lock_guard lock(tarifMutex_);
+  tarif_ = std::move(tarif);
 }
 
 void EngineAdapter::posten(std::function<void()> arbeit) {

@@ -51,6 +51,10 @@ class EngineAdapter : public QObject {
   using DialogAntwort = std::function<core::Knopf(const core::Dialog&)>;
   void setzeDialogAntwort(DialogAntwort antwort) { dialogAntwort_ = std::move(antwort); }
 
+  // The tariff update each run start waits for, on the run's thread; empty:
+  // none. Any thread.
+  void setzeTarifAktualisieren(std::function<void()> tarif);
+
   // --- runs ---
   bool laeuft() const { return laeuft_.load(); }
   // Start the run on the worker thread; false when one runs already.
@@ -136,6 +140,9 @@ class EngineAdapter : public QObject {
   core::ParRarSteuerung parRar_;
   std::thread parRarArbeit_;
   void parRarAusfuehren(std::function<core::ParRarSteuerung::Ergebnis()> arbeit);
+
+  std::mutex tarifMutex_;  // guards tarif_
+  std::function<void()> tarif_;
 
   std::thread lauf_;
   std::atomic<bool> laeuft_{false};

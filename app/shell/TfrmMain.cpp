@@ -31,12 +31,14 @@
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuerelemente.h"
 #include "app/shell/Steuergruppen.h"
+#include "app/shell/TarifAnzeige.h"
 #include "app/shell/TfrmLizenz.h"
 #include "app/transfer/Rueckfragen.h"
 #include "app/transfer/TransferSeite.h"
 #include "core/Einstellungen.h"
 #include "core/Logging.h"
 #include "core/Zeitvorgaben.h"
+#include "platform/text.h"
 
 namespace zelvarin::app {
 
@@ -81,6 +83,7 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
 TfrmMain::~TfrmMain() {
   // The engine outlives the window: its questions no longer reach it.
   engine_.setzeDialogAntwort(nullptr);
+  engine_.setzeTarifAktualisieren(nullptr);
 }
 
 void TfrmMain::aufbauen() {
@@ -229,6 +232,7 @@ void TfrmMain::einstellungenErstellen() {
   u.AppVerzeichnis = zustand_.AppVerzeichnis;
   u.UpdaterPfad = zustand_.UpdaterPfad;
   u.NewsreaderVerzeichnis = zustand_.NewsreaderVerzeichnis;
+  if (tarif_) u.Tarif = tarif_->abfragen();
   einstellungen_ = std::make_unique<settings::TfrmEinstellungen>(std::move(u), this);
 }
 
@@ -389,8 +393,9 @@ void TfrmMain::tmrSilentDownloadTimer() {
 void TfrmMain::hostWechsel() {
   auto* combo = hauptleiste_->host();
   const std::string text = combo->currentText().toStdString();
-  // The tariff queries of a new account are not part of this version.
+  const bool neu = !text::gleichOhneGross(text, core::einstellungen()->HostName);
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.HostName = text; });
+  if (neu && tarif_) tarif_->kontoGewechselt();
   const QSignalBlocker sperre(combo);
   combo->clear();
   for (const auto& h : anbieter_.hostListeNachWechsel(text)) combo->addItem(qs(h));
@@ -403,7 +408,9 @@ void TfrmMain::hostWechsel() {
 
 void TfrmMain::benutzerVerlassen() {
   const std::string text = hauptleiste_->benutzer()->text().toStdString();
+  const bool neu = !text::gleichOhneGross(text, core::einstellungen()->Username);
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.Username = text; });
+  if (neu && tarif_) tarif_->kontoGewechselt();
   core::EinstellungenSpeichern();
 }
 

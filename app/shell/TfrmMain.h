@@ -14,6 +14,8 @@
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Seitenanzeige.h"
 #include "core/LaufPhase.h"
+#include "platform/http.h"
+#include "services/Tarifabfragen.h"
 
 class QSystemTrayIcon;
 
@@ -32,6 +34,7 @@ class ProtokollTab;
 class Statusleiste;
 class Steuergruppen;
 class Meldungsfenster;
+class TarifAnzeige;
 class TransferSeite;
 class NewsreaderTab;
 
@@ -52,6 +55,8 @@ class TfrmMain : public QMainWindow {
   ~TfrmMain() override;
 
   Rueckfragen rueckfragen;
+  // The time-outs of the tariff queries, read when `FormCreate` sets them up.
+  platform::HttpZeitlimits tarifZeitlimits = services::kTarifZeitlimits;
   Programmzustand& zustand() { return zustand_; }
   const Anbieter& anbieter() const { return anbieter_; }
 
@@ -120,6 +125,7 @@ class TfrmMain : public QMainWindow {
   void autosaveEinrichten();
   void trayEinrichten();
   void einstellungenErstellen();
+  void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);
 
   EngineAdapter& engine_;
@@ -145,6 +151,7 @@ class TfrmMain : public QMainWindow {
   QSystemTrayIcon* TrayIcon2_ = nullptr;
 
   std::unique_ptr<settings::TfrmEinstellungen> einstellungen_;  // created once, after the window
+  std::unique_ptr<TarifAnzeige> tarif_;  // panel 0; set up by FormCreate, shared with the dialog
 
   QTimer* tmrFestplatte_ = nullptr;
   QTimer* tmrScrollen_ = nullptr;

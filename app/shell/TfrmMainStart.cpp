@@ -28,6 +28,7 @@
 #include "app/shell/Skin.h"
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
+#include "app/shell/TarifAnzeige.h"
 #include "app/shell/TfrmMain.h"
 #include "app/transfer/TransferSeite.h"
 #include "core/Einstellungen.h"
@@ -51,6 +52,18 @@ int zahl(const std::string& s) {
   }
 }
 }  // namespace
+
+// The tariff or remaining volume in panel 0, queried on the display's worker
+// now and after each new account; every run start asks again on its thread.
+void TfrmMain::tarifEinrichten() {
+  if (!tarif_) {
+    tarif_ = std::make_unique<TarifAnzeige>(tarifZeitlimits);
+    connect(tarif_.get(), &TarifAnzeige::panelGesetzt, stbStatus_,
+            [this](const QString& t) { stbStatus_->panel(0, t); });
+    engine_.setzeTarifAktualisieren([abfragen = tarif_->abfragen()] { TarifAnzeige::laufBeginn(*abfragen); });
+  }
+  tarif_->anzeigen();
+}
 
 bool TfrmMain::FormCreate() {
   QApplication::setApplicationName("Zelvarin");
@@ -95,6 +108,7 @@ bool TfrmMain::FormCreate() {
   hauptleiste_->passwort()->setText(qs(e->Password));
   hostFeld->setEditText(qs(e->HostName));
   AnbieterOberflaeche();
+  tarifEinrichten();
   core::StatusMelden(std::string("Version : ") + kFensterTitel);
   core::StatusMelden("");
 

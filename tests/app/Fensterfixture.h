@@ -33,6 +33,10 @@ class Fensterfixture : public ::testing::Test {
     setze(platform::kSchluesselVerzeichnis, "ZVR-Pfad", (home_.path() / "zvr").string() + "/");
     std::filesystem::create_directories(home_.path() / "zvr");
     setze(platform::kSchluesselVerzeichnis, "NZB-Pfad", (home_.path() / "nzb").string() + "/");
+    // The window's tariff queries stay on this machine: a closed port
+    // refuses them at once unless a test serves them.
+    einstellung("TarifWebHost", "127.0.0.1:1");
+    einstellung("VolumenWebHost", "127.0.0.1:1");
   }
   void TearDown() override {
     fenster_.reset();

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "core/Auftragsdatei.h"
-#include "core/Logging.h"
+#include "core/queue/Auftragsdatei.h"
+#include "core/base/Logging.h"
 
 namespace {
 

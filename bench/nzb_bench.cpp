@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/Logging.h"
-#include "core/NzbImport.h"
+#include "core/base/Logging.h"
+#include "core/queue/NzbImport.h"
 #include "tests/support/NzbBuilder.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <optional>
 #include <system_error>
 
-#include "core/Direktausgabe.h"
-#include "core/Downloadstatus.h"
-#include "core/Logging.h"
-#include "core/ZeitThread.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/Direktausgabe.h"
+#include "core/run/Downloadstatus.h"
+#include "core/base/Logging.h"
+#include "core/run/ZeitThread.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/MimeKopfZiel.h"
 #include "lines/StatusAuswerten.h"
 

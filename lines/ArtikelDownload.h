@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/LeitungsPool.h"
+#include "core/run/LeitungsPool.h"
 #include "lines/LeitungsKlient.h"
 
 namespace zelvarin::lines {

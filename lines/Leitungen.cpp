@@ -1,8 +1,8 @@
 #include "lines/Leitungen.h"
 
-#include "core/Downloadstatus.h"
-#include "core/Einstellungen.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/Downloadstatus.h"
+#include "core/base/Einstellungen.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "lines/VerbindungsWache.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/LeitungsPool.h"
+#include "core/run/LeitungsPool.h"
 #include "lines/LeitungsKlient.h"
 
 namespace zelvarin::lines {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/Downloadstatus.h"
+#include "core/run/Downloadstatus.h"
 #include "lines/Fehlerfolge.h"
 
 namespace zelvarin::lines {

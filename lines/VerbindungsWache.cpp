@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "core/Downloadstatus.h"
-#include "core/Logging.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/Downloadstatus.h"
+#include "core/base/Logging.h"
+#include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::lines {
 namespace {

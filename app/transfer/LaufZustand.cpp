@@ -1,6 +1,6 @@
 #include "app/transfer/LaufZustand.h"
 
-#include "core/Downloadstatus.h"
+#include "core/run/Downloadstatus.h"
 
 namespace zelvarin::app {
 

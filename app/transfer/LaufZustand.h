@@ -6,7 +6,7 @@
 // run state, the main window may hand in its own, tests a fixed one.
 #include <functional>
 
-#include "core/TransferListeItem.h"
+#include "core/queue/TransferListeItem.h"
 
 namespace zelvarin::app {
 

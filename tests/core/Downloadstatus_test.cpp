@@ -1,4 +1,4 @@
-#include "core/Downloadstatus.h"
+#include "core/run/Downloadstatus.h"
 
 #include <gtest/gtest.h>
 

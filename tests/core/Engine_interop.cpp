@@ -11,9 +11,9 @@
 #include <map>
 #include <sstream>
 
-#include "core/DownloadCenter.h"
-#include "core/Hilfsfunktionen.h"
-#include "core/NzbImport.h"
+#include "core/run/DownloadCenter.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/queue/NzbImport.h"
 #include "lines/Leitungen.h"
 #include "support/LaufFixture.h"
 #include "support/InnZustand.h"

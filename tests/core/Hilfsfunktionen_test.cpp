@@ -1,11 +1,11 @@
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Hilfsfunktionen.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 
-#include "core/Ereignisse.h"
+#include "core/run/Ereignisse.h"
 #include "support/FakeLogind.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
@@ -67,18 +67,18 @@ TEST(NamensteilBereinigenTest, RemovesSeparatorsAndControlsAndRefusesEmptyDots) 
       {"./.", std::nullopt},
       {"\r\n", std::nullopt},
   };
-  for (const auto& f : faelle) EXPECT_EQ(NamensteilBereinigen(f.ein), f.aus) << f.ein;
+  for (const auto& f : faelle) EXPECT_EQ(text::NamensteilBereinigen(f.ein), f.aus) << f.ein;
 }
 
 TEST(NamensteilBereinigenTest, ALongNameIsCutTo255BytesKeepingItsExtension) {
-  const auto kurz = NamensteilBereinigen(std::string(300, 'x') + ".part01.rar");
+  const auto kurz = text::NamensteilBereinigen(std::string(300, 'x') + ".part01.rar");
   ASSERT_TRUE(kurz);
   EXPECT_EQ(kurz->size(), 255u);
   EXPECT_TRUE(kurz->ends_with(".rar"));
   // Two-byte characters are never split.
   std::string umlaute;
   for (int i = 0; i < 200; ++i) umlaute += "ä";
-  const auto u = NamensteilBereinigen(umlaute);
+  const auto u = text::NamensteilBereinigen(umlaute);
   ASSERT_TRUE(u);
   EXPECT_EQ(u->size(), 254u);
 }

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <regex>
 
-#include "core/Direktausgabe.h"
-#include "core/Downloadstatus.h"
-#include "core/Einstellungen.h"
-#include "core/Ereignisse.h"
-#include "core/Logging.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/Direktausgabe.h"
+#include "core/run/Downloadstatus.h"
+#include "core/base/Einstellungen.h"
+#include "core/run/Ereignisse.h"
+#include "core/base/Logging.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "support/TempDir.h"
 #include "support/TestNewsServer.h"

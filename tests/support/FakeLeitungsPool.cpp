@@ -3,8 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/Downloadstatus.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/Downloadstatus.h"
+#include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::test {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/LeitungsPool.h"
+#include "core/run/LeitungsPool.h"
 
 namespace zelvarin::test {
 

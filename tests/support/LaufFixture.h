@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/DownloadCenter.h"
-#include "core/Downloadstatus.h"
-#include "core/Einstellungen.h"
-#include "core/TransferListeItem.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/DownloadCenter.h"
+#include "core/run/Downloadstatus.h"
+#include "core/base/Einstellungen.h"
+#include "core/queue/TransferListeItem.h"
+#include "core/run/Zeitvorgaben.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 

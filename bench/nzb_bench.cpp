@@ -32,7 +32,7 @@ const std::filesystem::path& nzbDatei() {
 
 void BM_NzbImport(benchmark::State& state) {
   const auto& datei = nzbDatei();
-  zelvarin::core::setzeEreignisse(nullptr);
+  zelvarin::core::setzeLogZiel(nullptr);
   for (auto _ : state) {
     auto liste = std::make_unique<zelvarin::core::TTransferListe>();
     const auto r = zelvarin::core::NZBLaden(*liste, datei);

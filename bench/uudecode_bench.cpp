@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "core/run/DateiDecodieren.h"
 #include "core/codec/UUCode.h"
+#include "core/run/DateiDecodieren.h"
 
 namespace fs = std::filesystem;
 using namespace zelvarin::core;

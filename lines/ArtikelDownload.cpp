@@ -8,9 +8,9 @@
 #include <optional>
 #include <system_error>
 
+#include "core/base/Logging.h"
 #include "core/run/Direktausgabe.h"
 #include "core/run/Downloadstatus.h"
-#include "core/base/Logging.h"
 #include "core/run/ZeitThread.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/MimeKopfZiel.h"

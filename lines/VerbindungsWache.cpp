@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "core/run/Downloadstatus.h"
 #include "core/base/Logging.h"
+#include "core/run/Downloadstatus.h"
 #include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::lines {

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 
 #include "core/base/Logging.h"
@@ -20,33 +18,8 @@ namespace zelvarin::core {
 namespace {
 
 constexpr std::size_t kMaxNamensLaenge = 255;
-// Extensions up to this length survive the shortening of a long name.
-constexpr std::size_t kMaxEndungLaenge = 16;
-
-bool istFolgebyte(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The longest prefix of at most `laenge` bytes that ends on a character boundary.
-std::string_view vorneKuerzen(std::string_view s, std::size_t laenge) {
-  if (s.size() <= laenge) return s;
-  while (laenge > 0 && istFolgebyte(static_cast<unsigned char>(s[laenge]))) --laenge;
-  return s.substr(0, laenge);
-}
 
 }  // namespace
-
-int platform::NeueTempDatei(const std::filesystem::path& ordner, std::filesystem::path& pfad) {
-  static std::atomic<unsigned> zaehler{0};
-  std::random_device zufall;
-  for (int versuch = 0; versuch < 100; ++versuch) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".zelvarin-%d-%u-%08x.part", static_cast<int>(::getpid()),
-                  zaehler.fetch_add(1), zufall());
-    pfad = ordner / name;
-    const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 std::string HashHex(std::string_view text, std::size_t zeichen) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
@@ -83,32 +56,7 @@ std::string CacheDateiname(std::string_view messageId) {
   // 128 bits of SHA-256 keep two IDs apart; the readable part helps a human.
   const std::string marke = "~" + HashHex(messageId, 32);
   std::erase(name, '\0');
-  return std::string(vorneKuerzen(name, kMaxNamensLaenge - marke.size())) + marke;
-}
-
-std::optional<std::string> text::NamensteilBereinigen(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') continue;
-    // The C1 controls U+0080..U+009F in UTF-8.
-    if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F &&
-        istFolgebyte(static_cast<unsigned char>(name[i + 1]))) {
-      ++i;
-      continue;
-    }
-    out += static_cast<char>(c);
-  }
-  if (out.size() > kMaxNamensLaenge) {
-    const auto punkt = out.rfind('.');
-    std::string_view endung;
-    if (punkt != std::string::npos && punkt > 0 && out.size() - punkt <= kMaxEndungLaenge)
-      endung = std::string_view(out).substr(punkt);
-    out = std::string(vorneKuerzen(out, kMaxNamensLaenge - endung.size())) + std::string(endung);
-  }
-  if (unbrauchbar(out)) return std::nullopt;
-  return out;
+  return std::string(text::utf8Vorne(name, kMaxNamensLaenge - marke.size())) + marke;
 }
 
 bool liegtInnerhalb(const std::filesystem::path& ordner, const std::filesystem::path& pfad) {

@@ -22,19 +22,8 @@ std::string DateinameBereinigen(std::string_view text);
 // the name of another ID, since a plain name cannot hold "~".
 std::string CacheDateiname(std::string_view messageId);
 
-// Creates a new file of a unique hidden name (".zelvarin-...part") in
-// `ordner`, open for writing; its path goes to `pfad`. -1 when none could be
-// created (errno says why).
-int platform::NeueTempDatei(const std::filesystem::path& ordner, std::filesystem::path& pfad);
-
 // The first `zeichen` hex digits of the SHA-256 of the text.
 std::string HashHex(std::string_view text, std::size_t zeichen);
-
-// A name from outside (a header, a listing, a download) made fit to be one
-// component of a path: "/", "\", NUL and control characters are removed, and
-// the result is cut to 255 bytes (keeping a short extension, never splitting
-// a UTF-8 character). Empty, "." and ".." are refused.
-std::optional<std::string> text::NamensteilBereinigen(std::string_view name);
 
 // True when `pfad` lies strictly inside `ordner`, after resolving "." and "..",
 // and the symbolic links of the parts that exist.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
+#include "core/base/LogZiel.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {
@@ -37,9 +37,9 @@ struct LogZustand {
 
 // The installed user, apart from the writers' lock: a dialog must not be
 // shown under it.
-std::mutex ereignisseMutex;
-std::shared_ptr<Ereignisse>& installierte() {
-  static std::shared_ptr<Ereignisse> ziel = std::make_shared<Ereignisse>();
+std::mutex zielMutex;
+std::shared_ptr<LogZiel>& installierte() {
+  static std::shared_ptr<LogZiel> ziel = std::make_shared<LogZiel>();
   return ziel;
 }
 
@@ -76,7 +76,7 @@ std::string alsDateizeile(std::string_view zeile) { return text::utf8ToCp1252(ze
 // adds the line.
 void inMemo(LogZustand& z, int memo, std::size_t grenze, std::string_view zeile, bool hinzufuegen) {
   auto& lines = z.memos[memo];
-  auto ui = ereignisse();
+  auto ui = logZiel();
   if (lines.size() > grenze) {
     lines.clear();
     ui->memoLeeren(memo);
@@ -117,13 +117,13 @@ bool istLeerraum(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-void setzeEreignisse(std::shared_ptr<Ereignisse> ziel) {
-  std::lock_guard lock(ereignisseMutex);
-  installierte() = ziel ? std::move(ziel) : std::make_shared<Ereignisse>();
+void setzeLogZiel(std::shared_ptr<LogZiel> ziel) {
+  std::lock_guard lock(zielMutex);
+  installierte() = ziel ? std::move(ziel) : std::make_shared<LogZiel>();
 }
 
-std::shared_ptr<Ereignisse> ereignisse() {
-  std::lock_guard lock(ereignisseMutex);
+std::shared_ptr<LogZiel> logZiel() {
+  std::lock_guard lock(zielMutex);
   return installierte();
 }
 
@@ -169,7 +169,7 @@ void StatusMelden(std::string_view text) {
   auto& z = zustand();
   const std::string sicher = ohnePasswort(text);
   std::lock_guard lock(z.mutex);
-  ereignisse()->statusSetzen(sicher);
+  logZiel()->statusSetzen(sicher);
   if (!sicher.empty()) hauptLogUnterSperre(z, LogZeileBilden(sicher));
   z.letzteMeldung = sicher;
 }
@@ -179,7 +179,7 @@ void FehlerMelden(std::string_view text) {
   {
     auto& z = zustand();
     std::lock_guard lock(z.mutex);
-    ereignisse()->statusSetzen(sicher);
+    logZiel()->statusSetzen(sicher);
     z.letzteMeldung = sicher;
   }
   if (!sicher.empty()) FehlerLogZeile(sicher);

@@ -5,9 +5,9 @@
 // lines in the order written. The interface must therefore hand status and
 // memo calls on without waiting for the GUI thread (queued, never blocking).
 //
-// This unit owns the engine's user interface (`Ereignisse`): the program
-// installs it once at start, before the engine's threads run, and every part
-// of the engine reaches the user through it.
+// This unit owns the engine's user interface: the program installs it once at
+// start (`setzeEreignisse`, core/run/Ereignisse.h), before the engine's
+// threads run; the logs and the lower layers reach it as a `LogZiel`.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,18 +15,17 @@
 
 namespace zelvarin::core {
 
-class Ereignisse;
+class LogZiel;
 
 // Memo numbers as the log saving counts them: 1..20 the line logs.
 inline constexpr int kHauptLog = 21;
 inline constexpr int kFehlerLog = 22;
 
-// Installs the user of the engine for the whole program; nullptr installs
-// one that shows nothing and answers every dialog with its default. The
-// program calls it once at start; a test installs its recorder for a test.
-void setzeEreignisse(std::shared_ptr<Ereignisse> ziel);
+// Installs the user of the engine (through `setzeEreignisse`); nullptr
+// installs one that shows nothing and answers every dialog with its default.
+void setzeLogZiel(std::shared_ptr<LogZiel> ziel);
 // The installed user; never null. Any thread.
-std::shared_ptr<Ereignisse> ereignisse();
+std::shared_ptr<LogZiel> logZiel();
 
 // Status text: shown, and (when not empty) also a main-log line.
 void StatusMelden(std::string_view text);

@@ -10,7 +10,6 @@
 #include <optional>
 #include <random>
 
-#include "core/base/Hilfsfunktionen.h"
 #include "core/codec/Schreibfehler.h"
 #include "platform/text.h"
 

@@ -17,8 +17,8 @@
 #include <span>
 
 #include "core/codec/Crc32.h"
-#include "core/base/Hilfsfunktionen.h"
 #include "core/codec/Schreibfehler.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/codec/Crc32.h"
-#include "core/base/Hilfsfunktionen.h"
 #include "core/codec/YencKern.h"
 #include "core/codec/YencKeyword.h"
+#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace {

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 
-#include "core/base/Hilfsfunktionen.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
+#include "core/base/LogZiel.h"
 #include "core/base/Logging.h"
 #include "core/queue/NzbImport.h"
 #include "core/queue/ZeilenTexte.h"
@@ -292,7 +292,7 @@ void veraltetMelden(std::string_view name) {
   d.text = std::string(name) +
            " ist ein veraltetes Format der Zelvarins ZVR Datei und kann deshalb nicht mehr "
            "geladen werden.";
-  ereignisse()->dialog(d);
+  logZiel()->dialog(d);
 }
 
 std::optional<std::string> dateiLesen(const std::filesystem::path& datei) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/queue/Auftragsdatei.h"
 #include "core/base/Logging.h"
+#include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
 
 namespace zelvarin::core {

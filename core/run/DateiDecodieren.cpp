@@ -9,7 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/run/Direktausgabe.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
@@ -17,6 +16,7 @@
 #include "core/codec/Schreibfehler.h"
 #include "core/codec/UUCode.h"
 #include "core/codec/YDecoder.h"
+#include "core/run/Direktausgabe.h"
 #include "core/run/ZeitThread.h"
 #include "platform/text.h"
 

@@ -14,10 +14,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/codec/Crc32.h"
 #include "core/base/Hilfsfunktionen.h"
+#include "core/codec/Crc32.h"
 #include "core/codec/Schreibfehler.h"
 #include "core/run/ZeitThread.h"
+#include "platform/system.h"
+#include "platform/text.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;

@@ -26,8 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/queue/TransferListeItem.h"
 #include "core/codec/YencArtikel.h"
+#include "core/queue/TransferListeItem.h"
 
 namespace zelvarin::core {
 

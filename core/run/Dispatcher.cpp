@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
-#include "core/run/Downloadstatus.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
+#include "core/run/Downloadstatus.h"
 #include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::core {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <thread>
 
+#include "core/queue/TransferListeItem.h"
 #include "core/run/Direktausgabe.h"
 #include "core/run/LeitungsPool.h"
-#include "core/queue/TransferListeItem.h"
 
 namespace zelvarin::core {
 

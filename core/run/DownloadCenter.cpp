@@ -8,13 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/run/DateiDecodieren.h"
-#include "core/run/Downloadstatus.h"
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
+#include "core/run/DateiDecodieren.h"
+#include "core/run/Downloadstatus.h"
+#include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
+#include "platform/system.h"
 
 namespace zelvarin::core {
 namespace {

@@ -11,12 +11,12 @@
 #include <mutex>
 #include <string>
 
+#include "core/queue/TransferListe.h"
 #include "core/run/Dispatcher.h"
 #include "core/run/LaufPhase.h"
 #include "core/run/LaufUmgebung.h"
 #include "core/run/Laufende.h"
 #include "core/run/LeitungsPool.h"
-#include "core/queue/TransferListe.h"
 #include "core/run/ZeitThread.h"
 
 namespace zelvarin::core {

@@ -3,9 +3,9 @@
 // run's phase and outcome, status-bar panels, gauge, tray, status text and
 // log memos), and questions that block until answered.
 //
-// Installed once at program start on the logging unit (`setzeEreignisse`,
-// core/base/Logging.h), which owns it; every part of the engine reaches the user
-// through that one object. The app implements it with queued calls into the
+// Installed once at program start (`setzeEreignisse`) on the logging unit,
+// which owns it; every part of the engine reaches the user through that one
+// object (the logs and the lower layers through its `LogZiel` part). The app implements it with queued calls into the
 // GUI thread; tests and the download driver implement it with a recorder.
 //
 // Threads: every call may come from any engine thread (the run, the
@@ -18,19 +18,19 @@
 //
 // Every call has a default that shows nothing (and answers a dialog with its
 // default button), so an implementer overrides what it shows.
+#include <memory>
 #include <string>
 
-#include "core/base/Dialog.h"
-#include "core/run/LaufPhase.h"
-#include "core/run/Laufende.h"
+#include "core/base/LogZiel.h"
 #include "core/base/Logging.h"
 #include "core/queue/TransferListeItem.h"
+#include "core/run/LaufPhase.h"
+#include "core/run/Laufende.h"
 
 namespace zelvarin::core {
 
-class Ereignisse {
+class Ereignisse : public LogZiel {
  public:
-  virtual ~Ereignisse() = default;
 
   // A row's status, progress or texts changed (redraw it). The row is
   // shared: it may be read, and changes on meanwhile.
@@ -53,15 +53,14 @@ class Ereignisse {
   virtual void trayHinweis(const std::string& /*text*/) {}
   virtual void trayAnimation(bool /*an*/) {}
 
-  // The last panel of the status bar.
-  virtual void statusSetzen(const std::string& /*text*/) {}
-  // Appends a finished log line (date and time already in front) to memo
-  // `memo` (1..20 the line logs, kHauptLog, kFehlerLog).
-  virtual void memoZeile(int /*memo*/, const std::string& /*zeile*/) {}
-  virtual void memoLeeren(int /*memo*/) {}
-
-  // Shows `d` and returns the button chosen. Blocks until answered.
-  virtual Knopf dialog(const Dialog& d) { return d.standard; }
+  // The status text, the log memos and the dialogs: see LogZiel.
 };
+
+// Installs the user of the engine for the whole program; nullptr installs
+// one that shows nothing and answers every dialog with its default. The
+// program calls it once at start; a test installs its recorder for a test.
+void setzeEreignisse(std::shared_ptr<Ereignisse> ziel);
+// The installed user; never null. Any thread.
+std::shared_ptr<Ereignisse> ereignisse();
 
 }  // namespace zelvarin::core

@@ -7,11 +7,11 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/run/Downloadstatus.h"
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
 #include "core/base/Logging.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/Downloadstatus.h"
+#include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/system.h"
 #include "platform/text.h"

@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
 #include "core/queue/NzbImport.h"
 #include "core/queue/ZeilenTexte.h"
+#include "core/run/Ereignisse.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 

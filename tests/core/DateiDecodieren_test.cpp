@@ -9,10 +9,10 @@
 #include <optional>
 #include <sstream>
 
-#include "core/run/Downloadstatus.h"
-#include "core/run/Ereignisse.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/codec/UUCode.h"
+#include "core/run/Downloadstatus.h"
+#include "core/run/Ereignisse.h"
 #include "core/run/ZeitThread.h"
 #include "support/Dateien.h"
 #include "support/KleinesDateisystem.h"

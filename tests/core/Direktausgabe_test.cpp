@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/run/DateiDecodieren.h"
 #include "core/base/Hilfsfunktionen.h"
+#include "core/run/DateiDecodieren.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

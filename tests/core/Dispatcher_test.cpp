@@ -8,8 +8,8 @@
 #include <optional>
 #include <regex>
 
-#include "core/run/Ereignisse.h"
 #include "core/base/Hilfsfunktionen.h"
+#include "core/run/Ereignisse.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 

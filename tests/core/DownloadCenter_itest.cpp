@@ -7,12 +7,12 @@
 #include <future>
 #include <random>
 
+#include "core/base/Hilfsfunktionen.h"
 #include "core/codec/Crc32.h"
+#include "core/queue/NzbImport.h"
 #include "core/run/Direktausgabe.h"
 #include "core/run/Dispatcher.h"
 #include "core/run/DownloadCenter.h"
-#include "core/base/Hilfsfunktionen.h"
-#include "core/queue/NzbImport.h"
 #include "lines/Leitungen.h"
 #include "support/Dateien.h"
 #include "support/KleinesDateisystem.h"

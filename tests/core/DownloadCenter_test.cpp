@@ -7,8 +7,8 @@
 #include <future>
 #include <optional>
 
-#include "core/run/Ereignisse.h"
 #include "core/base/Hilfsfunktionen.h"
+#include "core/run/Ereignisse.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/KleinesDateisystem.h"
 #include "support/LaufFixture.h"

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/run/Ereignisse.h"
 #include "core/base/Logging.h"
+#include "core/run/Ereignisse.h"
 #include "platform/registry.h"
 #include "platform/secrets.h"
 #include "support/TempDir.h"

@@ -11,13 +11,13 @@
 #include <map>
 #include <sstream>
 
-#include "core/run/DownloadCenter.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/queue/NzbImport.h"
+#include "core/run/DownloadCenter.h"
 #include "lines/Leitungen.h"
-#include "support/LaufFixture.h"
 #include "support/InnZustand.h"
 #include "support/Kindprozess.h"
+#include "support/LaufFixture.h"
 #include "support/NzbBuilder.h"
 
 namespace zelvarin::core {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
 #include "core/queue/ZeilenTexte.h"
+#include "core/run/Ereignisse.h"
 #include "platform/text.h"
 #include "support/NzbBuilder.h"
 #include "support/TempDir.h"

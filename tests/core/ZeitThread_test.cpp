@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/run/DownloadCenter.h"
 #include "core/base/Logging.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/DownloadCenter.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 

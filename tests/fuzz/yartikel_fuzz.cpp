@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/codec/Crc32.h"
-#include "core/codec/YencArtikel.h"
 #include "core/codec/YDecoder.h"
+#include "core/codec/YencArtikel.h"
 #include "tests/fuzz/Arbeitsordner.h"
 
 using namespace zelvarin::core;

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <regex>
 
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
 #include "core/run/Direktausgabe.h"
 #include "core/run/Downloadstatus.h"
-#include "core/base/Einstellungen.h"
 #include "core/run/Ereignisse.h"
-#include "core/base/Logging.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "support/TempDir.h"

@@ -17,8 +17,8 @@
 
 #include "app/protocol/LogMemo.h"
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
 #include "core/base/Logging.h"
+#include "core/run/Ereignisse.h"
 #include "protocol/QtTestUmgebung.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"

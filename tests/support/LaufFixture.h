@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/run/DownloadCenter.h"
-#include "core/run/Downloadstatus.h"
 #include "core/base/Einstellungen.h"
 #include "core/queue/TransferListeItem.h"
+#include "core/run/DownloadCenter.h"
+#include "core/run/Downloadstatus.h"
 #include "core/run/Zeitvorgaben.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

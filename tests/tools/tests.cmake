@@ -4,8 +4,7 @@ if(TARGET tools_Parnrar_itest)
   add_dependencies(tools_Parnrar_itest parnrar)
 endif()
 
-# The driver's tests run the program itself; without the tools it is not
-# built and they skip.
+# The driver's tests run the program itself.
 if(TARGET tools_ZelvarinDownload_itest AND TARGET zelvarin-download)
   target_compile_definitions(tools_ZelvarinDownload_itest
     PRIVATE ZELVARIN_DOWNLOAD_PROGRAMM="$<TARGET_FILE:zelvarin-download>")

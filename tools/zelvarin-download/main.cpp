@@ -30,14 +30,14 @@
 #include <vector>
 
 #include "Signalwache.h"
-#include "core/run/DateiDecodieren.h"
-#include "core/run/DownloadCenter.h"
-#include "core/run/Downloadstatus.h"
 #include "core/base/Einstellungen.h"
-#include "core/run/Ereignisse.h"
 #include "core/queue/NzbImport.h"
 #include "core/queue/TransferListe.h"
 #include "core/queue/ZeilenTexte.h"
+#include "core/run/DateiDecodieren.h"
+#include "core/run/DownloadCenter.h"
+#include "core/run/Downloadstatus.h"
+#include "core/run/Ereignisse.h"
 #include "lines/Leitungen.h"
 #include "platform/net.h"
 #include "platform/text.h"

@@ -1,17 +1,10 @@
 #include "lines/ArtikelDownload.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <system_error>
 
 #include "core/base/Logging.h"
-#include "core/run/Direktausgabe.h"
-#include "core/run/Downloadstatus.h"
-#include "core/run/ZeitThread.h"
+#include "core/run/ArtikelAblage.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/MimeKopfZiel.h"
 #include "lines/StatusAuswerten.h"
@@ -20,158 +13,20 @@ namespace zelvarin::lines {
 namespace fs = std::filesystem;
 namespace {
 
-// A body being written: the data lines go to a temporary file that becomes
-// the cache file only when the body is complete and every write succeeded.
-// The client's blocks go to the file as they are; only the short runs between
-// two dot-stuffed lines are gathered first, so a block costs one write(2).
-// There is no fsync: a cache file lost in a crash is fetched again, and one
-// that was never renamed never counts.
-class CacheSchreiber : public NntpZiel {
+// The client's data lines into the hand-out's sink.
+class SenkenZiel final : public NntpZiel {
  public:
-  CacheSchreiber(fs::path teil, fs::path ziel) : teil_(std::move(teil)), ziel_(std::move(ziel)) {
-    fd_ = ::open(teil_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      const int fehler = errno;
-      core::SchreibfehlerMelden(core::SchreibOrdner::Cache, teil_, fehler);
-      throw std::system_error(fehler, std::generic_category(), "Die Datei " + teil_.string() + " kann nicht angelegt werden");
-    }
-    sammel_.reserve(kSammelGrenze);
-  }
-  ~CacheSchreiber() { verwerfen(); }
-  CacheSchreiber(const CacheSchreiber&) = delete;
-  CacheSchreiber& operator=(const CacheSchreiber&) = delete;
-
-  void schreiben(const char* daten, std::size_t laenge) override {
-    if (fd_ < 0) return;
-    groesse_ += laenge;
-    if (sammel_.size() + laenge <= kSammelGrenze) {
-      sammel_.append(daten, laenge);
-      return;
-    }
-    leeren();
-    if (laenge < kSammelGrenze) sammel_.append(daten, laenge);
-    else allesSchreiben(daten, laenge);
-  }
-
-  // Closes the file and gives it its cache name; none when it failed.
-  std::optional<std::uint64_t> uebernehmen() {
-    if (fd_ < 0) return std::nullopt;
-    leeren();
-    if (::close(fd_) != 0) fehlgeschlagen(errno);
-    fd_ = -1;
-    std::error_code ec;
-    if (!fehler_) fs::rename(teil_, ziel_, ec);
-    if (ec) fehlgeschlagen(ec.value());
-    if (fehler_) {
-      fs::remove(teil_, ec);
-      return std::nullopt;
-    }
-    return groesse_;
-  }
-
-  // Closes the file and removes what was written.
-  void verwerfen() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-    std::error_code ec;
-    fs::remove(teil_, ec);
-  }
+  explicit SenkenZiel(core::ArtikelSenke& senke) : senke_(senke) {}
+  void schreiben(const char* daten, std::size_t laenge) override { senke_.schreiben(daten, laenge); }
 
  private:
-  static constexpr std::size_t kSammelGrenze = 1 << 16;
-
-  void leeren() {
-    if (sammel_.empty()) return;
-    allesSchreiben(sammel_.data(), sammel_.size());
-    sammel_.clear();
-  }
-
-  void allesSchreiben(const char* daten, std::size_t laenge) {
-    while (laenge > 0 && !fehler_) {
-      const ssize_t n = ::write(fd_, daten, laenge);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        fehlgeschlagen(n < 0 ? errno : ENOSPC);
-        return;
-      }
-      daten += n;
-      laenge -= static_cast<std::size_t>(n);
-    }
-  }
-
-  // A disk that takes no more stops the run: fetching on would fetch the
-  // same articles again and again.
-  void fehlgeschlagen(int fehler) {
-    if (!fehler_) core::SchreibfehlerMelden(core::SchreibOrdner::Cache, teil_, fehler);
-    fehler_ = true;
-  }
-
-  fs::path teil_, ziel_;
-  int fd_ = -1;
-  std::string sammel_;
-  std::uint64_t groesse_ = 0;
-  bool fehler_ = false;
+  core::ArtikelSenke& senke_;
 };
-
-// A body for the row's working file: held in memory until it is complete,
-// then decoded there. What the working file does not take, and a body too
-// large to hold, goes to the cache file instead.
-class ArtikelSammler : public NntpZiel {
- public:
-  ArtikelSammler(const core::ArtikelAuftrag& auftrag, fs::path teil)
-      : auftrag_(auftrag), teil_(std::move(teil)), puffer_(threadPuffer()) {
-    puffer_.clear();
-  }
-  ~ArtikelSammler() {
-    if (puffer_.capacity() > kGrenze) puffer_.release();
-  }
-  ArtikelSammler(const ArtikelSammler&) = delete;
-  ArtikelSammler& operator=(const ArtikelSammler&) = delete;
-
-  void schreiben(const char* daten, std::size_t laenge) override {
-    if (!schreiber_ && puffer_.size() + laenge > kGrenze) {
-      schreiber_.emplace(teil_, auftrag_.cacheDatei);
-      schreiber_->schreiben(reinterpret_cast<const char*>(puffer_.data()), puffer_.size());
-      puffer_.clear();
-    }
-    if (schreiber_) schreiber_->schreiben(daten, laenge);
-    else puffer_.append(daten, laenge);
-  }
-
-  // Stores the complete body; none when that failed.
-  std::optional<std::uint64_t> uebernehmen() {
-    if (schreiber_) return schreiber_->uebernehmen();
-    std::string grund;
-    const core::Aufnahme a = auftrag_.direkt->aufnehmen(auftrag_.messageId, puffer_.bytes(), &grund);
-    if (a == core::Aufnahme::Genommen || a == core::Aufnahme::Vorhanden) return puffer_.size();
-    CacheSchreiber schreiber(teil_, auftrag_.cacheDatei);
-    schreiber.schreiben(reinterpret_cast<const char*>(puffer_.data()), puffer_.size());
-    return schreiber.uebernehmen();
-  }
-
- private:
-  // Bodies of usual posts are well below this; the buffer of each line
-  // thread is kept from one article to the next.
-  static constexpr std::size_t kGrenze = std::size_t{16} << 20;
-
-  static core::Bytepuffer& threadPuffer() {
-    thread_local core::Bytepuffer puffer;
-    return puffer;
-  }
-
-  const core::ArtikelAuftrag& auftrag_;
-  fs::path teil_;
-  core::Bytepuffer& puffer_;
-  std::optional<CacheSchreiber> schreiber_;
-};
-
-bool gestoppt() { return core::DownloadGestoppt(); }
 
 class Artikelarbeit {
  public:
-  Artikelarbeit(Leitung& l, const core::ArtikelAuftrag& a, ServerWissen& server)
-      : l_(l), z_(l.zustand()), a_(a), server_(server), nr_(std::to_string(l.nummer())),
+  Artikelarbeit(Leitung& l, const core::ArtikelAuftrag& a, ServerWissen& server, const core::Laufzustand& lauf)
+      : l_(l), z_(l.zustand()), a_(a), server_(server), lauf_(lauf), nr_(std::to_string(l.nummer())),
         pp_(leitungsPrefix(l.nummer())) {}
 
   core::ArtikelErgebnis ausfuehren() {
@@ -187,7 +42,9 @@ class Artikelarbeit {
       return koerperPhase();
     }();
     // The server answered the article: the line's run of failures is over.
-    if (ergebnis != core::ArtikelErgebnis::Zurueck && !gestoppt()) z_.fehlerFolge.zuruecksetzen();
+    // A reply that stops the run ends the line's work as a stop would.
+    if ((ergebnis == core::ArtikelErgebnis::Fertig || ergebnis == core::ArtikelErgebnis::KopfFehlt) && !gestoppt())
+      z_.fehlerFolge.zuruecksetzen();
     return ergebnis;
   }
 
@@ -233,8 +90,7 @@ class Artikelarbeit {
     if (pruefen) {
       log(pp_ + "Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
                 "Beende die Prüfung !");
-      core::DownloadStatus = core::kDownloadStopp;
-      return core::ArtikelErgebnis::Fertig;
+      return core::ArtikelErgebnis::Stopp;
     }
     if (!server_.ohneKopf.exchange(true))
       log(pp_ + "Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen");
@@ -262,6 +118,7 @@ class Artikelarbeit {
   }
 
   static void log(const std::string& zeile) { core::ThreadLogMelden(zeile); }
+  bool gestoppt() const { return lauf_.DownloadGestoppt(); }
 
   // The wait for a request is the client's own: it returns when the reply is
   // complete, when nothing arrived for the limit, or when it was aborted.
@@ -283,30 +140,22 @@ class Artikelarbeit {
     anfrageEnde();
   }
 
-  // The body goes to a temporary file that takes the cache name only when
-  // the reply is complete; every other outcome removes it.
+  // The body streams into the sink the hand-out's place gives; it is stored
+  // only when the reply is complete, every other outcome drops it.
   std::optional<std::uint64_t> koerperAnfordern() {
     l_.setzeStatusCode(0);
     haengt_ = false;
     std::optional<std::uint64_t> groesse;
     z_.anfrageLaeuft = true;
     try {
-      std::optional<CacheSchreiber> schreiber;
-      std::optional<ArtikelSammler> sammler;
-      NntpZiel* ziel;
-      // A body with MIME fields from its head is no yEnc part: it goes to its
-      // cache file behind them.
-      if (a_.direkt && mimeKopf_.empty()) {
-        ziel = &sammler.emplace(a_, teilDatei(a_.cacheDatei, l_.nummer()));
-      } else {
-        ziel = &schreiber.emplace(teilDatei(a_.cacheDatei, l_.nummer()), a_.cacheDatei);
-        schreiber->schreiben(mimeKopf_.data(), mimeKopf_.size());
-      }
+      if (!a_.ablage) throw NntpException("Der Auftrag hat kein Ziel");
+      const std::unique_ptr<core::ArtikelSenke> senke = a_.ablage->oeffnen(a_, l_.nummer(), mimeKopf_);
+      SenkenZiel ziel(*senke);
       const auto k = klientFuerAnfrage();
-      const std::uint16_t fehler = k->BodyByID(a_.messageId, ziel);
+      const std::uint16_t fehler = k->BodyByID(a_.messageId, &ziel);
       if (anfrageAuswerten(fehler, "Der Download") && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
           k->StatusCode() != 221)
-        groesse = sammler ? sammler->uebernehmen() : schreiber->uebernehmen();
+        groesse = senke->uebernehmen();
       anfrageFertig(z_, Anfrage::Koerper, groesse);
     } catch (const std::exception& e) {
       // A body cut short is never taken for a whole one.
@@ -362,7 +211,7 @@ class Artikelarbeit {
     log("00Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
     // What the body wrote goes with its temporary file; it never had the
     // cache name.
-    core::warteBis(gestoppt, 2 * core::zeitvorgaben().haengerPause);
+    core::warteBis([this] { return gestoppt(); }, 2 * core::zeitvorgaben().haengerPause);
     l_.abbrechen();
     l_.setzeStatusCode(0);
     haengt_ = true;
@@ -398,12 +247,10 @@ class Artikelarbeit {
         return core::ArtikelErgebnis::Fertig;
       case kKlasseUnbekannt:
         log(pp_ + "Dieser Status ist unbekannt. Bitte dringend der Administration den Status mitteilen. Beende den Download !");
-        core::DownloadStatus = core::kDownloadStopp;
-        return core::ArtikelErgebnis::Fertig;
+        return core::ArtikelErgebnis::Stopp;
       case kKlasseLimit:
         log(pp_ + "Ihr Downloadlimit ist erschöpft. Beende den Download !");
-        core::DownloadStatus = core::kDownloadStopp;
-        return core::ArtikelErgebnis::Fertig;
+        return core::ArtikelErgebnis::LimitErreicht;
       default:
         return std::nullopt;
     }
@@ -422,6 +269,7 @@ class Artikelarbeit {
   LeitungsZustand& z_;
   const core::ArtikelAuftrag& a_;
   ServerWissen& server_;
+  const core::Laufzustand& lauf_;
   const std::string nr_, pp_;
   bool haengt_ = false;
   std::string mimeKopf_;  // kept from the head for the cache file
@@ -436,15 +284,10 @@ std::string leitungsPrefix(int nummer) {
   return puffer;
 }
 
-fs::path teilDatei(const fs::path& cacheDatei, int leitung) {
-  fs::path teil = cacheDatei;
-  teil += ".teil" + leitungsPrefix(leitung);
-  return teil;
-}
-
-core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag, ServerWissen& server) {
+core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag, ServerWissen& server,
+                                      const core::Laufzustand& lauf) {
   try {
-    return Artikelarbeit(leitung, auftrag, server).ausfuehren();
+    return Artikelarbeit(leitung, auftrag, server, lauf).ausfuehren();
   } catch (const std::exception& e) {
     core::ThreadLogMelden("00Downloadinstanz wurde auf Leitung " + std::to_string(leitung.nummer()) +
                           " abgebrochen wegen folgendem Fehler : " + e.what());

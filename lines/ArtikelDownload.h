@@ -1,11 +1,11 @@
 #pragma once
 // Fetches one article on one line: HEAD, then in download mode BODY into the
-// article cache. The body is written under a temporary name and renamed when
-// it is complete, so a cache file always holds a whole article.
+// sink that the hand-out's place (core's ArtikelAblage) gives.
 #include <atomic>
 #include <filesystem>
 #include <string>
 
+#include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 #include "lines/LeitungsKlient.h"
 
@@ -13,9 +13,6 @@ namespace zelvarin::lines {
 
 // The line's log target: its number with two digits.
 std::string leitungsPrefix(int nummer);
-
-// The temporary name a body is written to before it counts as cached.
-std::filesystem::path teilDatei(const std::filesystem::path& cacheDatei, int leitung);
 
 // What the lines of a run learn about the server, shared by all of them.
 struct ServerWissen {
@@ -25,8 +22,10 @@ struct ServerWissen {
 };
 
 // The whole article work of one hand-out, with its log lines and the line's
-// flags; never throws. The caller lowers the line's count of running
-// downloads and reports the outcome.
-core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag, ServerWissen& server);
+// flags; never throws. It ends early when the run `lauf` stops, and reports a
+// reply that stops the run in its outcome. The caller lowers the line's count
+// of running downloads and reports the outcome.
+core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag, ServerWissen& server,
+                                      const core::Laufzustand& lauf);
 
 }  // namespace zelvarin::lines

@@ -1,7 +1,6 @@
 #include "lines/Leitungen.h"
 
 #include "core/base/Einstellungen.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "lines/VerbindungsWache.h"
@@ -18,7 +17,8 @@ core::Millis abbruchFrist() {
 
 }  // namespace
 
-Leitungen::Leitungen(LeitungenOptionen optionen) : optionen_(std::move(optionen)) {
+Leitungen::Leitungen(LeitungenOptionen optionen)
+    : optionen_(std::move(optionen)), lauf_(std::make_shared<core::Laufzustand>()) {
   auto tls = optionen_.tls ? optionen_.tls : std::make_shared<platform::TlsKontext>();
   for (int n = 1; n <= core::kMaxLeitungen; ++n) leitungen_[index(n)] = std::make_unique<Leitung>(n, tls);
   for (int n = 1; n <= core::kMaxLeitungen; ++n) arbeiter_[index(n)].thread = std::thread([this, n] { arbeiten(n); });
@@ -38,6 +38,21 @@ Leitungen::~Leitungen() {
   stoppWache_.join();
 }
 
+void Leitungen::laufzustandSetzen(std::shared_ptr<core::Laufzustand> lauf) {
+  if (!lauf) return;
+  {
+    std::lock_guard lock(mutex_);
+    lauf_ = std::move(lauf);
+  }
+  laufWechsel_.fetch_add(1);
+  core::benachrichtigen();
+}
+
+std::shared_ptr<core::Laufzustand> Leitungen::lauf() const {
+  std::lock_guard lock(mutex_);
+  return lauf_;
+}
+
 void Leitungen::arbeiten(int n) {
   Leitung& l = leitung(n);
   Arbeiter& a = arbeiter_[index(n)];
@@ -47,13 +62,15 @@ void Leitungen::arbeiten(int n) {
     if (!a.auftrag) return;
     core::ArtikelAuftrag auftrag = std::move(*a.auftrag);
     const std::uint64_t epoche = a.epoche;
+    const std::shared_ptr<core::Laufzustand> lauf = lauf_;
     a.auftrag.reset();
     a.arbeitet = true;
     l.zustand().arbeitet = true;
     const bool ende = ende_;
     lock.unlock();
 
-    const core::ArtikelErgebnis ergebnis = ende ? core::ArtikelErgebnis::Zurueck : DownloadArtikel(l, auftrag, server_);
+    const core::ArtikelErgebnis ergebnis =
+        ende ? core::ArtikelErgebnis::Zurueck : DownloadArtikel(l, auftrag, server_, *lauf);
     // A line reset in the meantime has disowned this download: its count
     // belongs to the new pass.
     if (epoche == epoche_.load()) l.zustand().aktiv.fetch_sub(1);
@@ -72,14 +89,17 @@ void Leitungen::arbeiten(int n) {
 void Leitungen::stoppWache() {
   const auto ewig = core::Millis(3600000);
   while (!ende_.load()) {
-    core::warteBis([this] { return ende_.load() || core::DownloadGestoppt(); }, ewig);
-    if (ende_.load()) return;
-    if (!core::DownloadGestoppt()) continue;
+    // A new run state starts the watch over.
+    const std::uint64_t wechsel = laufWechsel_.load();
+    const std::shared_ptr<core::Laufzustand> lauf = this->lauf();
+    const auto anders = [&] { return ende_.load() || laufWechsel_.load() != wechsel; };
+    core::warteBis([&] { return anders() || lauf->DownloadGestoppt(); }, ewig);
+    if (anders() || !lauf->DownloadGestoppt()) continue;
     // A stop ends every running request at once instead of after its reply;
     // a request that starts later sees the stop itself.
     for (auto& l : leitungen_)
       if (l->zustand().anfrageLaeuft.load()) l->abbrechen();
-    core::warteBis([this] { return ende_.load() || !core::DownloadGestoppt(); }, ewig);
+    core::warteBis([&] { return anders() || !lauf->DownloadGestoppt(); }, ewig);
   }
 }
 
@@ -121,15 +141,18 @@ bool Leitungen::verbinden(int n) {
   return code == 250 || code == 281;
 }
 
-void Leitungen::watchdogStarten() {
+void Leitungen::watchdogStarten(std::function<void()> keineLeitung) {
   if (watchdog_.joinable()) {
-    core::StartLeitungenStop = true;
+    watchdogLauf_->StartLeitungenStop = true;
     watchdog_.join();
   }
-  core::StartLeitungenStop = false;
+  const auto lauf = this->lauf();
+  watchdogLauf_ = lauf;
+  lauf->StartLeitungenStop = false;
   watchdogLaeuft_ = true;
-  watchdog_ = std::thread([this] {
-    LeitungenUeberwachen(leitungen_, optionen_.ports);
+  watchdog_ = std::thread([this, lauf, keineLeitung = std::move(keineLeitung)] {
+    if (LeitungenUeberwachen(leitungen_, optionen_.ports, *lauf) == WaechterEnde::KeineLeitung && keineLeitung)
+      keineLeitung();
     watchdogLaeuft_ = false;
     core::benachrichtigen();
   });
@@ -137,16 +160,22 @@ void Leitungen::watchdogStarten() {
 
 void Leitungen::verbindungswacheStarten() {
   if (wache_.joinable()) {
-    core::DownloadPruefStop = true;
+    wacheLauf_->DownloadPruefStop = true;
     wache_.join();
   }
-  core::DownloadPruefStop = false;
-  wache_ = std::thread([this] { VerbindungPruefen(leitungen_, [this] { alleAbbrechen(); }); });
+  const auto lauf = this->lauf();
+  wacheLauf_ = lauf;
+  lauf->DownloadPruefStop = false;
+  wache_ = std::thread([this, lauf] { VerbindungPruefen(leitungen_, *lauf, [this] { alleAbbrechen(); }); });
 }
 
 void Leitungen::hilfsthreadsBeenden() {
-  core::StartLeitungenStop = true;
-  core::DownloadPruefStop = true;
+  // Each thread is stopped through the state it was started with.
+  if (watchdogLauf_) watchdogLauf_->StartLeitungenStop = true;
+  if (wacheLauf_) wacheLauf_->DownloadPruefStop = true;
+  const auto lauf = this->lauf();
+  lauf->StartLeitungenStop = true;
+  lauf->DownloadPruefStop = true;
   // A connection attempt of the watchdog would hold the join up to its
   // connect time-out: it is aborted (also one that starts meanwhile), and its
   // line stays flagged.
@@ -159,18 +188,21 @@ void Leitungen::hilfsthreadsBeenden() {
   }
   if (watchdog_.joinable()) watchdog_.join();
   if (wache_.joinable()) wache_.join();
+  watchdogLauf_.reset();
+  wacheLauf_.reset();
 }
 
-void Leitungen::pausieren(bool pause) { core::LeitungenPause = pause; }
+void Leitungen::pausieren(bool pause) { lauf()->LeitungenPause = pause; }
 
 bool Leitungen::pauseBestaetigungAbwarten() {
-  core::LeitungenPauseBestaetigt = false;
-  const auto fertig = [this] {
-    return core::LeitungenPauseBestaetigt.load() || core::DownloadGestoppt() || !watchdogLaeuft_.load();
+  const auto lauf = this->lauf();
+  lauf->LeitungenPauseBestaetigt = false;
+  const auto fertig = [&] {
+    return lauf->LeitungenPauseBestaetigt.load() || lauf->DownloadGestoppt() || !watchdogLaeuft_.load();
   };
   while (!core::warteBis(fertig, core::Millis(3600000))) {
   }
-  return core::LeitungenPauseBestaetigt.load();
+  return lauf->LeitungenPauseBestaetigt.load();
 }
 
 void Leitungen::leitungsstatusZuruecksetzen(core::LeitungsMenge verbunden) {

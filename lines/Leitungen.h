@@ -2,12 +2,14 @@
 // The download lines behind the runs' line pool: one client and one
 // long-lived article worker per line, the watchdog, the connection watch, and
 // a stop guard that ends every running request as soon as the run stops.
+// All of them work for the run whose state the pool was given last.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
@@ -28,11 +30,12 @@ class Leitungen final : public core::LeitungsPool {
   Leitungen(const Leitungen&) = delete;
   Leitungen& operator=(const Leitungen&) = delete;
 
+  void laufzustandSetzen(std::shared_ptr<core::Laufzustand> lauf) override;
   void alleFreigeben() override;
   void erstellen(int leitung) override;
   bool verbinden(int leitung) override;
 
-  void watchdogStarten() override;
+  void watchdogStarten(std::function<void()> keineLeitung = {}) override;
   void verbindungswacheStarten() override;
   void hilfsthreadsBeenden() override;
 
@@ -63,6 +66,7 @@ class Leitungen final : public core::LeitungsPool {
   };
 
   static std::size_t index(int n) { return static_cast<std::size_t>(n - 1); }
+  std::shared_ptr<core::Laufzustand> lauf() const;
   void arbeiten(int n);
   void stoppWache();
   // Waits until no line (or only line `nur`) has an article in hand; false
@@ -72,7 +76,9 @@ class Leitungen final : public core::LeitungsPool {
   const LeitungenOptionen optionen_;
   LeitungsTabelle leitungen_;
 
-  mutable std::mutex mutex_;  // guards arbeiter_ and ende_
+  mutable std::mutex mutex_;  // guards arbeiter_, ende_ and lauf_
+  std::shared_ptr<core::Laufzustand> lauf_;
+  std::atomic<std::uint64_t> laufWechsel_{0};  // counts the calls of laufzustandSetzen
   std::condition_variable leerlauf_;  // a worker has reported its article
   std::array<Arbeiter, core::kMaxLeitungen> arbeiter_;
   std::atomic<bool> ende_{false};
@@ -85,6 +91,9 @@ class Leitungen final : public core::LeitungsPool {
   std::thread stoppWache_;
   std::thread watchdog_;
   std::thread wache_;
+  // The run states the watchdog and the connection watch were started with;
+  // used by the run's thread only (it starts and stops them).
+  std::shared_ptr<core::Laufzustand> watchdogLauf_, wacheLauf_;
   std::atomic<bool> watchdogLaeuft_{false};
 };
 

@@ -2,7 +2,6 @@
 
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "platform/text.h"
@@ -27,7 +26,7 @@ bool enthaelt(const std::string& text, const std::string& teil) {
 }
 
 // The run stops, or the watchdog is told to end (which joins it).
-bool stoppen() { return core::StartLeitungenStop.load() || core::DownloadGestoppt(); }
+bool stoppen(const core::Laufzustand& lauf) { return lauf.StartLeitungenStop.load() || lauf.DownloadGestoppt(); }
 
 int aktuellerPort() { return core::einstellungen()->Port; }
 
@@ -37,8 +36,8 @@ void setzePort(int port) {
 
 class Neuverbindung {
  public:
-  Neuverbindung(Leitung& l, const Portzyklus& zyklus)
-      : l_(l), zyklus_(zyklus), nr_(std::to_string(l.nummer())), pp_(leitungsPrefix(l.nummer())) {}
+  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf)
+      : l_(l), zyklus_(zyklus), lauf_(lauf), nr_(std::to_string(l.nummer())), pp_(leitungsPrefix(l.nummer())) {}
 
   void ausfuehren() {
     zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
@@ -51,13 +50,13 @@ class Neuverbindung {
         if (!enthaelt(l_.letzteAntwort(), grund)) continue;
         zeigen(pp_ + "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
         const auto zv = core::zeitvorgaben();
-        if (core::warteBis(stoppen, zv.zuVieleVerbindungen)) return aufgeben(false);
+        if (core::warteBis([this] { return stoppen(lauf_); }, zv.zuVieleVerbindungen)) return aufgeben(false);
       }
       return aufgeben(true);
     }
 
     for (int k = 1; k <= 2; ++k) {
-      if (stoppen()) return aufgeben(false);
+      if (stoppen(lauf_)) return aufgeben(false);
       const int port = core::einstellungen()->PortSSL == "0" ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
       setzePort(port);
       if (versuch(port)) return erfolg();
@@ -94,21 +93,22 @@ class Neuverbindung {
 
   Leitung& l_;
   const Portzyklus& zyklus_;
+  const core::Laufzustand& lauf_;
   const std::string nr_, pp_;
   int port_ = 0;
 };
 
 }  // namespace
 
-void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus) {
+void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf) {
   try {
-    Neuverbindung(leitung, zyklus).ausfuehren();
+    Neuverbindung(leitung, zyklus, lauf).ausfuehren();
   } catch (const std::exception&) {
     leitung.zustand().neuVerbinden.behalten();
   }
   // A line left unconnected waits longer before its next reconnect; one
   // left by a stop did not fail.
-  if (leitung.zustand().neuVerbinden.load() && !stoppen()) leitung.zustand().fehlerFolge.fehlschlag();
+  if (leitung.zustand().neuVerbinden.load() && !stoppen(lauf)) leitung.zustand().fehlerFolge.fehlschlag();
   if (debug()) core::StatusMelden("");
 }
 
@@ -122,7 +122,7 @@ bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindu
   return true;
 }
 
-void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) {
+WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf) {
   // The request count of each line at the watchdog's last attempt on it: a
   // line it could not connect is not tried again before the next pass.
   std::array<std::uint64_t, core::kMaxLeitungen> versucht;
@@ -142,7 +142,7 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
     return false;
   };
   try {
-    while (!core::StartLeitungenStop.load()) {
+    while (!lauf.StartLeitungenStop.load()) {
       const auto zv = core::zeitvorgaben();
       // Idle: paused, the wait ends as soon as the run awaits an
       // acknowledgement (a stopped run that has not yet ended the watchdog
@@ -150,17 +150,18 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
       // for a connection.
       core::warteBis(
           [&] {
-            if (core::LeitungenPause.load())
-              return core::StartLeitungenStop.load() || !core::LeitungenPauseBestaetigt.load();
-            return stoppen() || gewuenscht();
+            if (lauf.LeitungenPause.load())
+              return lauf.StartLeitungenStop.load() || !lauf.LeitungenPauseBestaetigt.load();
+            return stoppen(lauf) || gewuenscht();
           },
           zv.wachdogTakt);
-      bool pause = core::LeitungenPause.load();
+      bool pause = lauf.LeitungenPause.load();
       while (!pause) {
         // Before each pass; a pause ends the wait and is acknowledged at once.
-        core::warteBis([&] { return stoppen() || core::LeitungenPause.load() || gewuenscht(); }, zv.wachdogDurchgang);
-        if (stoppen()) return;
-        if (core::LeitungenPause.load()) break;
+        core::warteBis([&] { return stoppen(lauf) || lauf.LeitungenPause.load() || gewuenscht(); },
+                       zv.wachdogDurchgang);
+        if (stoppen(lauf)) return WaechterEnde::Gestoppt;
+        if (lauf.LeitungenPause.load()) break;
         bool vollstaendig = true;
         // The lines of this pass known not to connect: the reconnect failed,
         // or the line waits out its pause and fails on after the longest
@@ -177,33 +178,28 @@ void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus) 
               ohneVerbindung[i] = z.fehlerFolge.ohneFortschritt();
             } else {
               versucht[i] = z.neuVerbinden.anfragen();
-              LeitungNeuVerbinden(l, zyklus);
+              LeitungNeuVerbinden(l, zyklus, lauf);
               ohneVerbindung[i] = z.neuVerbinden.load() && z.neuVerbinden.anfragen() == versucht[i];
             }
           }
           if (n < core::kMaxLeitungen) {
-            if (stoppen()) return;
-            if (core::LeitungenPause.load()) {
+            if (stoppen(lauf)) return WaechterEnde::Gestoppt;
+            if (lauf.LeitungenPause.load()) {
               vollstaendig = false;
               break;
             }
           }
         }
-        if (vollstaendig && keineLeitungVerbindbar(leitungen, ohneVerbindung)) {
-          // A stop that came meanwhile keeps its reason: its abort of the
-          // running attempt is what made the last line fail.
-          int laeuft = core::kDownloadLaeuft;
-          core::DownloadStatus.compare_exchange_strong(laeuft, core::kDownloadKeineLeitung);
-          return;
-        }
-        pause = core::LeitungenPause.load();
+        if (vollstaendig && keineLeitungVerbindbar(leitungen, ohneVerbindung)) return WaechterEnde::KeineLeitung;
+        pause = lauf.LeitungenPause.load();
       }
-      core::LeitungenPauseBestaetigt = true;
+      lauf.LeitungenPauseBestaetigt = true;
     }
   } catch (const std::exception&) {
-    core::LeitungenPause = false;
-    core::StartLeitungenStop = true;
+    lauf.LeitungenPause = false;
+    lauf.StartLeitungenStop = true;
   }
+  return WaechterEnde::Gestoppt;
 }
 
 }  // namespace zelvarin::lines

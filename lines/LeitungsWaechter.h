@@ -4,11 +4,12 @@
 // acknowledges the run's pause requests as soon as they come. A line that
 // keeps failing waits longer before each reconnect (Fehlerfolge). When no
 // line can be connected (each failed its reconnect in the pass, or fails on
-// after the longest pause) it stops the run with the download state "no line".
+// after the longest pause) it ends and says so; the pool reports it to the run.
 #include <array>
 #include <cstdint>
 #include <memory>
 
+#include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 #include "lines/LeitungsKlient.h"
 
@@ -18,8 +19,9 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 
 // Reconnects line `leitung` with up to three attempts, rotating the port
 // when "PortSSL" is "0", and backs off after "Too many connections". Sets
-// the line's reconnect flag to the outcome.
-void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus);
+// the line's reconnect flag to the outcome. Gives up early when the run
+// stops or the watchdog is told to end.
+void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf);
 
 // Per line, whether the watchdog's pass found it unable to connect: its
 // reconnect failed and nothing asked for another since, or it waits out its
@@ -32,8 +34,12 @@ using OhneVerbindung = std::array<bool, core::kMaxLeitungen>;
 // connected (the run's line reset, a fault of its article) has not failed.
 bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindung& ohneVerbindung);
 
-// The watchdog's loop; returns when `StartLeitungenStop` is set, the run
-// stops, or no line could be connected.
-void LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus);
+// Why the watchdog ended.
+enum class WaechterEnde { Gestoppt, KeineLeitung };
+
+// The watchdog's loop; returns when the run's `StartLeitungenStop` is set,
+// the run stops, or no line could be connected. It reads the run's pause
+// flag and writes its acknowledgement.
+WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf);
 
 }  // namespace zelvarin::lines

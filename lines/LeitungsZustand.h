@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/run/Downloadstatus.h"
+#include "core/run/Warten.h"
 #include "lines/Fehlerfolge.h"
 
 namespace zelvarin::lines {

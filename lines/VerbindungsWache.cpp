@@ -3,17 +3,12 @@
 #include <optional>
 
 #include "core/base/Logging.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::lines {
-namespace {
-
-bool gestoppt() { return core::DownloadPruefStop.load(); }
-
-}  // namespace
-
-void VerbindungPruefen(const LeitungsTabelle& leitungen, const std::function<void()>& alleAbbrechen) {
+void VerbindungPruefen(const LeitungsTabelle& leitungen, core::Laufzustand& lauf,
+                       const std::function<void()>& alleAbbrechen) {
+  const auto gestoppt = [&lauf] { return lauf.DownloadPruefStop.load(); };
   try {
     while (!gestoppt()) {
       const auto zv = core::zeitvorgaben();
@@ -43,11 +38,11 @@ void VerbindungPruefen(const LeitungsTabelle& leitungen, const std::function<voi
           "Achtung ! Die Verbindung zum Internet ist verloren gegangen (z.B. durch Zwangstrennung). Deshalb müssen "
           "alle Leitungen neu verbunden werden...");
       alleAbbrechen();
-      core::Verbindungsabbruch = true;
+      lauf.Verbindungsabbruch = true;
     }
   } catch (const std::exception&) {
   }
-  core::DownloadPruefStop = true;
+  lauf.DownloadPruefStop = true;
 }
 
 }  // namespace zelvarin::lines

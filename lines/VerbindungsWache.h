@@ -4,12 +4,15 @@
 // stall time, the connection counts as lost and all lines are aborted.
 #include <functional>
 
+#include "core/run/Laufzustand.h"
 #include "lines/LeitungsWaechter.h"
 
 namespace zelvarin::lines {
 
-// Returns when `DownloadPruefStop` is set. `alleAbbrechen` aborts every line
-// and returns when no article download of the aborted pass runs any more.
-void VerbindungPruefen(const LeitungsTabelle& leitungen, const std::function<void()>& alleAbbrechen);
+// Returns when the run's `DownloadPruefStop` is set. `alleAbbrechen` aborts
+// every line and returns when no article download of the aborted pass runs
+// any more; then the run's `Verbindungsabbruch` is set.
+void VerbindungPruefen(const LeitungsTabelle& leitungen, core::Laufzustand& lauf,
+                       const std::function<void()>& alleAbbrechen);
 
 }  // namespace zelvarin::lines

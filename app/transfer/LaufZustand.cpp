@@ -1,14 +1,12 @@
 #include "app/transfer/LaufZustand.h"
 
-#include "core/run/Downloadstatus.h"
-
 namespace zelvarin::app {
 
-LaufZustand EngineLaufZustand() {
+LaufZustand EngineLaufZustand(const core::Laufzustand& lauf) {
   LaufZustand z;
-  z.aktuell = core::AktuellesItem.load();
-  z.fortschrittAnzeigen = core::FortschrittAnzeigen.load();
-  z.gestoppt = core::DownloadGestoppt();
+  z.aktuell = lauf.AktuellesItem.load();
+  z.fortschrittAnzeigen = lauf.FortschrittAnzeigen.load();
+  z.gestoppt = lauf.DownloadGestoppt();
   z.laeuft = z.aktuell && !z.gestoppt &&
              (z.aktuell->HatStatus(core::kBeginneMitDownload) || z.aktuell->HatStatus(core::kDecodiereDownload));
   return z;

@@ -18,7 +18,7 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 TransferModell::TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf, QObject* eltern)
     : QAbstractTableModel(eltern), liste_(liste), lauf_(std::move(lauf)), heute_([] { return QDate::currentDate(); }) {
-  if (!lauf_) lauf_ = EngineLaufZustand;
+  if (!lauf_) lauf_ = [] { return LaufZustand{}; };  // no run known
   takt_.setSingleShot(true);
   takt_.setInterval(kAktualisierungMs);
   connect(&takt_, &QTimer::timeout, this, [this] { aktualisieren(); });

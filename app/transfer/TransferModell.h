@@ -39,7 +39,7 @@ class TransferModell : public QAbstractTableModel {
   // The longest time between a change report and the repaint of its cells.
   static constexpr int kAktualisierungMs = 250;
 
-  TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf = EngineLaufZustand,
+  TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf = {},
                  QObject* eltern = nullptr);
 
   int rowCount(const QModelIndex& eltern = {}) const override;

@@ -39,7 +39,7 @@ class TransferSeite : public QWidget {
     // with its locking and statistics); by default the plain import into
     // the list.
     std::function<void(const std::filesystem::path&)> nzbImportieren;
-    LaufZustandQuelle lauf = EngineLaufZustand;
+    LaufZustandQuelle lauf;  // none: no run known
   };
   TransferSeite(core::TTransferListe& liste, Rueckfragen& fragen, Optionen optionen, QWidget* eltern = nullptr);
   ~TransferSeite() override;

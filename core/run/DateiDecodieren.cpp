@@ -51,6 +51,7 @@ constexpr text::Leer kLeer = text::Leer::BlankCr;
 struct Lauf {
   TTransferListeItem& item;
   const DecodierOrdner& ordner;
+  Laufzustand* lauf;  // stopped by a file that cannot be written; may be none
   DecodierErgebnis ergebnis;
 
   void fehlschlag(const std::string& text) {
@@ -66,9 +67,10 @@ struct Lauf {
   void coderFehler(std::string_view coder, const std::exception& e) {
     fehlschlag("Decodieren fehlgeschlagen (" + std::string(coder) +
                "). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : " + e.what());
-    if (const Schreibfehler* s = AlsSchreibfehler(e))
-      SchreibfehlerMelden(liegtInnerhalb(ordner.cache, s->datei()) ? SchreibOrdner::Cache : SchreibOrdner::Download,
-                          s->datei(), s->fehler());
+    const Schreibfehler* s = AlsSchreibfehler(e);
+    if (!s || !lauf) return;
+    const SchreibOrdner wo = liegtInnerhalb(ordner.cache, s->datei()) ? SchreibOrdner::Cache : SchreibOrdner::Download;
+    SchreibfehlerMelden(*lauf, wo, s->datei(), s->fehler());
   }
 
   void yEnc(const std::vector<fs::path>& teile, const fs::path& ziel);
@@ -352,8 +354,9 @@ DecodierOrdner DecodierOrdner::ausEinstellungen() {
   return {e->DownloadVerzeichnis, e->CacheVerzeichnis};
 }
 
-DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner) {
-  Lauf lauf{item, ordner, {}};
+DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner, Laufzustand* laufzustand,
+                                 std::shared_ptr<Direktausgabe> direkt) {
+  Lauf lauf{item, ordner, laufzustand, {}};
   DecodierErgebnis& ergebnis = lauf.ergebnis;
   item.SetStatus(kDecodiereDownload);
   if (ordner.download.empty() || ordner.cache.empty()) {
@@ -367,7 +370,10 @@ DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner&
   std::unordered_set<std::string> gesehen;
   const std::vector<std::string> artikel = item.Articles();
   std::size_t fehlend = 0;
-  const auto direkt = Direktausgabe::fuerZeile(ordner.cache, item);
+  if (direkt)
+    direkt->nochDa();
+  else
+    direkt = Direktausgabe::fuerZeile(ordner.cache, item);
   const bool direktTeile = direkt && direkt->anzahl() > 0;
   for (const std::string& id : artikel) {
     fs::path p = ordner.cache / CacheDateiname(id);

@@ -8,6 +8,7 @@
 // CRC. Otherwise the row becomes "Decodieren fehlgeschlagen", the main log
 // says why, and the cached articles stay for another try.
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,12 +53,19 @@ struct DecodierErgebnis {
   explicit operator bool() const { return erfolgreich; }
 };
 
+class Direktausgabe;
+class Laufzustand;
+
 // Decodes the row from the cache into its target folder and sets its status
 // to "Download erfolgreich" or "Decodieren fehlgeschlagen". Runs in the
 // caller's thread, one row at a time (the collection file of the UU and
 // Base64 paths has one fixed name in the cache folder); nothing it meets on
-// disk throws past it.
-DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner);
+// disk throws past it. A file it cannot write because the drive takes
+// nothing more stops the run `lauf` (see SchreibfehlerMelden). `direkt` is
+// the row's working file as the run holds it; none: the decode opens it from
+// the cache folder.
+DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner, Laufzustand* lauf = nullptr,
+                                 std::shared_ptr<Direktausgabe> direkt = nullptr);
 inline DecodierErgebnis DateiDecodieren(TTransferListeItem& item) {
   return DateiDecodieren(item, DecodierOrdner::ausEinstellungen());
 }

@@ -114,18 +114,12 @@ void kopieren(const fs::path& von, const fs::path& ordner, const fs::path& ziel)
   throw AusgabeFehler(text, ziel, fehler);
 }
 
-std::mutex gInstanzenMutex;
-std::map<fs::path, std::weak_ptr<Direktausgabe>>& instanzen() {
-  static std::map<fs::path, std::weak_ptr<Direktausgabe>> m;
-  return m;
-}
-
 }  // namespace
 
 // ---- the row's working file ------------------------------------------------
 
-Direktausgabe::Direktausgabe(fs::path arbeitsdatei, fs::path indexdatei)
-    : arbeitsdatei_(std::move(arbeitsdatei)), indexdatei_(std::move(indexdatei)) {}
+Direktausgabe::Direktausgabe(fs::path arbeitsdatei, fs::path indexdatei, std::shared_ptr<Laufzustand> lauf)
+    : arbeitsdatei_(std::move(arbeitsdatei)), indexdatei_(std::move(indexdatei)), lauf_(std::move(lauf)) {}
 
 Direktausgabe::Offen::~Offen() {
   if (fd >= 0) ::close(fd);
@@ -135,22 +129,18 @@ Direktausgabe::~Direktausgabe() {
   if (indexFd_ >= 0) ::close(indexFd_);
 }
 
-std::shared_ptr<Direktausgabe> Direktausgabe::fuerZeile(const fs::path& cache, const TTransferListeItem& item) {
+std::shared_ptr<Direktausgabe> Direktausgabe::fuerZeile(const fs::path& cache, const TTransferListeItem& item,
+                                                        std::shared_ptr<Laufzustand> lauf) {
   if (item.GetArticleCount() == 0 || cache.empty()) return nullptr;
   const std::string basis = "~" + HashHex(item.GetArticle(0), 32);
-  fs::path index = cache / (basis + ".zvi");
-  std::lock_guard lock(gInstanzenMutex);
-  auto& alle = instanzen();
-  if (auto da = alle[index].lock()) {
-    da->nochDa();
-    return da;
-  }
-  // Entries of rows no longer held go as new ones come.
-  std::erase_if(alle, [](const auto& e) { return e.second.expired(); });
-  std::shared_ptr<Direktausgabe> neu(new Direktausgabe(cache / (basis + ".zvd"), index));
+  std::shared_ptr<Direktausgabe> neu(
+      new Direktausgabe(cache / (basis + ".zvd"), cache / (basis + ".zvi"), std::move(lauf)));
   neu->indexLaden();
-  alle[index] = neu;
   return neu;
+}
+
+void Direktausgabe::schreibfehler(const fs::path& datei, int fehler) const {
+  if (lauf_) SchreibfehlerMelden(*lauf_, SchreibOrdner::Cache, datei, fehler);
 }
 
 void Direktausgabe::indexLaden() {
@@ -187,18 +177,20 @@ void Direktausgabe::indexLaden() {
 
 void Direktausgabe::nochDa() {
   std::lock_guard lock(mutex_);
-  if (ids_.empty()) return;
-  // Files removed behind the instance's back (the cache was cleared) take
-  // their parts with them.
+  if (weg()) zuruecksetzen();
+}
+
+bool Direktausgabe::weg() const {
+  if (ids_.empty()) return false;
   std::error_code ec;
-  if (!fs::exists(indexdatei_, ec) || !fs::exists(arbeitsdatei_, ec)) zuruecksetzen();
+  return !fs::exists(indexdatei_, ec) || !fs::exists(arbeitsdatei_, ec);
 }
 
 bool Direktausgabe::dateienOeffnen() {
   if (!daten_) {
     const int fd = ::open(arbeitsdatei_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
-      SchreibfehlerMelden(SchreibOrdner::Cache, arbeitsdatei_, errno);
+      schreibfehler(arbeitsdatei_, errno);
       return false;
     }
     daten_ = std::make_shared<Offen>();
@@ -206,7 +198,7 @@ bool Direktausgabe::dateienOeffnen() {
   }
   if (indexFd_ < 0) {
     indexFd_ = ::open(indexdatei_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (indexFd_ < 0) SchreibfehlerMelden(SchreibOrdner::Cache, indexdatei_, errno);
+    if (indexFd_ < 0) schreibfehler(indexdatei_, errno);
   }
   return indexFd_ >= 0;
 }
@@ -221,7 +213,7 @@ void Direktausgabe::indexZeile(std::string_view messageId, std::int64_t anfang, 
   // next start, but a disk that takes no index line takes nothing else either.
   const ssize_t n = ::write(indexFd_, zeile.data(), zeile.size());
   if (n != static_cast<ssize_t>(zeile.size()))
-    SchreibfehlerMelden(SchreibOrdner::Cache, indexdatei_, n < 0 ? errno : ENOSPC);
+    schreibfehler(indexdatei_, n < 0 ? errno : ENOSPC);
 }
 
 Aufnahme Direktausgabe::einordnen(std::string_view messageId, const YencTeil& teil, std::string* grund) {
@@ -266,7 +258,12 @@ Aufnahme Direktausgabe::aufnehmen(std::string_view messageId, std::span<const st
   std::shared_ptr<Offen> datei;
   {
     std::lock_guard lock(mutex_);
-    if (ids_.contains(std::string(messageId))) return Aufnahme::Vorhanden;
+    if (ids_.contains(std::string(messageId))) {
+      // Files removed behind the instance's back (the cache was cleared)
+      // take their parts with them.
+      if (!weg()) return Aufnahme::Vorhanden;
+      zuruecksetzen();
+    }
     const Aufnahme a = einordnen(messageId, d.teil, grund);
     if (a != Aufnahme::Genommen) return a;
     datei = daten_;
@@ -281,7 +278,7 @@ Aufnahme Direktausgabe::aufnehmen(std::string_view messageId, std::span<const st
     geschrieben = allesSchreiben(datei->fd, ausgabe.data(), ausgabe.size(), d.teil.anfang);
     if (!geschrieben) fehler = errno;
   }
-  if (!geschrieben) SchreibfehlerMelden(SchreibOrdner::Cache, arbeitsdatei_, fehler);
+  if (!geschrieben) schreibfehler(arbeitsdatei_, fehler);
   if (ausgabe.capacity() > (std::size_t{16} << 20)) ausgabe.release();
   std::lock_guard lock(mutex_);
   if (datei != daten_) return Aufnahme::Fremd;  // the row was removed meanwhile
@@ -372,7 +369,7 @@ void Direktausgabe::zuruecksetzen() {
 bool ArtikelImCache(const fs::path& cache, const TTransferListeItem& item, std::string_view messageId) {
   std::error_code ec;
   if (fs::exists(cache / CacheDateiname(messageId), ec)) return true;
-  const auto direkt = Direktausgabe::fuerZeile(cache, item);
+  const auto direkt = Direktausgabe::fuerZeile(cache, item);  // from its index
   return direkt && direkt->enthaelt(messageId);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The yEnc parts of a row decoded as their articles arrive. A line hands in
-// each complete article; it is decoded in the line's own thread and written
+// The yEnc parts of a row decoded as their articles arrive. A line's sink
+// (Cacheablage) hands in each complete article; it is decoded in the line's
+// own thread and written
 // at its offset into the row's working file in the cache folder, and a line
 // of the row's index records it. Such an article is cached without a cache
 // file of its own: the index is its record, so a later pass (or a later
@@ -31,13 +32,19 @@
 
 namespace zelvarin::core {
 
+class Laufzustand;
+
 class Direktausgabe {
  public:
-  // The one instance for the row's working files in `cache` (shared by the
-  // dispatcher, the lines and the decode); takes up an index left by an
-  // earlier pass or start. None when the row has no articles.
-  static std::shared_ptr<Direktausgabe> fuerZeile(const std::filesystem::path& cache,
-                                                  const TTransferListeItem& item);
+  // An instance for the row's working files in `cache`; takes up an index
+  // left by an earlier pass or start. None when the row has no articles.
+  // The run holds the instance of the row in work and hands it to the
+  // row's dispatcher (whose hand-outs give it to the lines' sinks) and to
+  // the row's decode; one instance a row at a time. A write that fails
+  // because the drive takes nothing more stops the run `lauf` (none: the
+  // part is only refused).
+  static std::shared_ptr<Direktausgabe> fuerZeile(const std::filesystem::path& cache, const TTransferListeItem& item,
+                                                  std::shared_ptr<Laufzustand> lauf = nullptr);
 
   ~Direktausgabe();
   Direktausgabe(const Direktausgabe&) = delete;
@@ -64,6 +71,10 @@ class Direktausgabe {
   Abschluss abschliessen(const std::filesystem::path& ziel);
   // Removes the working file and the index.
   void entfernen();
+  // Forgets the parts when their files were removed behind the instance's
+  // back (the cache was cleared); its holder calls it before it uses the
+  // instance again.
+  void nochDa();
 
   const std::filesystem::path& arbeitsdatei() const { return arbeitsdatei_; }
 
@@ -74,9 +85,11 @@ class Direktausgabe {
     bool fertig = false;  // false while its bytes are being written
   };
 
-  Direktausgabe(std::filesystem::path arbeitsdatei, std::filesystem::path indexdatei);
+  Direktausgabe(std::filesystem::path arbeitsdatei, std::filesystem::path indexdatei,
+                std::shared_ptr<Laufzustand> lauf);
   void indexLaden();
-  void nochDa();
+  bool weg() const;  // the working file or the index is gone
+  void schreibfehler(const std::filesystem::path& datei, int fehler) const;
   bool dateienOeffnen();  // under mutex_
   void indexZeile(std::string_view messageId, std::int64_t anfang, const Teil& teil);  // under mutex_
   Aufnahme einordnen(std::string_view messageId, const YencTeil& teil, std::string* grund);  // under mutex_
@@ -91,6 +104,7 @@ class Direktausgabe {
   };
 
   const std::filesystem::path arbeitsdatei_, indexdatei_;
+  const std::shared_ptr<Laufzustand> lauf_;
   mutable std::mutex mutex_;
   std::condition_variable geschrieben_;  // a part in hand was written or dropped
   int inArbeit_ = 0;                     // parts reserved and not yet written
@@ -104,7 +118,7 @@ class Direktausgabe {
 };
 
 // True when the row's article is cached: its cache file exists, or its part
-// is in the row's working file.
+// is in the row's working file (as its index on disk records it).
 bool ArtikelImCache(const std::filesystem::path& cache, const TTransferListeItem& item,
                     std::string_view messageId);
 

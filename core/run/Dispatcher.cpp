@@ -9,7 +9,7 @@
 
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
-#include "core/run/Downloadstatus.h"
+#include "core/run/Cacheablage.h"
 #include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::core {
@@ -30,9 +30,16 @@ std::uint64_t ArtikelGroesseGrenze(const TTransferListeItem& zeile) {
 // matches and the report changes nothing.
 class Dispatcher::Melder final : public ArtikelRueckmeldung {
  public:
-  Melder(TransferItemPtr item, std::uint64_t durchgang) : item_(std::move(item)), durchgang_(durchgang) {}
+  Melder(std::shared_ptr<Laufzustand> lauf, TransferItemPtr item, std::uint64_t durchgang)
+      : lauf_(std::move(lauf)), item_(std::move(item)), durchgang_(durchgang) {}
 
   void artikelBeendet(int leitung, const ArtikelAuftrag& auftrag, ArtikelErgebnis ergebnis) override {
+    // A reply that stops the run stops it whichever pass it came from; the
+    // article itself is done.
+    if (StopptLauf(ergebnis)) {
+      lauf_->DownloadStatus = kDownloadStopp;
+      ergebnis = ArtikelErgebnis::Fertig;
+    }
     if (auftrag.durchgang == durchgang_) {
       if (ergebnis == ArtikelErgebnis::Zurueck && zuOftZurueck(auftrag.messageId)) {
         // Another try would fail the same way, and each costs the server a
@@ -68,6 +75,7 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
     return ++zurueck_[messageId] >= kFehlversucheJeArtikel;
   }
 
+  const std::shared_ptr<Laufzustand> lauf_;
   Wecker wecker_;
   std::mutex zurueckMutex_;  // guards zurueck_
   std::map<std::string, int> zurueck_;  // times each article came back in this pass
@@ -77,13 +85,18 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
   std::atomic<int> fehler_{0};
 };
 
-Dispatcher::Dispatcher(LeitungsPool& pool, TransferItemPtr item, Funktion funktion,
-                       std::filesystem::path cacheVerzeichnis, std::function<void()> zeileGeaendert)
+Dispatcher::Dispatcher(LeitungsPool& pool, std::shared_ptr<Laufzustand> lauf, TransferItemPtr item,
+                       Funktion funktion, std::filesystem::path cacheVerzeichnis, std::shared_ptr<Direktausgabe> direkt,
+                       std::function<void()> zeileGeaendert)
     : pool_(pool),
+      lauf_(std::move(lauf)),
       item_(std::move(item)),
       funktion_(funktion),
       cache_(std::move(cacheVerzeichnis)),
-      direkt_(funktion == Funktion::Download ? Direktausgabe::fuerZeile(cache_, *item_) : nullptr),
+      direkt_(funktion != Funktion::Download ? nullptr
+              : direkt                        ? std::move(direkt)
+                                              : Direktausgabe::fuerZeile(cache_, *item_, lauf_)),
+      ablage_(funktion == Funktion::Download ? std::make_shared<Cacheablage>(direkt_, lauf_) : nullptr),
       zeileGeaendert_(std::move(zeileGeaendert)),
       grenze_(ArtikelGroesseGrenze(*item_)) {}
 
@@ -101,20 +114,20 @@ void Dispatcher::ausfuehren() {
   try {
     verteilen();
   } catch (const std::exception& e) {
-    DispatcherStop = true;
-    AuftragNeuStarten = true;  // the run starts the row again
+    lauf_->DispatcherStop = true;
+    lauf_->AuftragNeuStarten = true;  // the run starts the row again
     ThreadLogMelden(std::string("00DownloadDispatcherInstanz wurde abgebrochen wegen folgendem Fehler : ") +
                     e.what());
   }
-  DispatcherStop = true;
+  lauf_->DispatcherStop = true;
   beendet_ = true;
-  DispatcherFertig = true;
+  lauf_->DispatcherFertig = true;
 }
 
 void Dispatcher::verteilen() {
   const Zeitvorgaben zeiten = zeitvorgaben();
-  DispatcherStop = false;
-  melder_ = std::make_shared<Melder>(item_, item_->AddDownloadArticle());
+  lauf_->DispatcherStop = false;
+  melder_ = std::make_shared<Melder>(lauf_, item_, item_->AddDownloadArticle());
 
   bool ersterDurchgang = true;
   for (;;) {
@@ -122,12 +135,15 @@ void Dispatcher::verteilen() {
     // or the run changes state.
     if (!ersterDurchgang) {
       const int offenVorher = melder_->offen();
-      warteBis([&] { return melder_->offen() != offenVorher || DownloadGestoppt() || Verbindungsabbruch.load(); },
-               zeiten.dispatcherTakt, melder_->wecker());
+      warteBis(
+          [&] {
+            return melder_->offen() != offenVorher || lauf_->DownloadGestoppt() || lauf_->Verbindungsabbruch.load();
+          },
+          zeiten.dispatcherTakt, melder_->wecker());
     }
     ersterDurchgang = false;
 
-    if (DownloadGestoppt()) {
+    if (lauf_->DownloadGestoppt()) {
       // Let the lines finish what they hold, so none of them still works on
       // the row once it is waiting again. A worker gives up a hung request
       // after the reply time-out; one that takes longer is disowned.
@@ -143,15 +159,15 @@ void Dispatcher::verteilen() {
     durchgang();
 
     const bool alleFertig = item_->CheckDownloadAlleBeendet();
-    DispatcherStop = alleFertig;
+    lauf_->DispatcherStop = alleFertig;
     const int fertig = item_->GetDownloadFertigCount();
     if (item_->FortschrittPosition() != fertig) {
       item_->SetFortschrittPosition(fertig);
       if (zeileGeaendert_) zeileGeaendert_();
     }
 
-    if (Verbindungsabbruch.exchange(false)) {
-      AuftragNeuStarten = true;
+    if (lauf_->Verbindungsabbruch.exchange(false)) {
+      lauf_->AuftragNeuStarten = true;
       return;
     }
     if (alleFertig) return;
@@ -179,7 +195,7 @@ bool Dispatcher::durchgang() {
       auftrag.messageId = id;
       auftrag.gruppen = {item_->Gruppe(), item_->Gruppe2(), item_->Gruppe3()};
       auftrag.cacheDatei = std::move(datei);
-      auftrag.direkt = direkt_;
+      auftrag.ablage = ablage_;
       auftrag.funktion = funktion_;
       auftrag.hoechstGroesse = grenze_;
       auftrag.durchgang = melder_->durchgang();

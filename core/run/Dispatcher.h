@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "core/queue/TransferListeItem.h"
+#include "core/run/ArtikelAblage.h"
 #include "core/run/Direktausgabe.h"
+#include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 
 namespace zelvarin::core {
@@ -31,11 +33,18 @@ std::uint64_t ArtikelGroesseGrenze(const TTransferListeItem& zeile);
 
 class Dispatcher {
  public:
-  // The flags of the run: `DispatcherFertig` must be cleared by the caller
-  // before `starten`, so an at-once end is never missed.
-  // `zeileGeaendert` repaints the row after its status or progress changed.
-  Dispatcher(LeitungsPool& pool, TransferItemPtr item, Funktion funktion,
-             std::filesystem::path cacheVerzeichnis, std::function<void()> zeileGeaendert = {});
+  // `lauf` is the state of the run: the dispatcher stops with it, sets its
+  // `DispatcherStop`, `DispatcherFertig` and `AuftragNeuStarten`, takes its
+  // `Verbindungsabbruch`, and stops it when a line reports a reply that
+  // stops the run. `DispatcherFertig` must be cleared by the caller before
+  // `starten`, so an at-once end is never missed.
+  // A download run's articles go to the row's working file `direkt` (none:
+  // the dispatcher opens it from the cache folder) or their cache files; a
+  // check run has none. `zeileGeaendert` repaints the row after its status
+  // or progress changed.
+  Dispatcher(LeitungsPool& pool, std::shared_ptr<Laufzustand> lauf, TransferItemPtr item, Funktion funktion,
+             std::filesystem::path cacheVerzeichnis, std::shared_ptr<Direktausgabe> direkt = nullptr,
+             std::function<void()> zeileGeaendert = {});
   ~Dispatcher();  // joins
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
@@ -52,6 +61,9 @@ class Dispatcher {
   int ausCache() const { return ausCache_.load(); }
   // Hand-outs accepted by a line.
   int uebergaben() const { return uebergaben_.load(); }
+  // The row's working file, for its decode and a restart of the row; none
+  // in a check run.
+  const std::shared_ptr<Direktausgabe>& direktausgabe() const { return direkt_; }
 
  private:
   class Melder;
@@ -60,10 +72,12 @@ class Dispatcher {
   bool durchgang();  // one pass over the lines; false when nothing is pending
 
   LeitungsPool& pool_;
+  const std::shared_ptr<Laufzustand> lauf_;
   TransferItemPtr item_;
   Funktion funktion_;
   std::filesystem::path cache_;
   std::shared_ptr<Direktausgabe> direkt_;  // download runs only
+  std::shared_ptr<ArtikelAblage> ablage_;  // download runs only: where the lines put the bodies
   std::function<void()> zeileGeaendert_;
   const std::uint64_t grenze_;  // of an article's reply
   std::shared_ptr<Melder> melder_;

@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
 #include "core/run/DateiDecodieren.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/system.h"
@@ -45,8 +45,9 @@ DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUm
       pool_(pool),
       umgebung_(std::move(umgebung)),
       ui_(ereignisse()),
-      zeit_(pool, liste, leiste_),
-      festplatte_(liste, leiste_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }) {
+      lauf_(std::make_shared<Laufzustand>()),
+      zeit_(pool, liste, leiste_, *lauf_),
+      festplatte_(liste, leiste_, *lauf_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }) {
   leiste_.setzeZiel(ui_);
 }
 
@@ -58,8 +59,10 @@ DownloadCenter::~DownloadCenter() {
 Laufende DownloadCenter::DownloadStarten() { return lauf(Funktion::Download); }
 Laufende DownloadCenter::PruefungStarten() { return lauf(Funktion::Pruefung); }
 
+std::shared_ptr<TTransferListeItem> DownloadCenter::aktuellesItem() const { return lauf_->AktuellesItem.load(); }
+
 void DownloadCenter::DownloadAbbrechen() {
-  DownloadStatus = kDownloadStopp;
+  lauf_->DownloadStatus = kDownloadStopp;
   phase(LaufPhase::Stoppt);
 }
 
@@ -109,7 +112,7 @@ std::string DownloadCenter::pruefErgebnisBilden() {
 void DownloadCenter::StatistikAktualisieren() {
   const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
   leiste_.panel(kPanelGroesse, MegabyteText(mb));
-  if (Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
+  if (lauf_->Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
 }
 
 void DownloadCenter::StatusanzeigeZuruecksetzen() {
@@ -162,9 +165,9 @@ void DownloadCenter::gaugeSetzen() {
 }
 
 void DownloadCenter::stopFlagsSetzen() {
-  StartLeitungenStop = true;
-  DownloadPruefStop = true;
-  ZeitRechnungStop = true;
+  lauf_->StartLeitungenStop = true;
+  lauf_->DownloadPruefStop = true;
+  lauf_->ZeitRechnungStop = true;
 }
 
 void DownloadCenter::hilfsthreadsBeenden() {
@@ -182,18 +185,19 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
   // its end must not be taken for the end of this run's first row.
   dispatcher_.reset();
   hilfsthreadsBeenden();
+  pool_.laufzustandSetzen(lauf_);
 
   phase(LaufPhase::Gestartet);
-  Verbindungsabbruch = false;
-  SchreibenFehlgeschlagen = false;
+  lauf_->Verbindungsabbruch = false;
+  lauf_->SchreibenFehlgeschlagen = false;
   {
     std::lock_guard lock(mutex_);
     pruefFehlerGesamt_ = 0;
   }
-  DownloadStatus = kDownloadLaeuft;
+  lauf_->DownloadStatus = kDownloadLaeuft;
   liste_.SetBereitsHerunterGeladen(0);
-  StartLeitungenStop = false;
-  DownloadPruefStop = false;
+  lauf_->StartLeitungenStop = false;
+  lauf_->DownloadPruefStop = false;
   pool_.verbindungswacheStarten();
   zeit_.starten();
   if (umgebung_.festplattenWache) festplatte_.starten();
@@ -207,7 +211,9 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
   for (int n = 1; n <= tarifLeitungen_; ++n) pool_.erstellen(n);
   // A check run connects its lines itself first: its watchdog starts resting.
   if (pruefung) pool_.pausieren(true);
-  pool_.watchdogStarten();
+  // A stop that came meanwhile keeps its reason: its abort of the running
+  // attempt is what made the last line fail.
+  pool_.watchdogStarten([lauf = lauf_] { lauf->stoppen(kDownloadKeineLeitung); });
 
   for (;;) {  // restart point
     phase(LaufPhase::Arbeitet);
@@ -227,13 +233,13 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
     } else if (einstellungen()->ParNRar == "1") {
       phase(LaufPhase::ParRarFolgt);
     }
-    Pruefmodus = pruefung;
+    lauf_->Pruefmodus = pruefung;
 
     Ausgang ausgang = Ausgang::Fertig;
     do {  // the rows
       StatistikAktualisieren();
       TransferItemPtr item = liste_.Item(liste_.GetIndexBeginneMitDownload());
-      AktuellesItem.store(item);
+      lauf_->AktuellesItem.store(item);
       if (item && (item->HatStatus(kWarteAufDownload) || item->HatStatus(kBeginneMitDownload))) {
         ausgang = zeileLaufen(item, pruefung);
         if (ausgang != Ausgang::Fertig) break;
@@ -282,7 +288,7 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
   const auto zeiten = zeitvorgaben();
   item->SetStatus(kBeginneMitDownload);
   zeileNeuZeichnen(item);
-  FortschrittAnzeigen = true;
+  lauf_->FortschrittAnzeigen = true;
   item->SetFortschrittMin();
   try {
     item->SetFortschrittMax();
@@ -290,13 +296,22 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
     item->SetFortschrittDecodierenMax(item->GetArticleCount());
   }
   pool_.fehlerzaehlerZuruecksetzen();
-  AuftragNeuStarten = false;
+  lauf_->AuftragNeuStarten = false;
 
   pool_.pausieren(false);
-  DispatcherFertig = false;
-  dispatcher_ = std::make_unique<Dispatcher>(pool_, item, pruefung ? Funktion::Pruefung : Funktion::Download,
-                                             einstellungen()->CacheVerzeichnis,
+  lauf_->DispatcherFertig = false;
+  // A restart of the row keeps its working file: a late line of the earlier
+  // pass may still be writing into it.
+  std::shared_ptr<Direktausgabe> direkt;
+  if (!pruefung && direkt_ && direktZeile_ == item) {
+    direkt = direkt_;
+    direkt->nochDa();
+  }
+  dispatcher_ = std::make_unique<Dispatcher>(pool_, lauf_, item, pruefung ? Funktion::Pruefung : Funktion::Download,
+                                             einstellungen()->CacheVerzeichnis, direkt,
                                              [this, item] { zeileNeuZeichnen(item); });
+  direkt_ = dispatcher_->direktausgabe();
+  direktZeile_ = direkt_ ? item : nullptr;
   dispatcher_->starten();
   StatusMelden((pruefung ? "Beginne mit dem Prüfen der Datei " : "Beginne mit dem Download der Datei ") +
                item->Name() + "...");
@@ -305,31 +320,34 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
   // The poll order: the download state, then the restart request, then the
   // dispatcher's end.
   for (;;) {
-    warteBis([] { return DownloadGestoppt() || AuftragNeuStarten.load() || DispatcherFertig.load(); },
-             zeiten.laufTakt);
-    if (DownloadGestoppt()) {
+    warteBis(
+        [this] {
+          return lauf_->DownloadGestoppt() || lauf_->AuftragNeuStarten.load() || lauf_->DispatcherFertig.load();
+        },
+        zeiten.laufTakt);
+    if (lauf_->DownloadGestoppt()) {
       pool_.pausieren(true);
       return Ausgang::Stopp;
     }
-    if (AuftragNeuStarten.load()) {
+    if (lauf_->AuftragNeuStarten.load()) {
       pool_.pausieren(true);
       dispatcher_->beenden();  // it has set the request on its way out
       return Ausgang::Neustart;
     }
-    if (DispatcherFertig.load()) break;
+    if (lauf_->DispatcherFertig.load()) break;
   }
 
   pool_.pausieren(true);
   dispatcher_->beenden();
-  if (AuftragNeuStarten.load()) return Ausgang::Neustart;
-  if (DownloadGestoppt()) return Ausgang::Stopp;
+  if (lauf_->AuftragNeuStarten.load()) return Ausgang::Neustart;
+  if (lauf_->DownloadGestoppt()) return Ausgang::Stopp;
   // The watchdog acknowledges within its period; a stop or its own end
   // ends the wait as well.
-  if (!pool_.pauseBestaetigungAbwarten() && DownloadGestoppt()) return Ausgang::Stopp;
+  if (!pool_.pauseBestaetigungAbwarten() && lauf_->DownloadGestoppt()) return Ausgang::Stopp;
   bool alleGetrennt = true;
   for (int n = 1; n <= kMaxLeitungen && alleGetrennt; ++n) alleGetrennt = pool_.stand(n).neuVerbinden;
   if (alleGetrennt) {
-    DownloadStatus = kDownloadKeineLeitung;
+    lauf_->DownloadStatus = kDownloadKeineLeitung;
     return Ausgang::Stopp;
   }
 
@@ -340,17 +358,22 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
   zeileDecodieren(item);
   // A decode that could not write its file stops the job; the row waits
   // again with its cache, so the next run decodes it without fetching.
-  return SchreibenFehlgeschlagen.load() ? Ausgang::Stopp : Ausgang::Fertig;
+  return lauf_->SchreibenFehlgeschlagen.load() ? Ausgang::Stopp : Ausgang::Fertig;
 }
 
 void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
   StatusMelden("Beginne mit Decodieren der Datei " + item->Name() + "...");
   StatusMelden("");
+  // The row is done with its working file: the decode takes it over.
+  const std::shared_ptr<Direktausgabe> direkt = std::exchange(direkt_, nullptr);
+  direktZeile_.reset();
   try {
-    if (umgebung_.decodieren)
+    if (umgebung_.decodieren) {
       umgebung_.decodieren(item);
-    else
-      DateiDecodieren(*item);  // sets the row's final status itself
+    } else {
+      // Sets the row's final status itself.
+      DateiDecodieren(*item, DecodierOrdner::ausEinstellungen(), lauf_.get(), direkt);
+    }
   } catch (const std::exception& e) {
     StatusMelden(std::string("Ein Fehler ist aufgetreten. Datei konnte nicht decodiert werden ! Fehlermeldung : ") +
                  e.what());
@@ -358,7 +381,7 @@ void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
     item->SetStatus(kDecodierenFehlgeschlagen);
     zeileNeuZeichnen(item);
   }
-  FortschrittAnzeigen = false;
+  lauf_->FortschrittAnzeigen = false;
   gaugeSetzen();
 }
 
@@ -373,14 +396,14 @@ void DownloadCenter::zeileBeurteilen(const TransferItemPtr& item) {
   }
   zeileNeuZeichnen(item);
   StatusMelden("");
-  FortschrittAnzeigen = false;
+  lauf_->FortschrittAnzeigen = false;
   leiste_.gaugePosition(liste_.GetPruefGesamtProgressBleiben());
   std::lock_guard lock(mutex_);
   pruefFehlerGesamt_ += fehler;
 }
 
 void DownloadCenter::stoppEnde(bool pruefung) {
-  switch (DownloadStatus.load()) {
+  switch (lauf_->DownloadStatus.load()) {
     case kDownloadStandby:
       StandbyBeenden();
       break;
@@ -393,9 +416,9 @@ void DownloadCenter::stoppEnde(bool pruefung) {
 }
 
 void DownloadCenter::DownloadBeenden(int art) {
-  DownloadStatus = kDownloadStopp;
+  lauf_->DownloadStatus = kDownloadStopp;
   stopFlagsSetzen();
-  DispatcherStop = true;
+  lauf_->DispatcherStop = true;
   ui_->trayAnimation(false);
   StatusanzeigeZuruecksetzen();
   phase(LaufPhase::Stoppt);
@@ -403,12 +426,12 @@ void DownloadCenter::DownloadBeenden(int art) {
   std::string text;
   bool warnung = false;
   if (art == 0) {
-    if (auto item = AktuellesItem.load()) {
+    if (auto item = lauf_->AktuellesItem.load()) {
       item->SetStatus(kWarteAufDownload);
       item->SetFortschrittPosition(0);
       zeileNeuZeichnen(item);
     }
-    if (FestplatteVoll.load() || SchreibenFehlgeschlagen.load()) {
+    if (lauf_->FestplatteVoll.load() || lauf_->SchreibenFehlgeschlagen.load()) {
       text = "Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !";
       warnung = true;
       ende_.art = Laufende::Art::FestplatteVoll;
@@ -419,7 +442,7 @@ void DownloadCenter::DownloadBeenden(int art) {
     }
   } else if (art == 1) {
     ende_.art = Laufende::Art::Unterbrochen;
-    Pruefmodus = false;
+    lauf_->Pruefmodus = false;
     StatistikAktualisieren();
     text = "Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden.";
   } else {
@@ -438,9 +461,9 @@ void DownloadCenter::StandbyBeenden() {
   ui_->trayAnimation(false);
   phase(LaufPhase::Stoppt);
   stopFlagsSetzen();
-  DispatcherStop = true;
+  lauf_->DispatcherStop = true;
   leiste_.gaugePosition(0);
-  if (auto item = AktuellesItem.load()) item->SetFortschrittPosition(0);
+  if (auto item = lauf_->AktuellesItem.load()) item->SetFortschrittPosition(0);
   StatusanzeigeZuruecksetzen();
   pool_.fehlerzaehlerZuruecksetzen();
   phase(LaufPhase::Frei);
@@ -457,7 +480,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
   stopFlagsSetzen();
   hilfsthreadsBeenden();
   leiste_.gaugePosition(0);
-  if (auto item = AktuellesItem.load(); item && liste_.IndexOf(item) >= 0) item->SetFortschrittPosition(0);
+  if (auto item = lauf_->AktuellesItem.load(); item && liste_.IndexOf(item) >= 0) item->SetFortschrittPosition(0);
   ui_->trayAnimation(false);
 
   if (pruefung) {
@@ -468,7 +491,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     ende_ = {Laufende::Art::Fertig, ergebnis};
     dialog(ergebnis);
     StatusNachPruefungZuruecksetzen();
-    AktuellesItem.reset();
+    lauf_->AktuellesItem.reset();
     pool_.fehlerzaehlerZuruecksetzen();
     StatusanzeigeZuruecksetzen();
     phase(LaufPhase::Frei);
@@ -478,7 +501,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
   pool_.fehlerzaehlerZuruecksetzen();
   StatusanzeigeZuruecksetzen();
   phase(LaufPhase::Frei);
-  if (!HerunterfahrenNachDownload.load()) {
+  if (!lauf_->HerunterfahrenNachDownload.load()) {
     const std::string frage =
         "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?";
     StatusMelden(frage);
@@ -503,7 +526,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     rufe(umgebung_.herunterfahren);
     StatusMelden("");
   }
-  AktuellesItem.reset();
+  lauf_->AktuellesItem.reset();
 }
 
 }  // namespace zelvarin::core

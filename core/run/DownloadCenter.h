@@ -16,6 +16,7 @@
 #include "core/run/LaufPhase.h"
 #include "core/run/LaufUmgebung.h"
 #include "core/run/Laufende.h"
+#include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 #include "core/run/ZeitThread.h"
 
@@ -36,6 +37,12 @@ class DownloadCenter {
   void DownloadAbbrechen();
 
   Statusleiste& statusleiste() { return leiste_; }
+  // The state of the runs; its flags may be read and set from any thread
+  // (the forced shutdown after the run, say).
+  Laufzustand& laufzustand() { return *lauf_; }
+  // The entry the run is fetching, checking or decoding; none between runs.
+  // Any thread.
+  std::shared_ptr<TTransferListeItem> aktuellesItem() const;
   void StatistikAktualisieren();
   void StatusanzeigeZuruecksetzen();
   void StatusNachPruefungZuruecksetzen();
@@ -75,9 +82,13 @@ class DownloadCenter {
   LaufUmgebung umgebung_;
   std::shared_ptr<Ereignisse> ui_;  // never null
   Statusleiste leiste_;
+  const std::shared_ptr<Laufzustand> lauf_;  // shared with the line pool's threads
   ZeitThread zeit_;
   FestplattenWache festplatte_;
   std::unique_ptr<Dispatcher> dispatcher_;  // may still be ending after a stop
+  // The working file of the row in work, kept over its restarts.
+  std::shared_ptr<Direktausgabe> direkt_;
+  TransferItemPtr direktZeile_;
   int tarifLeitungen_ = 0;
   Laufende ende_;  // of the run in progress; the endings fill it
 

@@ -4,10 +4,19 @@
 //
 // Lines are numbered 1..kMaxLeitungen. Every member may be called from any
 // thread unless it says otherwise; implementations guard their own state.
+//
+// The pool works for the run whose state it was given (`laufzustandSetzen`):
+// its workers and helper threads end their work when that run stops, its
+// watchdog rests while the run's `LeitungenPause` is set. It reports back
+// only through its results: an article's outcome to the hand-out's receiver,
+// the watchdog's end to the run's callback. Of the run's state it writes
+// only the pause acknowledgement, its helper threads' stop flags and the
+// connection watch's `Verbindungsabbruch`, never the download state.
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,10 +45,22 @@ enum class ArtikelErgebnis {
   // unless it came back this way too often in a row (the dispatcher then
   // gives it up like a missing one).
   Zurueck,
+  // A reply that stops the run: a status the lines do not know, or a check
+  // run on a server without HEAD. The article counts as done; the receiver
+  // stops the run.
+  Stopp,
+  // The account's download limit is exhausted: as Stopp.
+  LimitErreicht,
 };
 
+// The outcome stops the run.
+inline bool StopptLauf(ArtikelErgebnis e) {
+  return e == ArtikelErgebnis::Stopp || e == ArtikelErgebnis::LimitErreicht;
+}
+
 struct ArtikelAuftrag;
-class Direktausgabe;
+class ArtikelAblage;
+class Laufzustand;
 
 // Receives the outcome of every hand-out. Held by the order, so a worker
 // that finishes late can still report; the receiver drops reports whose
@@ -58,9 +79,10 @@ struct ArtikelAuftrag {
   std::string messageId;               // without angle brackets
   std::array<std::string, 3> gruppen;  // the row's newsgroups (kept, not used)
   std::filesystem::path cacheDatei;    // full path of the article's cache file
-  // The row's working file: a yEnc body that fits it is decoded into it
-  // instead of going to its cache file. None: cache file only.
-  std::shared_ptr<Direktausgabe> direkt;
+  // Where the body goes (download runs): the line streams it into the sink
+  // this gives. Core decides between the cache file and the row's working
+  // file.
+  std::shared_ptr<ArtikelAblage> ablage;
   Funktion funktion = Funktion::Download;
   // Most bytes the article's reply may carry; a larger one is cut and the
   // article comes back. 0: no bound.
@@ -85,6 +107,11 @@ class LeitungsPool {
  public:
   virtual ~LeitungsPool() = default;
 
+  // The state of the run the pool works for from now on (called by the run
+  // before it starts the helper threads). Before the first call the pool
+  // keeps a state of its own.
+  virtual void laufzustandSetzen(std::shared_ptr<Laufzustand> lauf) = 0;
+
   // --- lines (called by the run, one caller at a time) ---
 
   // Frees the clients of all lines. Returns only when no worker of an
@@ -101,24 +128,29 @@ class LeitungsPool {
   // --- the run's helper threads; started and stopped by the run ---
 
   // Starts the watchdog that connects every flagged line one after the
-  // other and acknowledges pauses; when no line can be connected it sets
-  // the download state to "no line" (4) and ends.
-  virtual void watchdogStarten() = 0;
+  // other and acknowledges pauses. When no line can be connected it ends and
+  // calls `keineLeitung` on its own thread (before its end can be seen);
+  // the run then stops with the download state "no line" (4), unless it is
+  // stopping already.
+  virtual void watchdogStarten(std::function<void()> keineLeitung = {}) = 0;
   // Starts the connection watch: a receiving line that makes no progress
   // for the stall time aborts all lines and reports the lost connection
   // (the run flag `Verbindungsabbruch`).
   virtual void verbindungswacheStarten() = 0;
   // Stops and joins the watchdog and the connection watch (and any
-  // reconnect they run). Safe to call when they are not running.
+  // reconnect they run), through the run's `StartLeitungenStop` and
+  // `DownloadPruefStop`. Safe to call when they are not running.
   virtual void hilfsthreadsBeenden() = 0;
 
   // --- pause (between rows and before every ending) ---
 
-  // Pauses or resumes the watchdog's reconnecting.
+  // Pauses or resumes the watchdog's reconnecting (the run's
+  // `LeitungenPause`). A paused watchdog connects no line and acknowledges
+  // the pause in `LeitungenPauseBestaetigt` within its period.
   virtual void pausieren(bool pause) = 0;
-  // Clears the acknowledgement and waits for the watchdog's next one. Ends
-  // early, with false, when the run's download state is a stop state or the
-  // watchdog is not running any more.
+  // Clears the acknowledgement and waits for the watchdog's next one; true
+  // when it came. Ends early, with false, when the run's download state is a
+  // stop state or the watchdog is not running any more.
   virtual bool pauseBestaetigungAbwarten() = 0;
 
   // --- per-line state ---

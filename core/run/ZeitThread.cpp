@@ -10,7 +10,6 @@
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
 #include "core/queue/TransferListe.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/system.h"
@@ -119,34 +118,34 @@ std::string MegabyteText(double megabyte) { return text::formatDezimal(megabyte,
 
 // ---- ZeitThread ----
 
-ZeitThread::ZeitThread(const LeitungsPool& pool, const TTransferListe& liste, Statusleiste& leiste)
-    : pool_(pool), liste_(liste), leiste_(leiste) {}
+ZeitThread::ZeitThread(const LeitungsPool& pool, const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf)
+    : pool_(pool), liste_(liste), leiste_(leiste), lauf_(lauf) {}
 
 ZeitThread::~ZeitThread() { beenden(); }
 
 void ZeitThread::starten() {
   if (thread_.joinable()) return;
-  ZeitRechnungStop = false;
+  lauf_.ZeitRechnungStop = false;
   thread_ = std::thread([this] { laufen(); });
 }
 
 void ZeitThread::beenden() {
   if (!thread_.joinable()) return;
-  ZeitRechnungStop = true;
+  lauf_.ZeitRechnungStop = true;
   thread_.join();
 }
 
 void ZeitThread::laufen() {
   try {
     const auto takt = zeitvorgaben().geschwindigkeitTakt;
-    while (!ZeitRechnungStop.load()) {
-      if (warteBis([] { return ZeitRechnungStop.load(); }, takt)) break;
+    while (!lauf_.ZeitRechnungStop.load()) {
+      if (warteBis([this] { return lauf_.ZeitRechnungStop.load(); }, takt)) break;
       ZeitBerechnen();
     }
   } catch (const std::exception& e) {
     // A panel or a line that fails ends the reckoning, never the program.
     FehlerLogZeile("Die Zeitberechnung wurde beendet: " + std::string(e.what()));
-    ZeitRechnungStop = true;
+    lauf_.ZeitRechnungStop = true;
   }
   leiste_.panel(kPanelGeschwindigkeit, "(0 L) 0.00 KB/s");
   leiste_.panel(kPanelRestzeit, "0 Std. 0 min.");
@@ -161,7 +160,7 @@ void ZeitThread::ZeitBerechnen() {
     aktiv += std::max(0, s.aktiv);
   }
   const std::string geschwindigkeit = GeschwindigkeitText(speed);
-  const bool pruefung = Pruefmodus.load();
+  const bool pruefung = lauf_.Pruefmodus.load();
   if (!pruefung && speed <= 0) return;  // the panels keep their texts
   const std::string restzeit =
       pruefung ? "0 Std. 0 min." : RestlaufzeitText(static_cast<double>(liste_.GesamtDownloadGroesse()), speed);
@@ -179,10 +178,11 @@ constexpr const char* kKeinPlatzDownload = "Es steht kein Festplattenplatz im Do
 constexpr const char* kKeinPlatzCache = "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !";
 }  // namespace
 
-FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, FreierPlatz freierPlatz,
-                                   std::function<void()> nachPruefung)
+FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf,
+                                   FreierPlatz freierPlatz, std::function<void()> nachPruefung)
     : liste_(liste),
       leiste_(leiste),
+      lauf_(lauf),
       freierPlatz_(freierPlatz ? std::move(freierPlatz) : FreierPlatz(platform::freierPlatz)),
       nachPruefung_(std::move(nachPruefung)) {}
 
@@ -246,16 +246,16 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
   else if (freiCache <= 100)
     meldung = kKeinPlatzCache;
   if (!meldung) {
-    FestplatteVoll = false;
+    lauf_.FestplatteVoll = false;
     return;
   }
-  if (!AktuellesItem.load()) return;
+  if (!lauf_.AktuellesItem.load()) return;
   // The flag comes before the stop for the same reason.
-  if (!FestplatteVoll.load()) {
+  if (!lauf_.FestplatteVoll.load()) {
     StatusMelden(meldung);
-    FestplatteVoll = true;
+    lauf_.FestplatteVoll = true;
   }
-  DownloadStatus = kDownloadStopp;
+  lauf_.DownloadStatus = kDownloadStopp;
   ereignisse()->laufZustand(LaufPhase::Stoppt);
 }
 
@@ -271,7 +271,7 @@ void FestplattenWache::FestplattePruefen() {
   if (nachPruefung_) nachPruefung_();
 }
 
-void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler) {
+void SchreibfehlerMelden(Laufzustand& lauf, SchreibOrdner ordner, const std::filesystem::path& datei, int fehler) {
   // A missing folder or a refused permission is left to the caller's retry,
   // and the folder warning of the disk watch.
   if (fehler != ENOSPC && fehler != EDQUOT && fehler != EIO && fehler != EROFS && fehler != EFBIG) return;
@@ -282,9 +282,9 @@ void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& date
   // no stop ends the run before the message stands.
   static std::mutex reihe;
   std::lock_guard lock(reihe);
-  if (!SchreibenFehlgeschlagen.exchange(true) && !FestplatteVoll.load())
+  if (!lauf.SchreibenFehlgeschlagen.exchange(true) && !lauf.FestplatteVoll.load())
     StatusMelden(ordner == SchreibOrdner::Cache ? kKeinPlatzCache : kKeinPlatzDownload);
-  if (!DownloadGestoppt()) DownloadStatus = kDownloadStopp;
+  lauf.stoppen();
 }
 
 }  // namespace zelvarin::core

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 
 namespace zelvarin::core {
@@ -64,11 +65,12 @@ std::string RestlaufzeitText(double bytes, double kbProSekunde);
 std::string MegabyteText(double megabyte);
 
 // Every speed period: sums the lines' speeds, estimates the remaining time of
-// the job and shows both. Ends when `ZeitRechnungStop` is set or `beenden` is
-// called; then resets the two panels.
+// the job and shows both. Ends when the run's `ZeitRechnungStop` is set or
+// `beenden` is called; then resets the two panels. Reads the run's
+// `Pruefmodus`.
 class ZeitThread {
  public:
-  ZeitThread(const LeitungsPool& pool, const TTransferListe& liste, Statusleiste& leiste);
+  ZeitThread(const LeitungsPool& pool, const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf);
   ~ZeitThread();
   ZeitThread(const ZeitThread&) = delete;
   ZeitThread& operator=(const ZeitThread&) = delete;
@@ -83,6 +85,7 @@ class ZeitThread {
   const LeitungsPool& pool_;
   const TTransferListe& liste_;
   Statusleiste& leiste_;
+  Laufzustand& lauf_;
   std::thread thread_;
 };
 
@@ -93,12 +96,14 @@ using FreierPlatz = std::function<std::optional<std::uint64_t>(const std::filesy
 // The disk and folder check: warns once about a missing download or cache
 // folder, stops the running job when a folder's drive has 100 MB or less
 // free (announcing `LaufPhase::Stoppt` to the user), and refreshes the
-// job-count and free-space panels.
+// job-count and free-space panels. It stops the run `lauf` (its
+// `FestplatteVoll`, then its download state) while the run has an entry in
+// work.
 class FestplattenWache {
  public:
   // `freierPlatz` empty: platform::freierPlatz. `nachPruefung` runs after
   // every check (the owner's refresh of the size panel).
-  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, FreierPlatz freierPlatz = {},
+  FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf, FreierPlatz freierPlatz = {},
                    std::function<void()> nachPruefung = {});
   ~FestplattenWache();
   FestplattenWache(const FestplattenWache&) = delete;
@@ -117,6 +122,7 @@ class FestplattenWache {
 
   const TTransferListe& liste_;
   Statusleiste& leiste_;
+  Laufzustand& lauf_;
   FreierPlatz freierPlatz_;
   std::function<void()> nachPruefung_;
   std::thread thread_;
@@ -133,8 +139,8 @@ enum class SchreibOrdner { Download, Cache };
 // error, read-only, file too large), fetching or decoding on would fail the
 // same way and fetch the same articles again, so the running job stops as
 // when the disk watch finds no room: the folder's no-space text is shown once,
-// the run ends with its disk-full message, and what is cached stays. The cause
-// goes to the error log. Other errors change nothing. Any thread.
-void SchreibfehlerMelden(SchreibOrdner ordner, const std::filesystem::path& datei, int fehler);
+// the run `lauf` ends with its disk-full message, and what is cached stays.
+// The cause goes to the error log. Other errors change nothing. Any thread.
+void SchreibfehlerMelden(Laufzustand& lauf, SchreibOrdner ordner, const std::filesystem::path& datei, int fehler);
 
 }  // namespace zelvarin::core

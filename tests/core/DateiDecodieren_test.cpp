@@ -11,8 +11,8 @@
 
 #include "core/base/Hilfsfunktionen.h"
 #include "core/codec/UUCode.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Ereignisse.h"
+#include "core/run/Laufzustand.h"
 #include "core/run/ZeitThread.h"
 #include "support/Dateien.h"
 #include "support/KleinesDateisystem.h"
@@ -416,12 +416,8 @@ class VolleFestplatteTest : public DateiDecodierenTest, public testing::WithPara
     std::string grund;
     if (!test::KleinesDateisystem::moeglich(&grund)) GTEST_SKIP() << grund;
     DateiDecodierenTest::SetUp();
-    LaufzustandZuruecksetzen();
   }
-  void TearDown() override {
-    platte.reset();
-    LaufzustandZuruecksetzen();
-  }
+  void TearDown() override { platte.reset(); }
 
   // The articles of a 100 kB file, UU in two parts or yEnc in three.
   std::vector<std::string> artikel() const {
@@ -430,6 +426,7 @@ class VolleFestplatteTest : public DateiDecodierenTest, public testing::WithPara
   }
 
   std::unique_ptr<test::KleinesDateisystem> platte;
+  Laufzustand lauf;  // the run that the decode stops
 };
 
 TEST_P(VolleFestplatteTest, StopsTheJobAndKeepsTheCache) {
@@ -442,14 +439,14 @@ TEST_P(VolleFestplatteTest, StopsTheJobAndKeepsTheCache) {
   }
   artikelAblegen(teile);
 
-  DecodierErgebnis e = DateiDecodieren(item, ordner);
+  DecodierErgebnis e = DateiDecodieren(item, ordner, &lauf);
   EXPECT_FALSE(e);
   EXPECT_TRUE(e.grund.starts_with(std::string("Decodieren fehlgeschlagen (") + GetParam().coder +
                                   "). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : "))
       << e.grund;
   EXPECT_EQ(item.Status(), kDecodierenFehlgeschlagen);
-  EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
-  EXPECT_TRUE(SchreibenFehlgeschlagen.load());
+  EXPECT_EQ(lauf.DownloadStatus.load(), kDownloadStopp);
+  EXPECT_TRUE(lauf.SchreibenFehlgeschlagen.load());
   EXPECT_TRUE(statusGemeldet(GetParam().meldung));
   EXPECT_EQ(cacheDateien(), teile.size());
   EXPECT_TRUE(downloads().empty());  // no partial file

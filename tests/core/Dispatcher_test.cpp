@@ -43,9 +43,11 @@ class DispatcherTest : public test::LaufTest {
   bool warteAufUebergaben(std::size_t n) {
     return warteBis([&] { return pool.uebergaben().size() >= n; }, 5s);
   }
-  bool warteAufEnde() { return warteBis([] { return DispatcherFertig.load(); }, 10s); }
+  bool warteAufEnde() { return warteBis([this] { return lauf->DispatcherFertig.load(); }, 10s); }
 
   FakeLeitungsPool pool;
+  // The run's state, as a run hands it to its dispatcher and its lines.
+  std::shared_ptr<Laufzustand> lauf = pool.laufzustand();
 };
 
 TEST_F(DispatcherTest, OnePassHandsOneArticleToEachFreeLineInLineOrder) {
@@ -53,7 +55,7 @@ TEST_F(DispatcherTest, OnePassHandsOneArticleToEachFreeLineInLineOrder) {
   Schranke schranke;
   pool.setzeVerhalten(schranke.verhalten());
   auto item = zeile("zehn", 10);
-  Dispatcher d(pool, item, Funktion::Download, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
   d.starten();
   ASSERT_TRUE(warteAufUebergaben(3));
   std::this_thread::sleep_for(20ms);  // several pass periods: no line is free
@@ -70,7 +72,7 @@ TEST_F(DispatcherTest, OnePassHandsOneArticleToEachFreeLineInLineOrder) {
   EXPECT_EQ(pool.uebergaben().size(), 10u);
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
   EXPECT_EQ(item->FortschrittPosition(), 10);
-  EXPECT_FALSE(AuftragNeuStarten.load());
+  EXPECT_FALSE(lauf->AuftragNeuStarten.load());
 }
 
 TEST_F(DispatcherTest, CachedArticlesAreDoneWithoutHandOutAndWithoutWaitingForPasses) {
@@ -78,7 +80,7 @@ TEST_F(DispatcherTest, CachedArticlesAreDoneWithoutHandOutAndWithoutWaitingForPa
   auto item = zeile("cache", 2000);
   for (int i = 1; i <= 2000; ++i)
     if (i != 1000) cacheAnlegen(artikel("cache", i));
-  Dispatcher d(pool, item, Funktion::Download, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
   d.starten();
   ASSERT_TRUE(warteAufEnde());
   d.beenden();
@@ -91,11 +93,11 @@ TEST_F(DispatcherTest, CachedArticlesAreDoneWithoutHandOutAndWithoutWaitingForPa
 TEST_F(DispatcherTest, RowWithoutArticlesEndsAtOnce) {
   pool.leitungenBereit(1);
   auto item = zeile("leer", 0);
-  Dispatcher d(pool, item, Funktion::Download, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
   d.starten();
   ASSERT_TRUE(warteAufEnde());
-  EXPECT_FALSE(AuftragNeuStarten.load());
-  EXPECT_TRUE(DispatcherStop.load());
+  EXPECT_FALSE(lauf->AuftragNeuStarten.load());
+  EXPECT_TRUE(lauf->DispatcherStop.load());
 }
 
 TEST_F(DispatcherTest, GivenBackArticleIsHandedOutAgain) {
@@ -108,7 +110,7 @@ TEST_F(DispatcherTest, GivenBackArticleIsHandedOutAgain) {
     return ArtikelErgebnis::Fertig;
   });
   auto item = zeile("zurueck", 4);
-  Dispatcher d(pool, item, Funktion::Download, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
   d.starten();
   ASSERT_TRUE(warteAufEnde());
   d.beenden();
@@ -134,8 +136,8 @@ TEST_F(DispatcherTest, AnArticleThatKeepsComingBackIsGivenUpLikeAMissingOne) {
     });
     const auto vorher = pool.uebergaben().size();
     auto item = zeile(name, 4);
-    DispatcherFertig = false;
-    Dispatcher d(pool, item, f, cache());
+    lauf->DispatcherFertig = false;
+    Dispatcher d(pool, lauf, item, f, cache());
     d.starten();
     ASSERT_TRUE(warteAufEnde());
     d.beenden();
@@ -146,7 +148,7 @@ TEST_F(DispatcherTest, AnArticleThatKeepsComingBackIsGivenUpLikeAMissingOne) {
     for (int i = 1; i <= 4; ++i)
       EXPECT_EQ(mal[artikel(name, i)], i == 2 ? kFehlversucheJeArtikel : 1) << artikel(name, i);
     EXPECT_TRUE(item->CheckDownloadAlleBeendet());
-    EXPECT_FALSE(AuftragNeuStarten.load());
+    EXPECT_FALSE(lauf->AuftragNeuStarten.load());
     EXPECT_FALSE(std::filesystem::exists(cache() / CacheDateiname(schlecht)));
     EXPECT_EQ(d.pruefFehler(), f == Funktion::Pruefung ? 1 : 0);
     EXPECT_EQ(leitungsLogZeilen("Artikel " + schlecht + " ist 3 mal in Folge fehlgeschlagen und wird übersprungen !"),
@@ -186,12 +188,31 @@ TEST_F(DispatcherTest, CheckRunCountsMissingHeadsOfItsOwnPass) {
     return a.messageId == artikel("pruef", 2) ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
   });
   auto item = zeile("pruef", 5);
-  Dispatcher d(pool, item, Funktion::Pruefung, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Pruefung, cache());
   d.starten();
   ASSERT_TRUE(warteAufEnde());
   d.beenden();
   EXPECT_EQ(d.pruefFehler(), 1);
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
+}
+
+TEST_F(DispatcherTest, ALineReportingAReplyThatStopsTheRunStopsItAndItsArticleCountsDone) {
+  for (ArtikelErgebnis ergebnis : {ArtikelErgebnis::Stopp, ArtikelErgebnis::LimitErreicht}) {
+    lauf->zuruecksetzen();
+    pool.leitungenBereit(1);
+    pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {
+      return a.messageId == artikel("limit", 2) ? ergebnis : ArtikelErgebnis::Fertig;
+    });
+    auto item = zeile("limit", 6);
+    Dispatcher d(pool, lauf, item, Funktion::Download, cache());
+    d.starten();
+    ASSERT_TRUE(warteAufEnde());
+    d.beenden();
+    pool.workerAbwarten();
+    EXPECT_EQ(lauf->DownloadStatus.load(), kDownloadStopp) << static_cast<int>(ergebnis);
+    EXPECT_EQ(item->Status(), kWarteAufDownload);
+    EXPECT_LT(pool.uebergaben().size(), 6u) << "the run went on after the stop";
+  }
 }
 
 TEST_F(DispatcherTest, StopWaitsForTheLinesThenSetsTheRowWaiting) {
@@ -201,12 +222,12 @@ TEST_F(DispatcherTest, StopWaitsForTheLinesThenSetsTheRowWaiting) {
   auto item = zeile("stopp", 6);
   item->SetStatus(kBeginneMitDownload);
   item->SetFortschrittPosition(3);
-  Dispatcher d(pool, item, Funktion::Download, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
   d.starten();
   ASSERT_TRUE(warteAufUebergaben(2));
-  DownloadStatus = kDownloadStopp;
+  lauf->DownloadStatus = kDownloadStopp;
   std::this_thread::sleep_for(30ms);
-  EXPECT_FALSE(DispatcherFertig.load()) << "ended while lines still held articles";
+  EXPECT_FALSE(lauf->DispatcherFertig.load()) << "ended while lines still held articles";
   schranke.oeffnen();
   ASSERT_TRUE(warteAufEnde());
   d.beenden();
@@ -220,24 +241,24 @@ TEST_F(DispatcherTest, LostConnectionRestartsAndLateReportsOfTheOldPassChangeNot
   Schranke alt;
   pool.setzeVerhalten(alt.verhalten());
   auto item = zeile("neu", 4);
-  auto erster = std::make_unique<Dispatcher>(pool, item, Funktion::Download, cache());
+  auto erster = std::make_unique<Dispatcher>(pool, lauf, item, Funktion::Download, cache());
   erster->starten();
   ASSERT_TRUE(warteAufUebergaben(2));
   pool.verbindungVerloren();
   ASSERT_TRUE(warteAufEnde());
   erster->beenden();
-  EXPECT_TRUE(AuftragNeuStarten.load());
-  EXPECT_FALSE(Verbindungsabbruch.load());
+  EXPECT_TRUE(lauf->AuftragNeuStarten.load());
+  EXPECT_FALSE(lauf->Verbindungsabbruch.load());
   const auto alterDurchgang = pool.uebergaben()[0].durchgang;
 
   // The restarted row on a fresh line: its articles stay pending until the
   // new pass hands them out, whatever the old workers report.
-  DispatcherFertig = false;
-  AuftragNeuStarten = false;
+  lauf->DispatcherFertig = false;
+  lauf->AuftragNeuStarten = false;
   Schranke neu;
   pool.setzeVerhalten(neu.verhalten());
   pool.leitungenBereit(3);  // lines 1 and 2 stay busy with the old pass
-  Dispatcher zweiter(pool, item, Funktion::Download, cache());
+  Dispatcher zweiter(pool, lauf, item, Funktion::Download, cache());
   zweiter.starten();
   ASSERT_TRUE(warteAufUebergaben(3));
   alt.oeffnen();
@@ -260,12 +281,12 @@ TEST_F(DispatcherTest, AnErrorEndsTheDispatcherWithItsErrorLogLineAndAsksForARes
   pool.setzeUebergabeFehler(1, "Leitung 1 ist defekt");
   auto item = zeile("fehler", 4);
   item->SetStatus(kBeginneMitDownload);
-  Dispatcher d(pool, item, Funktion::Download, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
   d.starten();
   ASSERT_TRUE(warteAufEnde());
   d.beenden();
-  EXPECT_TRUE(AuftragNeuStarten.load());
-  EXPECT_TRUE(DispatcherStop.load());
+  EXPECT_TRUE(lauf->AuftragNeuStarten.load());
+  EXPECT_TRUE(lauf->DispatcherStop.load());
   const auto log = ui->memo(kFehlerLog);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(std::regex_match(log[0], std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d )"
@@ -281,7 +302,7 @@ TEST_F(DispatcherTest, SameMessageIdTwiceIsFetchedOnceWhenTheFirstCopyIsCached) 
   pool.leitungenBereit(1);
   auto item = zeile("doppelt", 0);
   item->SetArticles({"x@test", "x@test"});
-  Dispatcher d(pool, item, Funktion::Download, cache());
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
   d.starten();
   ASSERT_TRUE(warteAufEnde());
   d.beenden();

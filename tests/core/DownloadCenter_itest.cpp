@@ -234,7 +234,7 @@ TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing)
   ASSERT_TRUE(warteBis([&] { return ArtikelImCache(cache(), *zeile, "stopp.bin.1@zelvarin.test"); }, 20s));
   dc.DownloadAbbrechen();
   lauf.get();
-  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 20s));
   auto item = liste.Item(0);
   EXPECT_EQ(item->Status(), kWarteAufDownload);
   EXPECT_EQ(letzterDialog(),
@@ -455,7 +455,7 @@ TEST_F(LaufITest, ARunThatCannotMakeProgressEndsWithTheNoConnectionMessage) {
                                                     "werden. Der Download wurde abgebrochen !"});
   // Each line gives up after eight failures in a row, each with a login.
   EXPECT_LE(server.verbindungenGesamt(), 2u * (1 + 8 + 1));
-  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 20s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
@@ -469,7 +469,7 @@ TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
                                                     "werden. Der Download wurde abgebrochen !"});
   // The run ends at once; its dispatcher sets the row waiting once its
   // lines have let go.
-  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+  ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 20s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
@@ -539,7 +539,7 @@ TEST_F(VolleFestplatteITest, AFullCacheStopsTheRunAndKeepsWhatWasFetched) {
     EXPECT_EQ(dialogTexte(),
               std::vector<std::string>{"Der Download wurde abgebrochen da der Festplattenplatz erschöpft ist !"});
     EXPECT_EQ(statusAnzahl("Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !"), 1u);
-    ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 20s));
+    ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 20s));
     EXPECT_EQ(zeile->Status(), kWarteAufDownload);
     const auto erster = bodiesJeArtikel(name);
     for (const auto& [id, n] : erster) EXPECT_EQ(n, 1) << id << " was fetched again";

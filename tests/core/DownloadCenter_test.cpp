@@ -161,16 +161,16 @@ TEST_F(DownloadCenterTest, EveryRunAnnouncesItsPhasesInOrderAndEndsWithItsOutcom
        {P::Gestartet, P::Arbeitet, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
       {"a reply that stops the run",
        [](FakeLeitungsPool& p) {
-         p.setzeVerhalten([](int, const ArtikelAuftrag&) {
-           DownloadStatus = kDownloadStopp;
+         p.setzeVerhalten([&p](int, const ArtikelAuftrag&) {
+           p.laufzustand()->DownloadStatus = kDownloadStopp;
            return ArtikelErgebnis::Fertig;
          });
        },
        false, {P::Gestartet, P::Arbeitet, P::Stoppt, P::KontoFrei, P::Frei}, A::Unterbrochen},
       {"standby keeps the account locked",
        [](FakeLeitungsPool& p) {
-         p.setzeVerhalten([](int, const ArtikelAuftrag&) {
-           DownloadStatus = kDownloadStandby;
+         p.setzeVerhalten([&p](int, const ArtikelAuftrag&) {
+           p.laufzustand()->DownloadStatus = kDownloadStandby;
            return ArtikelErgebnis::Fertig;
          });
        },
@@ -202,7 +202,6 @@ TEST_F(DownloadCenterTest, EveryRunAnnouncesItsPhasesInOrderAndEndsWithItsOutcom
       e.ParNRar = "0";
       e.TarifLeitungen = 3;
     });
-    LaufzustandZuruecksetzen();
     f.vorbereiten(pool);
     ui->vergessen();
     DownloadCenter dc(liste, pool, umgebung);
@@ -253,8 +252,9 @@ TEST_F(DownloadCenterTest, DownloadRunFetchesAndDecodesEveryWaitingRowThenAsks) 
   EXPECT_EQ(dialoge[0].text,
             "Fertig mit dem Download der Dateien. Möchten Sie nun das Downloadverzeichnis direkt öffnen ?");
   EXPECT_TRUE(geoeffnet);
-  EXPECT_EQ(AktuellesItem.load(), nullptr);
-  EXPECT_TRUE(StartLeitungenStop.load() && DownloadPruefStop.load() && ZeitRechnungStop.load());
+  EXPECT_EQ(dc.aktuellesItem(), nullptr);
+  EXPECT_TRUE(dc.laufzustand().StartLeitungenStop.load() && dc.laufzustand().DownloadPruefStop.load() &&
+              dc.laufzustand().ZeitRechnungStop.load());
 }
 
 TEST_F(DownloadCenterTest, FinishedRowsLeaveTheListWhenTheDownloadCenterIsOn) {
@@ -310,8 +310,8 @@ TEST_F(DownloadCenterTest, ShutdownToggleShutsDownInsteadOfAsking) {
   hinzu("eins", 1);
   int heruntergefahren = 0;
   umgebung.herunterfahren = [&] { ++heruntergefahren; };
-  HerunterfahrenNachDownload = true;
   DownloadCenter dc(liste, pool, umgebung);
+  dc.laufzustand().HerunterfahrenNachDownload = true;
   dc.DownloadStarten();
   EXPECT_EQ(heruntergefahren, 1);
   EXPECT_TRUE(ui->dialoge().empty());
@@ -337,7 +337,7 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
   std::atomic<int> geholt{0};
   pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {
     if (geholt.load() >= 4) {
-      warteBis([] { return DownloadGestoppt(); }, 5s);
+      warteBis([&] { return pool.laufzustand()->DownloadGestoppt(); }, 5s);
       return ArtikelErgebnis::Fertig;  // a stopping line marks its article done unfetched
     }
     std::ofstream(a.cacheDatei) << a.messageId;
@@ -349,14 +349,14 @@ TEST_F(DownloadCenterTest, StopMidRowLeavesItWaitingAndTheNextRunSkipsCachedArti
   ASSERT_TRUE(warteBis([&] { return geholt.load() >= 4 && pool.uebergaben().size() >= 5; }, 5s));
   dc.DownloadAbbrechen();
   lauf.get();
-  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 5s));
+  ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 5s));
   EXPECT_EQ(item->Status(), kWarteAufDownload);
   EXPECT_EQ(item->FortschrittPosition(), 0);
   EXPECT_EQ(letzterDialog(),
             "Der Dateitransfer wurde unterbrochen. Er kann aber jederzeit fortgesetzt werden. Einfach den "
             "Download erneut starten...");
   EXPECT_TRUE(decodiert.empty());
-  EXPECT_EQ(AktuellesItem.load(), item);
+  EXPECT_EQ(dc.aktuellesItem(), item);
 
   // The dispatcher gives up waiting for its lines after a bound; the count
   // is final only once every worker has returned.
@@ -402,7 +402,7 @@ TEST_F(DownloadCenterTest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
                                                     "werden. Der Download wurde abgebrochen !"});
   EXPECT_TRUE(pool.uebergaben().empty());
-  EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
+  EXPECT_EQ(dc.laufzustand().DownloadStatus.load(), kDownloadStopp);
 }
 
 TEST_F(DownloadCenterTest, NoLinesAtAllEndsWithTheNoConnectionMessage) {
@@ -416,21 +416,21 @@ TEST_F(DownloadCenterTest, NoLinesAtAllEndsWithTheNoConnectionMessage) {
 
 TEST_F(DownloadCenterTest, StandbyEndsQuietly) {
   auto item = hinzu("standby", 4);
-  pool.setzeVerhalten([](int, const ArtikelAuftrag&) {
-    DownloadStatus = kDownloadStandby;
+  pool.setzeVerhalten([&](int, const ArtikelAuftrag&) {
+    pool.laufzustand()->DownloadStatus = kDownloadStandby;
     return ArtikelErgebnis::Fertig;
   });
   DownloadCenter dc(liste, pool, umgebung);
   dc.DownloadStarten();
   EXPECT_TRUE(ui->dialoge().empty());
   EXPECT_TRUE(statusGesehen("Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !"));
-  EXPECT_EQ(DownloadStatus.load(), kDownloadStandby);
+  EXPECT_EQ(dc.laufzustand().DownloadStatus.load(), kDownloadStandby);
 }
 
 TEST_F(DownloadCenterTest, FullDiskStopsTheRunWithItsWarning) {
   auto item = hinzu("voll", 50);
-  pool.setzeVerhalten([](int, const ArtikelAuftrag& a) {
-    warteBis([] { return DownloadGestoppt(); }, 2s);
+  pool.setzeVerhalten([&](int, const ArtikelAuftrag& a) {
+    warteBis([&] { return pool.laufzustand()->DownloadGestoppt(); }, 2s);
     return a.messageId.empty() ? ArtikelErgebnis::Zurueck : ArtikelErgebnis::Fertig;
   });
   umgebung.festplattenWache = true;
@@ -506,8 +506,8 @@ TEST_F(DownloadCenterTest, CheckRunAfterAFewerLinesTariffUsesOnlyItsLines) {
 
 TEST_F(DownloadCenterTest, StoppedCheckRunSaysSo) {
   hinzu("pruefstopp", 4);
-  pool.setzeVerhalten([](int, const ArtikelAuftrag&) {
-    DownloadStatus = kDownloadStopp;
+  pool.setzeVerhalten([&](int, const ArtikelAuftrag&) {
+    pool.laufzustand()->DownloadStatus = kDownloadStopp;
     return ArtikelErgebnis::Fertig;
   });
   DownloadCenter dc(liste, pool, umgebung);
@@ -516,9 +516,9 @@ TEST_F(DownloadCenterTest, StoppedCheckRunSaysSo) {
             std::vector<std::string>{"Die Dateiprüfung wurde unterbrochen. Sie kann aber jederzeit fortgesetzt werden."});
   // The run ends at once; its dispatcher sets the row waiting once its
   // lines have let go.
-  ASSERT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 5s));
+  ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 5s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
-  EXPECT_FALSE(Pruefmodus.load());
+  EXPECT_FALSE(dc.laufzustand().Pruefmodus.load());
 }
 
 }  // namespace

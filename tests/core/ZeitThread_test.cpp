@@ -41,15 +41,16 @@ class ZeitThreadTest : public test::LaufTest {
   TTransferListe liste;
   test::FakeLeitungsPool pool;
   Statusleiste leiste;
+  Laufzustand lauf;
 };
 
 TEST_F(ZeitThreadTest, NoSpeedKeepsThePanelsCheckRunShowsNoRemainingTime) {
   pool.leitungenBereit(2);
   leiste.panel(kPanelRestzeit, "alt");
-  ZeitThread zeit(pool, liste, leiste);
+  ZeitThread zeit(pool, liste, leiste, lauf);
   zeit.ZeitBerechnen();
   EXPECT_EQ(leiste.panel(kPanelRestzeit), "alt");
-  Pruefmodus = true;
+  lauf.Pruefmodus = true;
   zeit.ZeitBerechnen();
   EXPECT_EQ(leiste.panel(kPanelRestzeit), "0 Std. 0 min.");
   EXPECT_EQ(leiste.panel(kPanelGeschwindigkeit), "(0 L) ca. 0,0 KB/s");
@@ -63,11 +64,11 @@ TEST_F(ZeitThreadTest, TheTrayHintShowsTheGaugeSizeSpeedAndRemainingTime) {
   liste.Add(item);
   leiste.panel(kPanelGroesse, "35 MB");
   leiste.gauge(0, 4, 1);
-  ZeitThread zeit(pool, liste, leiste);
+  ZeitThread zeit(pool, liste, leiste, lauf);
   zeit.ZeitBerechnen();
   EXPECT_EQ(leiste.trayHinweis(),
             "Status : 25 Prozent\r\nGesamtgröße : 35 MB\r\nSpeed : (2 L) ca. 300,0 KB/s\r\nRestzeit : ca. 0 Std. 2 min.");
-  Pruefmodus = true;
+  lauf.Pruefmodus = true;
   zeit.ZeitBerechnen();
   EXPECT_EQ(leiste.trayHinweis(),
             "Status : 25 Prozent\r\nGesamtgröße : 35 MB\r\nSpeed : (2 L) ca. 300,0 KB/s\r\nRestzeit : 0 Std. 0 min.");
@@ -77,7 +78,7 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   // Twelve lines at 125 KB/s each, and nothing waiting.
   for (int n = 1; n <= 12; ++n) laedt(n, 125);
   leiste.gauge(0, 3, 2);
-  ZeitThread zeit(pool, liste, leiste);
+  ZeitThread zeit(pool, liste, leiste, lauf);
   zeit.ZeitBerechnen();
   const std::string hinweis = leiste.trayHinweis();
 
@@ -96,7 +97,7 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
   TTransferListe tausend;
   for (int i = 0; i < 1000; ++i) tausend.Add(zeile("z" + std::to_string(i), 1));
   Statusleiste wachLeiste;
-  FestplattenWache wache(tausend, wachLeiste,
+  FestplattenWache wache(tausend, wachLeiste, lauf,
                          [](const std::filesystem::path&) { return std::optional<std::uint64_t>(1234567ull << 20); });
   wache.FestplattePruefen();
 
@@ -142,10 +143,10 @@ TEST_F(ZeitThreadTest, EveryFigureARunShowsFollowsItsPattern) {
 }
 
 TEST_F(ZeitThreadTest, StoppingJoinsAndResetsThePanels) {
-  ZeitThread zeit(pool, liste, leiste);
+  ZeitThread zeit(pool, liste, leiste, lauf);
   zeit.starten();
   zeit.beenden();
-  EXPECT_TRUE(ZeitRechnungStop.load());
+  EXPECT_TRUE(lauf.ZeitRechnungStop.load());
   EXPECT_EQ(leiste.panel(kPanelGeschwindigkeit), "(0 L) 0.00 KB/s");
   EXPECT_EQ(leiste.panel(kPanelRestzeit), "0 Std. 0 min.");
 }
@@ -153,12 +154,13 @@ TEST_F(ZeitThreadTest, StoppingJoinsAndResetsThePanels) {
 class FestplattenTest : public test::LaufTest {
  protected:
   FestplattenWache wache(std::uint64_t freiMB) {
-    return FestplattenWache(liste, leiste, [freiMB](const std::filesystem::path&) {
+    return FestplattenWache(liste, leiste, lauf, [freiMB](const std::filesystem::path&) {
       return std::optional<std::uint64_t>(freiMB << 20);
     });
   }
   TTransferListe liste;
   Statusleiste leiste;
+  Laufzustand lauf;
 };
 
 TEST_F(FestplattenTest, MissingFolderIsReportedOnceAndClearedWhenItExists) {
@@ -179,41 +181,41 @@ TEST_F(FestplattenTest, OneHundredMegabytesStopsAFetchOnlyWhileARowIsFetched) {
   std::filesystem::create_directories(download());
   auto w = wache(100);
   w.FestplattePruefen();
-  EXPECT_FALSE(DownloadGestoppt());
+  EXPECT_FALSE(lauf.DownloadGestoppt());
   EXPECT_TRUE(ui->statusTexte().empty());
 
-  AktuellesItem.store(zeile("x", 1));
+  lauf.AktuellesItem.store(zeile("x", 1));
   w.FestplattePruefen();
-  EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
-  EXPECT_TRUE(FestplatteVoll.load());
+  EXPECT_EQ(lauf.DownloadStatus.load(), kDownloadStopp);
+  EXPECT_TRUE(lauf.FestplatteVoll.load());
   EXPECT_EQ(ui->phasen(), std::vector<LaufPhase>{LaufPhase::Stoppt});
   auto s = ui->statusTexte();
   EXPECT_EQ(std::count(s.begin(), s.end(), "Es steht kein Festplattenplatz im Downloadverzeichnis zur Verfügung !"), 1);
 
-  DownloadStatus = kDownloadLaeuft;
+  lauf.DownloadStatus = kDownloadLaeuft;
   auto genug = wache(101);
   genug.FestplattePruefen();
-  EXPECT_FALSE(DownloadGestoppt());
-  EXPECT_FALSE(FestplatteVoll.load());
+  EXPECT_FALSE(lauf.DownloadGestoppt());
+  EXPECT_FALSE(lauf.FestplatteVoll.load());
 }
 
 TEST_F(FestplattenTest, FullCacheDriveKeepsTheFlagWhileTheDownloadDriveHasRoom) {
   std::filesystem::create_directories(download());
-  AktuellesItem.store(zeile("x", 1));
+  lauf.AktuellesItem.store(zeile("x", 1));
   // The run reads the flag while the watch works; every moment of a tick
   // after the stop must show it set.
   std::vector<bool> gesehen;
-  FestplattenWache w(liste, leiste, [&](const std::filesystem::path& ordner) {
-    gesehen.push_back(FestplatteVoll.load());
+  FestplattenWache w(liste, leiste, lauf, [&](const std::filesystem::path& ordner) {
+    gesehen.push_back(lauf.FestplatteVoll.load());
     return std::optional<std::uint64_t>((ordner == cache() ? 50ull : 1000ull) << 20);
   });
   w.FestplattePruefen();
-  ASSERT_TRUE(FestplatteVoll.load());
-  EXPECT_EQ(DownloadStatus.load(), kDownloadStopp);
+  ASSERT_TRUE(lauf.FestplatteVoll.load());
+  EXPECT_EQ(lauf.DownloadStatus.load(), kDownloadStopp);
   gesehen.clear();
   w.FestplattePruefen();
   EXPECT_EQ(gesehen, (std::vector<bool>{true, true}));
-  EXPECT_TRUE(FestplatteVoll.load());
+  EXPECT_TRUE(lauf.FestplatteVoll.load());
   auto s = ui->statusTexte();
   EXPECT_EQ(std::count(s.begin(), s.end(), "Es steht kein Festplattenplatz im Cacheverzeichnis zur Verfügung !"), 1);
 }

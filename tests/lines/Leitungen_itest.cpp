@@ -12,9 +12,10 @@
 
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
+#include "core/run/Cacheablage.h"
 #include "core/run/Direktausgabe.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Ereignisse.h"
+#include "core/run/Laufzustand.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "support/TempDir.h"
@@ -36,10 +37,16 @@ using Stoerung = TestRegel::Stoerung;
 
 const TestArtikel kArtikel{"teil1@test", "Subject: Teil 1\r\n", "=ybegin line=128 size=6 name=a.bin\r\nabcdef\r\n.punkt\r\n=yend size=6\r\n"};
 
-// Collects the reports of the lines.
+// Collects the reports of the lines. As the run's dispatcher does, it stops
+// the run on a reply that stops it and counts that article done.
 class Meldungen : public core::ArtikelRueckmeldung {
  public:
+  explicit Meldungen(std::shared_ptr<core::Laufzustand> lauf) : lauf_(std::move(lauf)) {}
   void artikelBeendet(int leitung, const core::ArtikelAuftrag& auftrag, ArtikelErgebnis ergebnis) override {
+    if (core::StopptLauf(ergebnis)) {
+      lauf_->DownloadStatus = core::kDownloadStopp;
+      ergebnis = ArtikelErgebnis::Fertig;
+    }
     std::lock_guard lock(mutex_);
     eintraege_.push_back({leitung, auftrag.messageId, ergebnis});
     cv_.notify_all();
@@ -61,6 +68,7 @@ class Meldungen : public core::ArtikelRueckmeldung {
   }
 
  private:
+  const std::shared_ptr<core::Laufzustand> lauf_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<Eintrag> eintraege_;
@@ -114,7 +122,6 @@ bool bald(F bedingung, std::chrono::milliseconds grenze = 5s) {
 class LeitungenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::LaufzustandZuruecksetzen();
     core::setzeLogVerzeichnis(home.path() / "logs");
     fs::create_directories(home.path() / "logs");
     fs::create_directories(cache());
@@ -124,7 +131,6 @@ class LeitungenTest : public ::testing::Test {
   }
   void TearDown() override {
     pool.reset();
-    core::LaufzustandZuruecksetzen();
     core::setzeZeitvorgaben(core::Zeitvorgaben{});
     core::setzeEinstellungen(core::Einstellungen{});
   }
@@ -149,6 +155,7 @@ class LeitungenTest : public ::testing::Test {
 
   Leitungen& neuerPool(LeitungenOptionen o = {}) {
     pool = std::make_unique<Leitungen>(std::move(o));
+    pool->laufzustandSetzen(lauf);
     return *pool;
   }
 
@@ -167,8 +174,14 @@ class LeitungenTest : public ::testing::Test {
     a.messageId = kArtikel.messageId;
     a.cacheDatei = cacheDatei();
     a.funktion = f;
+    if (f == core::Funktion::Download) a.ablage = std::make_shared<core::Cacheablage>(nullptr, lauf);
     a.rueckmeldung = meldungen;
     return a;
+  }
+
+  // What the run does when the watchdog reports that no line connects.
+  std::function<void()> keineLeitung() {
+    return [l = lauf] { l->stoppen(core::kDownloadKeineLeitung); };
   }
 
   bool teilDateiUebrig() const {
@@ -182,7 +195,9 @@ class LeitungenTest : public ::testing::Test {
   test::ScopedHome home;
   test::ScopedUiRecorder ui;
   TestNewsServer server;
-  std::shared_ptr<Meldungen> meldungen = std::make_shared<Meldungen>();
+  // The state of the run the lines work for.
+  std::shared_ptr<core::Laufzustand> lauf = std::make_shared<core::Laufzustand>();
+  std::shared_ptr<Meldungen> meldungen = std::make_shared<Meldungen>(lauf);
   std::unique_ptr<Leitungen> pool;
 };
 
@@ -256,7 +271,7 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
   };
   for (const KlassenFall& f : faelle) {
     SCOPED_TRACE(f.name);
-    core::DownloadStatus = core::kDownloadLaeuft;
+    lauf->DownloadStatus = core::kDownloadLaeuft;
     server.keineRegeln();
     if (*f.befehl) server.regel(f.befehl, antwort(f.antwort));
     Leitungen& p = bereit();
@@ -273,7 +288,7 @@ TEST_F(LeitungenTest, JedeStatusklasseAufKopfUndKoerper) {
     EXPECT_EQ(s.aktiv, 0);
     EXPECT_EQ(s.fehler, f.fehler);
     EXPECT_EQ(fs::exists(cacheDatei()), f.datei);
-    EXPECT_EQ(core::DownloadGestoppt(), f.stopp);
+    EXPECT_EQ(lauf->DownloadGestoppt(), f.stopp);
     EXPECT_FALSE(teilDateiUebrig());
     if (f.datei) {
       std::ifstream in(cacheDatei(), std::ios::binary);
@@ -356,7 +371,7 @@ TEST_F(LeitungenTest, LangsamerKoerperIstKeinHaenger) {
   // Idle lines are no reason either.
   std::this_thread::sleep_for(3 * (z.verbindungswacheTakt * z.verbindungswacheTakte + z.stillstand));
   p.hilfsthreadsBeenden();
-  EXPECT_FALSE(core::Verbindungsabbruch.load());
+  EXPECT_FALSE(lauf->Verbindungsabbruch.load());
   EXPECT_FALSE(enthaelt(ui->memoVerlauf(core::kHauptLog), "verloren gegangen"));
 }
 
@@ -392,7 +407,8 @@ TEST_F(LeitungenTest, AReplyFarLargerThanItsArticleIsCutAndLeavesNothingBehind) 
     const std::size_t vorher = meldungen->anzahl();
     core::ArtikelAuftrag a = auftrag();
     a.hoechstGroesse = f.grenze;
-    if (f.direkt) a.direkt = core::Direktausgabe::fuerZeile(cache(), *zeile);
+    if (f.direkt)
+      a.ablage = std::make_shared<core::Cacheablage>(core::Direktausgabe::fuerZeile(cache(), *zeile, lauf), lauf);
     ASSERT_TRUE(p.uebergeben(1, std::move(a)));
     const auto m = meldungen->warte(vorher + 1, 20s);
     ASSERT_TRUE(m);
@@ -438,13 +454,13 @@ TEST_F(LeitungenTest, AServerThatBreaksEveryTryGetsFewerAndFewerLogins) {
     SCOPED_TRACE(f.name);
     server.keineRegeln();
     server.regel(f.befehl, f.regel);
-    core::DownloadStatus = core::kDownloadLaeuft;
+    lauf->DownloadStatus = core::kDownloadLaeuft;
     Leitungen& p = neuerPool();
     p.leitungsstatusZuruecksetzen();
     p.erstellen(1);
     const std::size_t vorher = server.verbindungenGesamt();
     const std::size_t meldungenVorher = meldungen->anzahl();
-    p.watchdogStarten();
+    p.watchdogStarten(keineLeitung());
     // The dispatcher's part: the article again whenever the line is free.
     std::size_t versuche = 0;
     const auto ende = std::chrono::steady_clock::now() + 1s;
@@ -467,7 +483,7 @@ TEST_F(LeitungenTest, AServerThatBreaksEveryTryGetsFewerAndFewerLogins) {
       EXPECT_EQ(meldungen->warte(i)->ergebnis, ArtikelErgebnis::Zurueck);
     EXPECT_GE(p.leitung(1).zustand().fehlerFolge.anzahl(), static_cast<int>(versuche));
     EXPECT_TRUE(fs::is_empty(cache()));
-    EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+    EXPECT_EQ(lauf->DownloadStatus.load(), core::kDownloadLaeuft);
   }
 }
 
@@ -499,14 +515,14 @@ TEST_F(LeitungenTest, ALineThatFailsOnAfterTheLongestPauseCountsAsNotConnectable
   Leitungen& p = neuerPool();
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
-  p.watchdogStarten();
+  p.watchdogStarten(keineLeitung());
   const auto ende = std::chrono::steady_clock::now() + 10s;
-  while (core::DownloadStatus.load() == core::kDownloadLaeuft && std::chrono::steady_clock::now() < ende) {
+  while (lauf->DownloadStatus.load() == core::kDownloadLaeuft && std::chrono::steady_clock::now() < ende) {
     if (p.frei(1)) p.uebergeben(1, auftrag());
     std::this_thread::sleep_for(1ms);
   }
   p.hilfsthreadsBeenden();
-  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadKeineLeitung);
+  EXPECT_EQ(lauf->DownloadStatus.load(), core::kDownloadKeineLeitung);
   EXPECT_TRUE(p.leitung(1).zustand().fehlerFolge.ohneFortschritt());
   EXPECT_LE(server.verbindungenGesamt(), 12u);
 }
@@ -522,8 +538,8 @@ TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
   EXPECT_EQ(p.stand(1).geschwindigkeit, 0.0);
   // The watchdog gives the only line up after three attempts: no line.
   p.leitungsstatusZuruecksetzen();
-  p.watchdogStarten();
-  EXPECT_TRUE(core::warteBis([] { return core::DownloadStatus.load() == core::kDownloadKeineLeitung; }, 10s));
+  p.watchdogStarten(keineLeitung());
+  EXPECT_TRUE(core::warteBis([&] { return lauf->DownloadStatus.load() == core::kDownloadKeineLeitung; }, 10s));
   p.hilfsthreadsBeenden();
   const auto log = leitungsLog();
   EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 3u);
@@ -562,9 +578,9 @@ TEST_F(LeitungenTest, FuenfNullZweiImBanner) {
     ui->vergessen();
     const std::size_t vorher = server.verbindungenGesamt();
     Leitungen& p = neuerPool();
-    core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
+    lauf->StartLeitungenStop = false;  // the reconnect runs as the watchdog's
     p.erstellen(1);
-    LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus);
+    LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf);
     const auto log = leitungsLog();
     EXPECT_EQ(server.verbindungenGesamt() - vorher, 1u);  // a 502 is not retried
     EXPECT_EQ(zaehle(log, "Warte 60 Sekunden"), f.wartezeilen);
@@ -620,7 +636,7 @@ TEST_F(LeitungenTest, ZuVieleVerbindungenDannAngenommen) {
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
   p.erstellen(2);
-  p.watchdogStarten();
+  p.watchdogStarten(keineLeitung());
   EXPECT_TRUE(bald([&] { return !p.stand(1).neuVerbinden && !p.stand(2).neuVerbinden; }, 10s));
   p.hilfsthreadsBeenden();
   const auto log = leitungsLog();
@@ -629,7 +645,7 @@ TEST_F(LeitungenTest, ZuVieleVerbindungenDannAngenommen) {
   EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden ! (502)"), 1u);
   EXPECT_EQ(zaehle(log, "Verbindung 1 zum Usenet System hergestellt."), 1u);
   EXPECT_EQ(zaehle(ui->memoVerlauf(2), "Verbindung 2 zum Usenet System hergestellt."), 1u);
-  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+  EXPECT_EQ(lauf->DownloadStatus.load(), core::kDownloadLaeuft);
 }
 
 TEST_F(LeitungenTest, PauseWirdBestaetigt) {
@@ -637,7 +653,7 @@ TEST_F(LeitungenTest, PauseWirdBestaetigt) {
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
   EXPECT_FALSE(p.pauseBestaetigungAbwarten());  // no watchdog runs
-  p.watchdogStarten();
+  p.watchdogStarten(keineLeitung());
   ASSERT_TRUE(bald([&] { return !p.stand(1).neuVerbinden; }));
   p.pausieren(true);
   EXPECT_TRUE(p.pauseBestaetigungAbwarten());
@@ -664,7 +680,7 @@ TEST_F(LeitungenTest, WaechterWartetKeinenTaktAb) {
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
   p.erstellen(2);
-  p.watchdogStarten();
+  p.watchdogStarten(keineLeitung());
   EXPECT_TRUE(bald([&] { return !p.stand(2).neuVerbinden; }));
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(p.stand(1).neuVerbinden);
@@ -680,7 +696,7 @@ TEST_F(LeitungenTest, WaechterWartetKeinenTaktAb) {
   EXPECT_TRUE(p.pauseBestaetigungAbwarten());
   p.hilfsthreadsBeenden();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+  EXPECT_EQ(lauf->DownloadStatus.load(), core::kDownloadLaeuft);
 }
 
 TEST_F(LeitungenTest, VieleLeitungenVieleArtikel) {
@@ -693,7 +709,7 @@ TEST_F(LeitungenTest, VieleLeitungenVieleArtikel) {
   Leitungen& p = neuerPool();
   p.leitungsstatusZuruecksetzen();
   for (int n = 1; n <= kLeitungen; ++n) p.erstellen(n);
-  p.watchdogStarten();
+  p.watchdogStarten(keineLeitung());
   int naechster = 0;
   const auto ende = std::chrono::steady_clock::now() + 20s;
   while (naechster < kArtikelAnzahl && std::chrono::steady_clock::now() < ende) {
@@ -761,10 +777,10 @@ TEST_F(LeitungenTest, PortRotation) {
     einstellen(portAn(f.start), f.portSsl);
     ui->vergessen();
     Leitungen& p = neuerPool(mitPorts(zyklus));
-    core::StartLeitungenStop = false;  // the reconnect runs as the watchdog's
+    lauf->StartLeitungenStop = false;  // the reconnect runs as the watchdog's
     p.leitungsstatusZuruecksetzen();
     p.erstellen(1);
-    LeitungNeuVerbinden(p.leitung(1), zyklus);
+    LeitungNeuVerbinden(p.leitung(1), zyklus, *lauf);
     std::vector<int> erwartet;
     for (int i : f.versuche) erwartet.push_back(portAn(i));
     EXPECT_EQ(versuchtePorts(leitungsLog()), erwartet);
@@ -781,13 +797,13 @@ TEST_F(LeitungenTest, TwoOutagesInARowLeaveThePlainPortStoredForTheNextStart) {
   einstellen(zyklus[0].port, "0");
   server.regel("BANNER", stoerung(Stoerung::Schliessen, 0));  // the outage
   Leitungen& p = neuerPool(mitPorts(zyklus));
-  core::StartLeitungenStop = false;
+  lauf->StartLeitungenStop = false;
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
   for (int ausfall = 1; ausfall <= 2; ++ausfall) {
     SCOPED_TRACE("outage " + std::to_string(ausfall));
     ui->vergessen();
-    LeitungNeuVerbinden(p.leitung(1), zyklus);
+    LeitungNeuVerbinden(p.leitung(1), zyklus, *lauf);
     EXPECT_TRUE(p.stand(1).neuVerbinden);
     EXPECT_EQ(versuchtePorts(leitungsLog()), (std::vector<int>{zyklus[0].port, zyklus[1].port, zyklus[0].port}));
     EXPECT_EQ(core::einstellungen()->Port, zyklus[0].port);
@@ -803,7 +819,7 @@ TEST_F(LeitungenTest, TwoOutagesInARowLeaveThePlainPortStoredForTheNextStart) {
   Leitungen& neu = neuerPool(mitPorts(zyklus));
   neu.leitungsstatusZuruecksetzen();
   neu.erstellen(1);
-  LeitungNeuVerbinden(neu.leitung(1), zyklus);
+  LeitungNeuVerbinden(neu.leitung(1), zyklus, *lauf);
   EXPECT_FALSE(neu.stand(1).neuVerbinden);
   EXPECT_FALSE(neu.leitung(1).klient()->istTls());
   EXPECT_EQ(zaehle(leitungsLog(), "hergestellt. Port: " + server.port() + ", (281)"), 1u);
@@ -817,7 +833,7 @@ TEST_F(LeitungenTest, RotationVerbindetBeimZweitenVersuch) {
   Leitungen& p = neuerPool(mitPorts(zyklus));
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
-  LeitungNeuVerbinden(p.leitung(1), zyklus);
+  LeitungNeuVerbinden(p.leitung(1), zyklus, *lauf);
   EXPECT_FALSE(p.stand(1).neuVerbinden);
   const auto log = leitungsLog();
   EXPECT_EQ(zaehle(log, "Verbinden zum Usenet Server 1..."), 1u);
@@ -874,7 +890,7 @@ TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
   const auto m = meldungen->warte(1, 10s);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->ergebnis, ArtikelErgebnis::Zurueck);
-  EXPECT_TRUE(core::warteBis([] { return core::Verbindungsabbruch.load(); }, 5s));
+  EXPECT_TRUE(core::warteBis([&] { return lauf->Verbindungsabbruch.load(); }, 5s));
   EXPECT_TRUE(enthaelt(ui->memoVerlauf(core::kFehlerLog),
                        "Information: Der Download auf Leitung 1 wurde abgebrochen wegen folgendem Status : Die "
                        "Verbindung wurde abgebrochen"));
@@ -887,8 +903,8 @@ TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
 
   // The row restarts: the watchdog connects the line again and the article
   // comes whole; the watch stays quiet.
-  core::Verbindungsabbruch = false;
-  p.watchdogStarten();
+  lauf->Verbindungsabbruch = false;
+  p.watchdogStarten(keineLeitung());
   ASSERT_TRUE(bald([&] { return p.frei(1); }, 10s));
   ASSERT_TRUE(p.uebergeben(1, auftrag()));
   const auto zweite = meldungen->warte(2, 10s);
@@ -898,7 +914,7 @@ TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
   std::this_thread::sleep_for(4 * (z.verbindungswacheTakt * z.verbindungswacheTakte + z.stillstand));
   p.hilfsthreadsBeenden();
   EXPECT_EQ(zaehle(ui->memoVerlauf(core::kHauptLog), "Die Verbindung zum Internet ist verloren gegangen"), 1u);
-  EXPECT_FALSE(core::Verbindungsabbruch.load());
+  EXPECT_FALSE(lauf->Verbindungsabbruch.load());
 }
 
 // --- stop -------------------------------------------------------------------
@@ -911,7 +927,7 @@ TEST_F(LeitungenTest, StoppEndetZuegig) {
   zeiten(z);
   for (const char* befehl : {"HEAD", "BODY"}) {
     SCOPED_TRACE(befehl);
-    core::DownloadStatus = core::kDownloadLaeuft;
+    lauf->DownloadStatus = core::kDownloadLaeuft;
     server.keineRegeln();
     server.regel(befehl, stoerung(Stoerung::Stocken, std::string(befehl) == "BODY" ? 60u : 0u));
     Leitungen& p = bereit();
@@ -921,7 +937,7 @@ TEST_F(LeitungenTest, StoppEndetZuegig) {
     ASSERT_TRUE(bald([&] { return zaehle(server.befehle(), befehl) > befehleVorher; }));
     std::this_thread::sleep_for(50ms);
     const auto start = std::chrono::steady_clock::now();
-    core::DownloadStatus = core::kDownloadStopp;
+    lauf->DownloadStatus = core::kDownloadStopp;
     const auto m = meldungen->warte(vorher + 1, 10s);
     ASSERT_TRUE(m);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -932,16 +948,16 @@ TEST_F(LeitungenTest, StoppEndetZuegig) {
   }
 
   // During the back-off after "Too many connections".
-  core::DownloadStatus = core::kDownloadLaeuft;
+  lauf->DownloadStatus = core::kDownloadLaeuft;
   server.keineRegeln();
   server.regel("BANNER", antwort("502 Too many connections"));
   Leitungen& p = neuerPool();
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
-  p.watchdogStarten();
+  p.watchdogStarten(keineLeitung());
   ASSERT_TRUE(ui->warteAufZeile(1, "Warte 60 Sekunden", 5s));
   const auto start = std::chrono::steady_clock::now();
-  core::DownloadStatus = core::kDownloadStopp;
+  lauf->DownloadStatus = core::kDownloadStopp;
   p.hilfsthreadsBeenden();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_TRUE(p.stand(1).neuVerbinden);
@@ -958,13 +974,13 @@ TEST_F(LeitungenTest, EndeDesWatchdogsWaehrendDesVerbindens) {
   Leitungen& p = neuerPool();
   p.leitungsstatusZuruecksetzen();
   p.erstellen(1);
-  p.watchdogStarten();
+  p.watchdogStarten(keineLeitung());
   ASSERT_TRUE(bald([&] { return p.leitung(1).zustand().anfrageLaeuft.load(); }));
   const auto start = std::chrono::steady_clock::now();
   p.hilfsthreadsBeenden();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_TRUE(p.stand(1).neuVerbinden);
-  EXPECT_EQ(core::DownloadStatus.load(), core::kDownloadLaeuft);
+  EXPECT_EQ(lauf->DownloadStatus.load(), core::kDownloadLaeuft);
 }
 
 }  // namespace

@@ -3,21 +3,38 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/run/Downloadstatus.h"
+#include "core/run/ArtikelAblage.h"
 #include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::test {
 
 using core::ArtikelErgebnis;
 
-FakeLeitungsPool::FakeLeitungsPool() : verhalten_(standardVerhalten) {}
+FakeLeitungsPool::FakeLeitungsPool()
+    : lauf_(std::make_shared<core::Laufzustand>()), verhalten_(standardVerhalten) {}
+
+void FakeLeitungsPool::laufzustandSetzen(std::shared_ptr<core::Laufzustand> lauf) {
+  if (!lauf) return;
+  std::lock_guard lock(mutex_);
+  lauf_ = std::move(lauf);
+}
+
+std::shared_ptr<core::Laufzustand> FakeLeitungsPool::laufzustand() const {
+  std::lock_guard lock(mutex_);
+  return lauf_;
+}
 
 FakeLeitungsPool::~FakeLeitungsPool() {
   hilfsthreadsBeenden();
   workerAbwarten();
 }
 
-ArtikelErgebnis FakeLeitungsPool::standardVerhalten(int, const core::ArtikelAuftrag& auftrag) {
+ArtikelErgebnis FakeLeitungsPool::standardVerhalten(int leitung, const core::ArtikelAuftrag& auftrag) {
+  if (auftrag.funktion == core::Funktion::Download && auftrag.ablage) {
+    auto senke = auftrag.ablage->oeffnen(auftrag, leitung, {});
+    senke->schreiben(auftrag.messageId.data(), auftrag.messageId.size());
+    return senke->uebernehmen() ? ArtikelErgebnis::Fertig : ArtikelErgebnis::Zurueck;
+  }
   if (auftrag.funktion == core::Funktion::Download) {
     // Written under a temporary name and renamed, as a cache file must be.
     auto tmp = auftrag.cacheDatei;
@@ -94,20 +111,21 @@ bool FakeLeitungsPool::verbinden(int leitung) {
   return leitungen_[leitung].vorhanden && verbindbar_;
 }
 
-void FakeLeitungsPool::watchdogStarten() {
+void FakeLeitungsPool::watchdogStarten(std::function<void()> keineLeitung) {
   hilfsthreadsBeenden();
   watchdogStop_ = false;
   watchdogLaeuft_ = true;
-  watchdog_ = std::thread([this] { watchdog(); });
+  watchdog_ = std::thread([this, lauf = laufzustand(), k = std::move(keineLeitung)] { watchdog(lauf, k); });
 }
 
-void FakeLeitungsPool::watchdog() {
+void FakeLeitungsPool::watchdog(const std::shared_ptr<core::Laufzustand>& lauf,
+                                const std::function<void()>& keineLeitung) {
   const auto takt = core::zeitvorgaben().wachdogTakt;
-  core::StartLeitungenStop = false;
-  while (!core::StartLeitungenStop.load() && !watchdogStop_.load() && !core::DownloadGestoppt()) {
-    core::warteBis([this] { return core::StartLeitungenStop.load() || watchdogStop_.load(); }, takt);
-    if (core::LeitungenPause.load()) {
-      core::LeitungenPauseBestaetigt = true;
+  lauf->StartLeitungenStop = false;
+  while (!lauf->StartLeitungenStop.load() && !watchdogStop_.load() && !lauf->DownloadGestoppt()) {
+    core::warteBis([&] { return lauf->StartLeitungenStop.load() || watchdogStop_.load(); }, takt);
+    if (lauf->LeitungenPause.load()) {
+      lauf->LeitungenPauseBestaetigt = true;
       continue;
     }
     bool alleGetrennt = true;
@@ -126,7 +144,7 @@ void FakeLeitungsPool::watchdog() {
       }
     }
     if (alleGetrennt && !uebersprungen) {
-      core::DownloadStatus = core::kDownloadKeineLeitung;
+      if (keineLeitung) keineLeitung();
       break;
     }
   }
@@ -142,16 +160,18 @@ void FakeLeitungsPool::hilfsthreadsBeenden() {
   if (watchdog_.joinable()) watchdog_.join();
 }
 
-void FakeLeitungsPool::pausieren(bool pause) { core::LeitungenPause = pause; }
+void FakeLeitungsPool::pausieren(bool pause) { laufzustand()->LeitungenPause = pause; }
 
 bool FakeLeitungsPool::pauseBestaetigungAbwarten() {
-  core::LeitungenPauseBestaetigt = false;
+  const auto lauf = laufzustand();
+  lauf->LeitungenPauseBestaetigt = false;
   const auto takt = core::zeitvorgaben().pauseTakt;
   for (;;) {
-    if (core::warteBis([this] { return core::LeitungenPauseBestaetigt.load() || core::DownloadGestoppt() ||
-                                       !watchdogLaeuft_.load(); },
-                       takt))
-      return core::LeitungenPauseBestaetigt.load();
+    const auto fertig = [&] {
+      return lauf->LeitungenPauseBestaetigt.load() || lauf->DownloadGestoppt() || !watchdogLaeuft_.load();
+    };
+    if (core::warteBis(fertig, takt))
+      return lauf->LeitungenPauseBestaetigt.load();
   }
 }
 
@@ -231,7 +251,7 @@ void FakeLeitungsPool::arbeiten(int leitung, core::ArtikelAuftrag auftrag) {
 
 void FakeLeitungsPool::verbindungVerloren() {
   alleAbbrechen();
-  core::Verbindungsabbruch = true;
+  laufzustand()->Verbindungsabbruch = true;
 }
 
 void FakeLeitungsPool::alleAbbrechen() {

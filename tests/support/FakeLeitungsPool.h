@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 
 namespace zelvarin::test {
@@ -23,8 +24,9 @@ class FakeLeitungsPool final : public core::LeitungsPool {
     core::Funktion funktion;
   };
   // What line `leitung` does with an article, on its worker thread. The
-  // default writes the cache file (its text is the message-ID) and reports
-  // Fertig; in a check run it only reports Fertig.
+  // default streams the message-ID as the body into the hand-out's sink
+  // (the cache file's text is the message-ID) and reports Fertig; in a
+  // check run it only reports Fertig.
   using Verhalten = std::function<core::ArtikelErgebnis(int leitung, const core::ArtikelAuftrag&)>;
 
   FakeLeitungsPool();
@@ -42,6 +44,8 @@ class FakeLeitungsPool final : public core::LeitungsPool {
   void verbindungVerloren();
   // Waits until every worker has ended.
   void workerAbwarten();
+  // The run state the pool works for (its own until a run hands it one).
+  std::shared_ptr<core::Laufzustand> laufzustand() const;
 
   std::vector<Uebergabe> uebergaben() const;
   int erstellt() const { return erstellt_.load(); }
@@ -50,10 +54,11 @@ class FakeLeitungsPool final : public core::LeitungsPool {
   int wachenGestartet() const { return wachenGestartet_.load(); }
 
   // core::LeitungsPool
+  void laufzustandSetzen(std::shared_ptr<core::Laufzustand> lauf) override;
   void alleFreigeben() override;
   void erstellen(int leitung) override;
   bool verbinden(int leitung) override;
-  void watchdogStarten() override;
+  void watchdogStarten(std::function<void()> keineLeitung = {}) override;
   void verbindungswacheStarten() override;
   void hilfsthreadsBeenden() override;
   void pausieren(bool pause) override;
@@ -69,10 +74,11 @@ class FakeLeitungsPool final : public core::LeitungsPool {
  private:
   static core::ArtikelErgebnis standardVerhalten(int leitung, const core::ArtikelAuftrag& auftrag);
   void arbeiten(int leitung, core::ArtikelAuftrag auftrag);
-  void watchdog();
+  void watchdog(const std::shared_ptr<core::Laufzustand>& lauf, const std::function<void()>& keineLeitung);
   static bool gueltig(int leitung) { return leitung >= 1 && leitung <= core::kMaxLeitungen; }
 
   mutable std::mutex mutex_;
+  std::shared_ptr<core::Laufzustand> lauf_;
   std::array<core::LeitungsStand, core::kMaxLeitungen + 1> leitungen_{};
   Verhalten verhalten_;
   bool verbindbar_ = true;

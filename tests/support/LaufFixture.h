@@ -1,7 +1,7 @@
 #pragma once
 // Common ground of the run and dispatcher tests: a private home, a recorder
-// as the user interface, download and cache folders, run flags at their start
-// values, and all waiting times scaled down.
+// as the user interface, download and cache folders, and all waiting times
+// scaled down. Each run center brings its own run state.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +14,6 @@
 #include "core/base/Einstellungen.h"
 #include "core/queue/TransferListeItem.h"
 #include "core/run/DownloadCenter.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Zeitvorgaben.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
@@ -24,7 +23,6 @@ namespace zelvarin::test {
 class LaufTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::LaufzustandZuruecksetzen();
     vorher_ = core::zeitvorgaben();
     core::setzeZeitvorgaben(core::skaliert(core::Zeitvorgaben{}, 0.01));
     core::aendereEinstellungen([&](core::Einstellungen& e) {
@@ -37,7 +35,6 @@ class LaufTest : public ::testing::Test {
   }
   void TearDown() override {
     core::setzeZeitvorgaben(vorher_);
-    core::LaufzustandZuruecksetzen();
     core::setzeEinstellungen(core::Einstellungen{});
   }
 

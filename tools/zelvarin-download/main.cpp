@@ -36,7 +36,6 @@
 #include "core/queue/ZeilenTexte.h"
 #include "core/run/DateiDecodieren.h"
 #include "core/run/DownloadCenter.h"
-#include "core/run/Downloadstatus.h"
 #include "core/run/Ereignisse.h"
 #include "lines/Leitungen.h"
 #include "platform/net.h"

@@ -1,4 +1,4 @@
-#include "core/run/Downloadstatus.h"
+#include "core/run/Laufzustand.h"
 
 #include <gtest/gtest.h>
 
@@ -10,46 +10,45 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class DownloadstatusTest : public ::testing::Test {
+class LaufzustandTest : public ::testing::Test {
  protected:
-  void SetUp() override { LaufzustandZuruecksetzen(); }
-  void TearDown() override { LaufzustandZuruecksetzen(); }
+  Laufzustand lauf;
 };
 
-TEST_F(DownloadstatusTest, StartsAsARunWithEveryFlagCleared) {
-  EXPECT_EQ(DownloadStatus, kDownloadLaeuft);
-  EXPECT_FALSE(DownloadGestoppt());
-  EXPECT_FALSE(DispatcherFertig);
-  EXPECT_EQ(AktuellesItem.load(), nullptr);
+TEST_F(LaufzustandTest, StartsAsARunWithEveryFlagCleared) {
+  EXPECT_EQ(lauf.DownloadStatus, kDownloadLaeuft);
+  EXPECT_FALSE(lauf.DownloadGestoppt());
+  EXPECT_FALSE(lauf.DispatcherFertig);
+  EXPECT_EQ(lauf.AktuellesItem.load(), nullptr);
 }
 
-TEST_F(DownloadstatusTest, EveryStopValueCountsAsStop) {
+TEST_F(LaufzustandTest, EveryStopValueCountsAsStop) {
   for (int wert : {kDownloadStopp, kDownloadStandby, kDownloadKeineLeitung}) {
-    DownloadStatus = wert;
-    EXPECT_TRUE(DownloadGestoppt()) << wert;
+    lauf.DownloadStatus = wert;
+    EXPECT_TRUE(lauf.DownloadGestoppt()) << wert;
   }
 }
 
-TEST_F(DownloadstatusTest, WaitEndsWhenAnotherThreadSetsTheFlag) {
-  std::thread setzer([] {
+TEST_F(LaufzustandTest, WaitEndsWhenAnotherThreadSetsTheFlag) {
+  std::thread setzer([&] {
     std::this_thread::sleep_for(20ms);
-    DispatcherFertig = true;
+    lauf.DispatcherFertig = true;
   });
   // A time-out far beyond the set-up: returning true shows the wake-up.
-  EXPECT_TRUE(warteBis([] { return DispatcherFertig.load(); }, 60s));
+  EXPECT_TRUE(warteBis([&] { return lauf.DispatcherFertig.load(); }, 60s));
   setzer.join();
 }
 
-TEST_F(DownloadstatusTest, WaitReturnsAtOnceWhenTheFlagWasSetBefore) {
-  LeitungenPauseBestaetigt = true;
-  EXPECT_TRUE(warteBis([] { return LeitungenPauseBestaetigt.load(); }, 0ms));
+TEST_F(LaufzustandTest, WaitReturnsAtOnceWhenTheFlagWasSetBefore) {
+  lauf.LeitungenPauseBestaetigt = true;
+  EXPECT_TRUE(warteBis([&] { return lauf.LeitungenPauseBestaetigt.load(); }, 0ms));
 }
 
-TEST_F(DownloadstatusTest, WaitGivesFalseAtItsTimeOut) {
-  EXPECT_FALSE(warteBis([] { return DispatcherFertig.load(); }, 5ms));
+TEST_F(LaufzustandTest, WaitGivesFalseAtItsTimeOut) {
+  EXPECT_FALSE(warteBis([&] { return lauf.DispatcherFertig.load(); }, 5ms));
 }
 
-TEST_F(DownloadstatusTest, WaitOnOtherSharedStateWakesOnExplicitNotification) {
+TEST_F(LaufzustandTest, WaitOnOtherSharedStateWakesOnExplicitNotification) {
   std::atomic<int> zaehler{0};
   std::thread setzer([&] {
     std::this_thread::sleep_for(20ms);
@@ -60,20 +59,20 @@ TEST_F(DownloadstatusTest, WaitOnOtherSharedStateWakesOnExplicitNotification) {
   setzer.join();
 }
 
-TEST_F(DownloadstatusTest, ManyWaitersAllWakeOnOneStop) {
+TEST_F(LaufzustandTest, ManyWaitersAllWakeOnOneStop) {
   std::vector<std::thread> warter;
   std::atomic<int> geweckt{0};
   for (int i = 0; i < 8; ++i)
     warter.emplace_back([&] {
-      if (warteBis([] { return DownloadGestoppt(); }, 60s)) ++geweckt;
+      if (warteBis([&] { return lauf.DownloadGestoppt(); }, 60s)) ++geweckt;
     });
   std::this_thread::sleep_for(10ms);
-  DownloadStatus = kDownloadStopp;
+  lauf.DownloadStatus = kDownloadStopp;
   for (auto& t : warter) t.join();
   EXPECT_EQ(geweckt, 8);
 }
 
-TEST_F(DownloadstatusTest, AConditionMayTakeALockThatTheNotifierHolds) {
+TEST_F(LaufzustandTest, AConditionMayTakeALockThatTheNotifierHolds) {
   // The notifier sets a flag while it holds a row's lock; the waiter's
   // condition takes the same lock. Neither may wait for the other.
   std::mutex zeilenSperre;
@@ -81,16 +80,16 @@ TEST_F(DownloadstatusTest, AConditionMayTakeALockThatTheNotifierHolds) {
   std::thread setzer([&] {
     for (int i = 0; i < 200; ++i) {
       std::lock_guard lock(zeilenSperre);
-      FortschrittAnzeigen = i % 2 == 0;
+      lauf.FortschrittAnzeigen = i % 2 == 0;
       if (i == 199) fertig = true;
     }
     std::lock_guard lock(zeilenSperre);
-    DispatcherFertig = true;
+    lauf.DispatcherFertig = true;
   });
   EXPECT_TRUE(warteBis(
       [&] {
         std::lock_guard lock(zeilenSperre);
-        return fertig && DispatcherFertig.load();
+        return fertig && lauf.DispatcherFertig.load();
       },
       60s));
   setzer.join();
@@ -101,27 +100,27 @@ std::shared_ptr<TTransferListeItem> zeileMitBesitzer(const std::shared_ptr<int>&
   return {besitzer, reinterpret_cast<TTransferListeItem*>(besitzer.get())};
 }
 
-TEST_F(DownloadstatusTest, AReaderKeepsTheEntryAliveAfterItIsReplaced) {
+TEST_F(LaufzustandTest, AReaderKeepsTheEntryAliveAfterItIsReplaced) {
   auto besitzer = std::make_shared<int>(7);
   std::weak_ptr<int> beobachter = besitzer;
-  AktuellesItem.store(zeileMitBesitzer(besitzer));
+  lauf.AktuellesItem.store(zeileMitBesitzer(besitzer));
   besitzer.reset();  // the list drops the row
 
-  auto inArbeit = AktuellesItem.load();
-  AktuellesItem.reset();
+  auto inArbeit = lauf.AktuellesItem.load();
+  lauf.AktuellesItem.reset();
   EXPECT_FALSE(beobachter.expired());
   inArbeit.reset();
   EXPECT_TRUE(beobachter.expired());
 }
 
-TEST_F(DownloadstatusTest, EntryMayBeSwappedAndReadFromManyThreads) {
+TEST_F(LaufzustandTest, EntryMayBeSwappedAndReadFromManyThreads) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i)
-    threads.emplace_back([i] {
+    threads.emplace_back([&, i] {
       for (int n = 0; n < 2000; ++n) {
         if (i % 2 == 0) {
-          AktuellesItem.store(zeileMitBesitzer(std::make_shared<int>(n)));
-        } else if (auto item = AktuellesItem.load()) {
+          lauf.AktuellesItem.store(zeileMitBesitzer(std::make_shared<int>(n)));
+        } else if (auto item = lauf.AktuellesItem.load()) {
           EXPECT_NE(item.get(), nullptr);
         }
       }

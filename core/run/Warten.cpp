@@ -1,4 +1,4 @@
-#include "core/run/Downloadstatus.h"
+#include "core/run/Warten.h"
 
 #include <algorithm>
 #include <optional>
@@ -75,50 +75,6 @@ bool warteBis(const std::function<bool()>& bedingung, std::chrono::milliseconds 
 
 bool warteBis(const std::function<bool()>& bedingung, std::chrono::milliseconds zeitLimit) {
   return warteBis(bedingung, zeitLimit, allgemein());
-}
-
-Laufsignal<int> DownloadStatus{kDownloadLaeuft};
-Laufsignal<bool> LeitungenPause;
-Laufsignal<bool> LeitungenPauseBestaetigt;
-Laufsignal<bool> DispatcherFertig;
-Laufsignal<bool> AuftragNeuStarten;
-Laufsignal<bool> DispatcherStop;
-Laufsignal<bool> Verbindungsabbruch;
-Laufsignal<bool> StartLeitungenStop;
-Laufsignal<bool> DownloadPruefStop;
-Laufsignal<bool> ZeitRechnungStop;
-Laufsignal<bool> Pruefmodus;
-Laufsignal<bool> HerunterfahrenNachDownload;
-Laufsignal<bool> FortschrittAnzeigen;
-Laufsignal<bool> FestplatteVoll;
-Laufsignal<bool> SchreibenFehlgeschlagen;
-ItemVerweis AktuellesItem;
-
-std::shared_ptr<TTransferListeItem> ItemVerweis::load() const {
-  std::lock_guard lock(mutex_);
-  return item_;
-}
-
-void ItemVerweis::store(std::shared_ptr<TTransferListeItem> item) {
-  std::shared_ptr<TTransferListeItem> alt;
-  {
-    std::lock_guard lock(mutex_);
-    alt.swap(item_);
-    item_ = std::move(item);
-  }
-  // The old entry may be released here, outside the lock.
-  alt.reset();
-  benachrichtigen();
-}
-
-void LaufzustandZuruecksetzen() {
-  DownloadStatus = kDownloadLaeuft;
-  for (auto* flag : {&LeitungenPause, &LeitungenPauseBestaetigt, &DispatcherFertig, &AuftragNeuStarten,
-                     &DispatcherStop, &Verbindungsabbruch, &StartLeitungenStop, &DownloadPruefStop,
-                     &ZeitRechnungStop, &Pruefmodus, &HerunterfahrenNachDownload, &FortschrittAnzeigen,
-                     &FestplatteVoll, &SchreibenFehlgeschlagen})
-    *flag = false;
-  AktuellesItem.reset();
 }
 
 }  // namespace zelvarin::core

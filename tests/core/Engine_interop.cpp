@@ -241,7 +241,7 @@ TEST_F(EngineInterop, DownloadRunFailsTheRowWithAMissingArticleAndFinishesTheNex
 
 TEST_F(EngineInterop, HeadlessDriverDownloadsTheJobAndReportsNoFailure) {
 #ifndef ZELVARIN_DOWNLOAD_PROGRAMM
-  GTEST_SKIP() << "zelvarin-download wird nicht gebaut (ZELVARIN_BENCH=OFF)";
+  GTEST_SKIP() << "zelvarin-download wird nicht gebaut";
 #else
   const fs::path pass = home.path() / "pass";
   std::ofstream(pass) << wert["PASS"] << "\n";

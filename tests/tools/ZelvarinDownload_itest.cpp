@@ -27,7 +27,7 @@ class ZelvarinDownloadITest : public testing::Test {
  protected:
   void SetUp() override {
 #ifndef ZELVARIN_DOWNLOAD_PROGRAMM
-    GTEST_SKIP() << "zelvarin-download is not built (ZELVARIN_BENCH=OFF)";
+    GTEST_SKIP() << "zelvarin-download is not built";
 #endif
     dateiSchreiben(ordner / "pass", "geheim\n");
   }

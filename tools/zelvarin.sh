@@ -64,6 +64,11 @@ case "$cmd" in
     install_packages
     configure_and_build "$root/build"
     if [ -x "$root/build/bin/zelvarin" ]; then
+      if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        echo "No display: start the program under a virtual X server with"
+        echo "    xvfb-run -a tools/zelvarin.sh run"
+        exit 1
+      fi
       exec "$root/build/bin/zelvarin" "$@"
     elif [ -x "$root/build/bin/zelvarin-download" ]; then
       echo "The main window is not built yet; this is the headless download driver."

@@ -73,53 +73,53 @@ std::optional<std::int64_t> tageAus(const std::string& s) {
 }  // namespace
 
 int TTransferListe::Count() const {
-  std::lock_guard lock(m_Lock);
-  return static_cast<int>(m_Zeilen.size());
+  std::lock_guard lock(lock_);
+  return static_cast<int>(zeilen_.size());
 }
 
 TransferItemPtr TTransferListe::Item(int index) const {
-  std::lock_guard lock(m_Lock);
-  if (index < 0 || static_cast<std::size_t>(index) >= m_Zeilen.size()) return nullptr;
-  return m_Zeilen[static_cast<std::size_t>(index)].item;
+  std::lock_guard lock(lock_);
+  if (index < 0 || static_cast<std::size_t>(index) >= zeilen_.size()) return nullptr;
+  return zeilen_[static_cast<std::size_t>(index)].item;
 }
 
 std::vector<TransferItemPtr> TTransferListe::Items() const {
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   std::vector<TransferItemPtr> alle;
-  alle.reserve(m_Zeilen.size());
-  for (const auto& z : m_Zeilen) alle.push_back(z.item);
+  alle.reserve(zeilen_.size());
+  for (const auto& z : zeilen_) alle.push_back(z.item);
   return alle;
 }
 
 int TTransferListe::IndexOf(const TransferItemPtr& row) const {
-  std::lock_guard lock(m_Lock);
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i)
-    if (m_Zeilen[i].item == row) return static_cast<int>(i);
+  std::lock_guard lock(lock_);
+  for (std::size_t i = 0; i < zeilen_.size(); ++i)
+    if (zeilen_[i].item == row) return static_cast<int>(i);
   return -1;
 }
 
 int TTransferListe::Add(TransferItemPtr row) {
   std::string schluessel = text::asciiUpper(row->Name());
-  std::lock_guard lock(m_Lock);
-  ++m_Namen[schluessel];
-  m_Zeilen.push_back({std::move(row), std::move(schluessel)});
-  return static_cast<int>(m_Zeilen.size()) - 1;
+  std::lock_guard lock(lock_);
+  ++namen_[schluessel];
+  zeilen_.push_back({std::move(row), std::move(schluessel)});
+  return static_cast<int>(zeilen_.size()) - 1;
 }
 
 void TTransferListe::schluesselEntfernen(const std::string& schluessel) {
-  const auto it = m_Namen.find(schluessel);
-  if (it != m_Namen.end() && --it->second == 0) m_Namen.erase(it);
+  const auto it = namen_.find(schluessel);
+  if (it != namen_.end() && --it->second == 0) namen_.erase(it);
 }
 
 void TTransferListe::zeileEntfernen(std::size_t index) {
-  schluesselEntfernen(m_Zeilen[index].schluessel);
-  m_Zeilen.erase(m_Zeilen.begin() + static_cast<std::ptrdiff_t>(index));
+  schluesselEntfernen(zeilen_[index].schluessel);
+  zeilen_.erase(zeilen_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 int TTransferListe::Remove(const TransferItemPtr& row) {
-  std::lock_guard lock(m_Lock);
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i)
-    if (m_Zeilen[i].item == row) {
+  std::lock_guard lock(lock_);
+  for (std::size_t i = 0; i < zeilen_.size(); ++i)
+    if (zeilen_[i].item == row) {
       zeileEntfernen(i);
       return static_cast<int>(i);
     }
@@ -127,16 +127,16 @@ int TTransferListe::Remove(const TransferItemPtr& row) {
 }
 
 void TTransferListe::Delete(int index) {
-  std::lock_guard lock(m_Lock);
-  if (index >= 0 && static_cast<std::size_t>(index) < m_Zeilen.size())
+  std::lock_guard lock(lock_);
+  if (index >= 0 && static_cast<std::size_t>(index) < zeilen_.size())
     zeileEntfernen(static_cast<std::size_t>(index));
 }
 
 void TTransferListe::Move(int von, int nach) {
-  std::lock_guard lock(m_Lock);
-  const auto n = static_cast<int>(m_Zeilen.size());
+  std::lock_guard lock(lock_);
+  const auto n = static_cast<int>(zeilen_.size());
   if (von < 0 || von >= n || nach < 0 || nach >= n || von == nach) return;
-  const auto b = m_Zeilen.begin();
+  const auto b = zeilen_.begin();
   if (von < nach)
     std::rotate(b + von, b + von + 1, b + nach + 1);
   else
@@ -146,30 +146,30 @@ void TTransferListe::Move(int von, int nach) {
 void TTransferListe::Clear() {
   std::vector<Zeile> weg;  // rows are released outside the lock
   {
-    std::lock_guard lock(m_Lock);
-    weg.swap(m_Zeilen);
-    m_Namen.clear();
-    m_Selektiert.clear();
+    std::lock_guard lock(lock_);
+    weg.swap(zeilen_);
+    namen_.clear();
+    selektiert_.clear();
   }
 }
 
 void TTransferListe::Umordnen(const std::vector<TransferItemPtr>& reihenfolge) {
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   std::unordered_map<const TTransferListeItem*, std::size_t> position;
-  position.reserve(m_Zeilen.size());
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i) position.emplace(m_Zeilen[i].item.get(), i);
+  position.reserve(zeilen_.size());
+  for (std::size_t i = 0; i < zeilen_.size(); ++i) position.emplace(zeilen_[i].item.get(), i);
   std::vector<Zeile> neu;
-  neu.reserve(m_Zeilen.size());
-  std::vector<bool> genommen(m_Zeilen.size(), false);
+  neu.reserve(zeilen_.size());
+  std::vector<bool> genommen(zeilen_.size(), false);
   for (const auto& row : reihenfolge) {
     const auto it = position.find(row.get());
     if (it == position.end() || genommen[it->second]) continue;
     genommen[it->second] = true;
-    neu.push_back(std::move(m_Zeilen[it->second]));
+    neu.push_back(std::move(zeilen_[it->second]));
   }
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i)
-    if (!genommen[i]) neu.push_back(std::move(m_Zeilen[i]));
-  m_Zeilen.swap(neu);
+  for (std::size_t i = 0; i < zeilen_.size(); ++i)
+    if (!genommen[i]) neu.push_back(std::move(zeilen_[i]));
+  zeilen_.swap(neu);
 }
 
 void TTransferListe::Entfernen(const std::vector<TransferItemPtr>& zeilen) {
@@ -177,10 +177,10 @@ void TTransferListe::Entfernen(const std::vector<TransferItemPtr>& zeilen) {
   weg.reserve(zeilen.size());
   for (const auto& row : zeilen) weg.insert(row.get());
   std::vector<Zeile> entfernt;  // rows are released outside the lock
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   std::vector<Zeile> bleiben;
-  bleiben.reserve(m_Zeilen.size());
-  for (auto& z : m_Zeilen) {
+  bleiben.reserve(zeilen_.size());
+  for (auto& z : zeilen_) {
     if (weg.contains(z.item.get())) {
       schluesselEntfernen(z.schluessel);
       entfernt.push_back(std::move(z));
@@ -188,22 +188,22 @@ void TTransferListe::Entfernen(const std::vector<TransferItemPtr>& zeilen) {
       bleiben.push_back(std::move(z));
     }
   }
-  m_Zeilen.swap(bleiben);
+  zeilen_.swap(bleiben);
 }
 
 int TTransferListe::BereitsHerunterGeladen() const {
-  std::lock_guard lock(m_Lock);
-  return m_BereitsHerunterGeladen;
+  std::lock_guard lock(lock_);
+  return bereitsHerunterGeladen_;
 }
 
 void TTransferListe::SetBereitsHerunterGeladen(int n) {
-  std::lock_guard lock(m_Lock);
-  m_BereitsHerunterGeladen = n;
+  std::lock_guard lock(lock_);
+  bereitsHerunterGeladen_ = n;
 }
 
 std::vector<std::uint32_t> TTransferListe::TransferlisteSortieren(int uIndex, bool reihenfolge) {
   const auto spalte = static_cast<Spalte>(uIndex);
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   std::vector<std::uint32_t> ordnung;
   switch (spalte) {
     case Spalte::Status:
@@ -216,9 +216,9 @@ std::vector<std::uint32_t> TTransferListe::TransferlisteSortieren(int uIndex, bo
     default: return {};  // every row equal: the order stays
   }
   std::vector<Zeile> neu;
-  neu.reserve(m_Zeilen.size());
-  for (const std::uint32_t i : ordnung) neu.push_back(std::move(m_Zeilen[i]));
-  m_Zeilen.swap(neu);
+  neu.reserve(zeilen_.size());
+  for (const std::uint32_t i : ordnung) neu.push_back(std::move(zeilen_[i]));
+  zeilen_.swap(neu);
   return ordnung;
 }
 
@@ -228,10 +228,10 @@ std::vector<std::uint32_t> TTransferListe::textOrdnung(Spalte spalte, bool reihe
   const bool roh = byteOrdnung(halter);
   std::string puffer;
   std::vector<TextEintrag> eintraege;
-  eintraege.reserve(m_Zeilen.size());
+  eintraege.reserve(zeilen_.size());
   std::string t;
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i) {
-    const auto& row = *m_Zeilen[i].item;
+  for (std::size_t i = 0; i < zeilen_.size(); ++i) {
+    const auto& row = *zeilen_[i].item;
     switch (spalte) {
       case Spalte::Status: t = StatusText(row.Status()); break;
       case Spalte::Name: t = row.Name(); break;
@@ -259,9 +259,9 @@ std::vector<std::uint32_t> TTransferListe::textOrdnung(Spalte spalte, bool reihe
 
 std::vector<std::uint32_t> TTransferListe::zahlOrdnung(Spalte spalte, bool reihenfolge) const {
   std::vector<ZahlEintrag> eintraege;
-  eintraege.reserve(m_Zeilen.size());
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i) {
-    const auto& row = *m_Zeilen[i].item;
+  eintraege.reserve(zeilen_.size());
+  for (std::size_t i = 0; i < zeilen_.size(); ++i) {
+    const auto& row = *zeilen_[i].item;
     std::optional<std::int64_t> z;
     if (spalte == Spalte::Teile)
       z = row.Teile();
@@ -288,77 +288,77 @@ std::vector<std::uint32_t> TTransferListe::zahlOrdnung(Spalte spalte, bool reihe
 
 void TTransferListe::TransferlisteAufraeumen() {
   std::vector<TransferItemPtr> weg;
-  std::lock_guard lock(m_Lock);
-  for (std::size_t i = m_Zeilen.size(); i-- > 0;) {
-    if (!m_Zeilen[i].item->HatStatus(kDownloadErfolgreich)) continue;
-    selektiertEntfernen(text::asciiUpper(m_Zeilen[i].item->Name()));
-    weg.push_back(m_Zeilen[i].item);
+  std::lock_guard lock(lock_);
+  for (std::size_t i = zeilen_.size(); i-- > 0;) {
+    if (!zeilen_[i].item->HatStatus(kDownloadErfolgreich)) continue;
+    selektiertEntfernen(text::asciiUpper(zeilen_[i].item->Name()));
+    weg.push_back(zeilen_[i].item);
     zeileEntfernen(i);
   }
   // The rows leave the list but stay part of the run's total.
-  m_BereitsHerunterGeladen += static_cast<int>(weg.size());
+  bereitsHerunterGeladen_ += static_cast<int>(weg.size());
 }
 
 void TTransferListe::AddSelektiert(std::string_view name) {
-  std::lock_guard lock(m_Lock);
-  m_Selektiert.emplace_back(name);
+  std::lock_guard lock(lock_);
+  selektiert_.emplace_back(name);
 }
 
 void TTransferListe::selektiertEntfernen(const std::string& gesucht) {
-  const auto it = std::find_if(m_Selektiert.begin(), m_Selektiert.end(),
+  const auto it = std::find_if(selektiert_.begin(), selektiert_.end(),
                                [&](const std::string& s) { return text::asciiUpper(s) == gesucht; });
-  if (it != m_Selektiert.end()) m_Selektiert.erase(it);
+  if (it != selektiert_.end()) selektiert_.erase(it);
 }
 
 void TTransferListe::RemoveSelektiert(std::string_view name) {
   const std::string gesucht = text::asciiUpper(name);
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   selektiertEntfernen(gesucht);
 }
 
 void TTransferListe::ClearSelektiert() {
-  std::lock_guard lock(m_Lock);
-  m_Selektiert.clear();
+  std::lock_guard lock(lock_);
+  selektiert_.clear();
 }
 
 int TTransferListe::GetSelektiertCount() const {
-  std::lock_guard lock(m_Lock);
-  return static_cast<int>(m_Selektiert.size());
+  std::lock_guard lock(lock_);
+  return static_cast<int>(selektiert_.size());
 }
 
 std::string TTransferListe::GetSelektiert(int nameIndex) const {
-  std::lock_guard lock(m_Lock);
-  if (nameIndex < 0 || static_cast<std::size_t>(nameIndex) >= m_Selektiert.size())
+  std::lock_guard lock(lock_);
+  if (nameIndex < 0 || static_cast<std::size_t>(nameIndex) >= selektiert_.size())
     throw std::out_of_range("Listenindex überschreitet das Maximum");
-  return m_Selektiert[static_cast<std::size_t>(nameIndex)];
+  return selektiert_[static_cast<std::size_t>(nameIndex)];
 }
 
 bool TTransferListe::IstSelektiert(std::string_view name) const {
   const std::string gesucht = text::asciiUpper(name);
-  std::lock_guard lock(m_Lock);
-  return std::any_of(m_Selektiert.begin(), m_Selektiert.end(),
+  std::lock_guard lock(lock_);
+  return std::any_of(selektiert_.begin(), selektiert_.end(),
                      [&](const std::string& s) { return text::asciiUpper(s) == gesucht; });
 }
 
 std::vector<int> TTransferListe::SelektierteIndizes() const {
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   std::vector<int> indizes;
-  if (m_Selektiert.empty()) return indizes;
+  if (selektiert_.empty()) return indizes;
   std::unordered_set<std::string> gesucht;
-  for (const auto& s : m_Selektiert) gesucht.insert(text::asciiUpper(s));
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i)
-    if (gesucht.contains(m_Zeilen[i].schluessel)) indizes.push_back(static_cast<int>(i));
+  for (const auto& s : selektiert_) gesucht.insert(text::asciiUpper(s));
+  for (std::size_t i = 0; i < zeilen_.size(); ++i)
+    if (gesucht.contains(zeilen_[i].schluessel)) indizes.push_back(static_cast<int>(i));
   return indizes;
 }
 
 void TTransferListe::SetDownListeAufStatus(ItemStatus uStatus) {
-  std::lock_guard lock(m_Lock);
-  for (auto& z : m_Zeilen) z.item->SetStatus(uStatus);
+  std::lock_guard lock(lock_);
+  for (auto& z : zeilen_) z.item->SetStatus(uStatus);
 }
 
 void TTransferListe::SetDownListeAufStatusNachPruefung() {
-  std::lock_guard lock(m_Lock);
-  for (auto& z : m_Zeilen) {
+  std::lock_guard lock(lock_);
+  for (auto& z : zeilen_) {
     const ItemStatus s = z.item->Status();
     if (s == kPruefungFehlgeschlagen || s == kPruefungErfolgreich)
       z.item->SetStatus(kWarteAufDownload);
@@ -367,9 +367,9 @@ void TTransferListe::SetDownListeAufStatusNachPruefung() {
 
 std::int64_t TTransferListe::GesamtDownloadGroesse() const {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   std::int64_t summe = 0;
-  for (const auto& z : m_Zeilen) {
+  for (const auto& z : zeilen_) {
     if (!istOffen(*z.item)) continue;
     const std::int64_t g = z.item->Groesse();
     const std::int64_t groesse = g >= 0 ? g : g == INT64_MIN ? kMax : -g;
@@ -379,9 +379,9 @@ std::int64_t TTransferListe::GesamtDownloadGroesse() const {
 }
 
 std::int64_t TTransferListe::teileSumme(bool nurOffene) const {
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   std::int64_t summe = 0;
-  for (const auto& z : m_Zeilen) {
+  for (const auto& z : zeilen_) {
     if (nurOffene && !istOffen(*z.item)) continue;
     const auto n = z.item->Teile();
     if (!n) throw std::invalid_argument("'' ist kein gültiger Integerwert");
@@ -401,14 +401,14 @@ std::string TTransferListe::GesamtTeileAnzahlRest() const {
 
 bool TTransferListe::TransferlisteEintragvorhanden(std::string_view uSuche) const {
   const std::string gesucht = text::asciiUpper(uSuche);
-  std::lock_guard lock(m_Lock);
-  return m_Namen.contains(gesucht);
+  std::lock_guard lock(lock_);
+  return namen_.contains(gesucht);
 }
 
 int TTransferListe::zaehlen(std::initializer_list<ItemStatus> status, bool ohne) const {
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   int n = 0;
-  for (const auto& z : m_Zeilen) {
+  for (const auto& z : zeilen_) {
     const ItemStatus s = z.item->Status();
     if ((std::find(status.begin(), status.end(), s) != status.end()) != ohne) ++n;
   }
@@ -428,10 +428,10 @@ bool TTransferListe::PruefenObWartenderDownloadAuftrag() const {
 }
 
 int TTransferListe::GetIndexBeginneMitDownload() const {
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   int ersterWartend = -1;
-  for (std::size_t i = 0; i < m_Zeilen.size(); ++i) {
-    const ItemStatus s = m_Zeilen[i].item->Status();
+  for (std::size_t i = 0; i < zeilen_.size(); ++i) {
+    const ItemStatus s = zeilen_[i].item->Status();
     if (s == kBeginneMitDownload) return static_cast<int>(i);
     if (ersterWartend < 0 && s == kWarteAufDownload) ersterWartend = static_cast<int>(i);
   }

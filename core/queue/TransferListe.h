@@ -118,11 +118,11 @@ class TTransferListe {
   std::vector<std::uint32_t> textOrdnung(Spalte spalte, bool reihenfolge) const;
   std::vector<std::uint32_t> zahlOrdnung(Spalte spalte, bool reihenfolge) const;
 
-  mutable std::mutex m_Lock;
-  std::vector<Zeile> m_Zeilen;
-  std::unordered_map<std::string, int> m_Namen;  // upper-cased name -> rows
-  std::vector<std::string> m_Selektiert;
-  int m_BereitsHerunterGeladen = 0;
+  mutable std::mutex lock_;
+  std::vector<Zeile> zeilen_;
+  std::unordered_map<std::string, int> namen_;  // upper-cased name -> rows
+  std::vector<std::string> selektiert_;
+  int bereitsHerunterGeladen_ = 0;
 };
 
 }  // namespace zelvarin::core

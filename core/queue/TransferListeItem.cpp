@@ -55,175 +55,175 @@ void MessageIdPruefung::abschliessen() const {
                   quelle_ + " verworfen");
 }
 
-#define ZELVARIN_TEXTFELD(Feld)                                    \
+#define ZELVARIN_TEXTFELD(Feld, feld)                              \
   std::string TTransferListeItem::Feld() const {                   \
-    std::lock_guard lock(m_Lock);                                  \
-    return m_##Feld;                                               \
+    std::lock_guard lock(lock_);                                   \
+    return feld;                                                   \
   }                                                                \
   void TTransferListeItem::Set##Feld(std::string_view s) {         \
-    std::lock_guard lock(m_Lock);                                  \
-    m_##Feld.assign(s);                                            \
+    std::lock_guard lock(lock_);                                   \
+    feld.assign(s);                                                \
   }
-ZELVARIN_TEXTFELD(Name)
-ZELVARIN_TEXTFELD(Gruppe)
-ZELVARIN_TEXTFELD(Gruppe2)
-ZELVARIN_TEXTFELD(Gruppe3)
-ZELVARIN_TEXTFELD(Verzeichnis)
-ZELVARIN_TEXTFELD(Datum)
+ZELVARIN_TEXTFELD(Name, name_)
+ZELVARIN_TEXTFELD(Gruppe, gruppe_)
+ZELVARIN_TEXTFELD(Gruppe2, gruppe2_)
+ZELVARIN_TEXTFELD(Gruppe3, gruppe3_)
+ZELVARIN_TEXTFELD(Verzeichnis, verzeichnis_)
+ZELVARIN_TEXTFELD(Datum, datum_)
 #undef ZELVARIN_TEXTFELD
 
 std::optional<std::int64_t> TTransferListeItem::Teile() const {
-  std::lock_guard lock(m_Lock);
-  return m_Teile;
+  std::lock_guard lock(lock_);
+  return teile_;
 }
 
 void TTransferListeItem::SetTeile(std::optional<std::int64_t> teile) {
-  std::lock_guard lock(m_Lock);
-  m_Teile = teile;
+  std::lock_guard lock(lock_);
+  teile_ = teile;
 }
 
 void TTransferListeItem::SetFortschrittMax() {
   const auto teile = Teile();
   if (!teile || *teile < INT32_MIN || *teile > INT32_MAX)
     throw std::invalid_argument("'" + TeileText(teile) + "' ist kein gültiger Integerwert");
-  m_FortschrittMax.store(static_cast<int>(*teile));
+  fortschrittMax_.store(static_cast<int>(*teile));
 }
 
 void TTransferListeItem::AddArticle(std::string messageId) {
-  std::lock_guard lock(m_Lock);
-  m_Articles.push_back(std::move(messageId));
+  std::lock_guard lock(lock_);
+  articles_.push_back(std::move(messageId));
 }
 
 void TTransferListeItem::SetArticles(std::vector<std::string> messageIds) {
-  std::lock_guard lock(m_Lock);
-  m_Articles = std::move(messageIds);
+  std::lock_guard lock(lock_);
+  articles_ = std::move(messageIds);
 }
 
 std::string TTransferListeItem::GetArticle(int articleIndex) const {
-  std::lock_guard lock(m_Lock);
-  if (articleIndex < 0 || static_cast<std::size_t>(articleIndex) >= m_Articles.size())
+  std::lock_guard lock(lock_);
+  if (articleIndex < 0 || static_cast<std::size_t>(articleIndex) >= articles_.size())
     throw std::out_of_range("Listenindex überschreitet das Maximum");
-  return m_Articles[static_cast<std::size_t>(articleIndex)];
+  return articles_[static_cast<std::size_t>(articleIndex)];
 }
 
 int TTransferListeItem::GetArticleCount() const {
-  std::lock_guard lock(m_Lock);
-  return static_cast<int>(m_Articles.size());
+  std::lock_guard lock(lock_);
+  return static_cast<int>(articles_.size());
 }
 
 std::vector<std::string> TTransferListeItem::Articles() const {
-  std::lock_guard lock(m_Lock);
-  return m_Articles;
+  std::lock_guard lock(lock_);
+  return articles_;
 }
 
 std::uint64_t TTransferListeItem::AddDownloadArticle() {
-  std::lock_guard lock(m_Lock);
-  m_DownloadArticles = m_Articles;
-  m_Fertig = static_cast<int>(std::count(m_DownloadArticles.begin(), m_DownloadArticles.end(),
+  std::lock_guard lock(lock_);
+  downloadArticles_ = articles_;
+  fertig_ = static_cast<int>(std::count(downloadArticles_.begin(), downloadArticles_.end(),
                                          kArtikelFertig));
-  m_ErsterOffen = 0;
-  m_ErsterAktiv = 0;
-  return ++m_Durchgang;
+  ersterOffen_ = 0;
+  ersterAktiv_ = 0;
+  return ++durchgang_;
 }
 
 std::uint64_t TTransferListeItem::DownloadDurchgang() const {
-  std::lock_guard lock(m_Lock);
-  return m_Durchgang;
+  std::lock_guard lock(lock_);
+  return durchgang_;
 }
 
 std::string TTransferListeItem::GetDownloadArticle() const {
-  std::lock_guard lock(m_Lock);
-  for (std::size_t i = m_ErsterOffen; i < m_DownloadArticles.size(); ++i)
-    if (!istZustand(m_DownloadArticles[i])) return m_DownloadArticles[i];
+  std::lock_guard lock(lock_);
+  for (std::size_t i = ersterOffen_; i < downloadArticles_.size(); ++i)
+    if (!istZustand(downloadArticles_[i])) return downloadArticles_[i];
   return {};
 }
 
 int TTransferListeItem::GetDownloadArticleCount() const {
-  std::lock_guard lock(m_Lock);
-  return static_cast<int>(m_DownloadArticles.size());
+  std::lock_guard lock(lock_);
+  return static_cast<int>(downloadArticles_.size());
 }
 
 int TTransferListeItem::GetDownloadFertigCount() const {
-  std::lock_guard lock(m_Lock);
-  return m_Fertig;
+  std::lock_guard lock(lock_);
+  return fertig_;
 }
 
 bool TTransferListeItem::ersetzen(std::string_view messageId, std::string_view aenderung) {
-  auto& liste = m_DownloadArticles;
-  // Entries before the scan starts cannot match: before m_ErsterOffen all are
-  // states, before m_ErsterAktiv none is "Aktiv".
+  auto& liste = downloadArticles_;
+  // Entries before the scan starts cannot match: before ersterOffen_ all are
+  // states, before ersterAktiv_ none is "Aktiv".
   std::size_t start = 0;
   if (messageId == kArtikelAktiv)
-    start = m_ErsterAktiv;
+    start = ersterAktiv_;
   else if (messageId != kArtikelFertig)
-    start = m_ErsterOffen;
+    start = ersterOffen_;
   std::size_t i = start;
   while (i < liste.size() && liste[i] != messageId) ++i;
-  if (messageId == kArtikelAktiv) m_ErsterAktiv = i;
+  if (messageId == kArtikelAktiv) ersterAktiv_ = i;
   if (i == liste.size()) return false;
 
-  if (liste[i] == kArtikelFertig) --m_Fertig;
+  if (liste[i] == kArtikelFertig) --fertig_;
   liste[i].assign(aenderung);
-  if (aenderung == kArtikelFertig) ++m_Fertig;
-  if (aenderung == kArtikelAktiv) m_ErsterAktiv = std::min(m_ErsterAktiv, i);
-  if (!istZustand(aenderung)) m_ErsterOffen = std::min(m_ErsterOffen, i);
+  if (aenderung == kArtikelFertig) ++fertig_;
+  if (aenderung == kArtikelAktiv) ersterAktiv_ = std::min(ersterAktiv_, i);
+  if (!istZustand(aenderung)) ersterOffen_ = std::min(ersterOffen_, i);
   return true;
 }
 
 bool TTransferListeItem::SetDownloadArticle(std::string_view messageId,
                                             std::string_view aenderung) {
-  std::lock_guard lock(m_Lock);
+  std::lock_guard lock(lock_);
   return ersetzen(messageId, aenderung);
 }
 
 bool TTransferListeItem::SetDownloadArticle(std::string_view messageId,
                                             std::string_view aenderung,
                                             std::uint64_t durchgang) {
-  std::lock_guard lock(m_Lock);
-  if (durchgang != m_Durchgang) return false;
+  std::lock_guard lock(lock_);
+  if (durchgang != durchgang_) return false;
   return ersetzen(messageId, aenderung);
 }
 
 std::string TTransferListeItem::ArtikelAusgeben() {
-  std::lock_guard lock(m_Lock);
-  auto& liste = m_DownloadArticles;
-  while (m_ErsterOffen < liste.size() && istZustand(liste[m_ErsterOffen])) ++m_ErsterOffen;
-  if (m_ErsterOffen == liste.size()) return {};
-  std::string id = std::move(liste[m_ErsterOffen]);
-  liste[m_ErsterOffen].assign(kArtikelAktiv);
-  m_ErsterAktiv = std::min(m_ErsterAktiv, m_ErsterOffen);
-  ++m_ErsterOffen;
+  std::lock_guard lock(lock_);
+  auto& liste = downloadArticles_;
+  while (ersterOffen_ < liste.size() && istZustand(liste[ersterOffen_])) ++ersterOffen_;
+  if (ersterOffen_ == liste.size()) return {};
+  std::string id = std::move(liste[ersterOffen_]);
+  liste[ersterOffen_].assign(kArtikelAktiv);
+  ersterAktiv_ = std::min(ersterAktiv_, ersterOffen_);
+  ++ersterOffen_;
   return id;
 }
 
 bool TTransferListeItem::CheckDownloadAlleBeendet() const {
-  std::lock_guard lock(m_Lock);
-  return static_cast<std::size_t>(m_Fertig) == m_DownloadArticles.size();
+  std::lock_guard lock(lock_);
+  return static_cast<std::size_t>(fertig_) == downloadArticles_.size();
 }
 
 std::vector<std::string> TTransferListeItem::DownloadArticles() const {
-  std::lock_guard lock(m_Lock);
-  return m_DownloadArticles;
+  std::lock_guard lock(lock_);
+  return downloadArticles_;
 }
 
 std::shared_ptr<TTransferListeItem> TTransferListeItem::Clone() const {
   auto neu = std::make_shared<TTransferListeItem>();
   {
-    std::lock_guard lock(m_Lock);
-    neu->m_Name = m_Name;
-    neu->m_Gruppe = m_Gruppe;
-    neu->m_Gruppe2 = m_Gruppe2;
-    neu->m_Gruppe3 = m_Gruppe3;
-    neu->m_Verzeichnis = m_Verzeichnis;
-    neu->m_Teile = m_Teile;
-    neu->m_Datum = m_Datum;
-    neu->m_Articles = m_Articles;
+    std::lock_guard lock(lock_);
+    neu->name_ = name_;
+    neu->gruppe_ = gruppe_;
+    neu->gruppe2_ = gruppe2_;
+    neu->gruppe3_ = gruppe3_;
+    neu->verzeichnis_ = verzeichnis_;
+    neu->teile_ = teile_;
+    neu->datum_ = datum_;
+    neu->articles_ = articles_;
   }
-  neu->m_Status.store(m_Status.load());
-  neu->m_Groesse.store(m_Groesse.load());
-  neu->m_FortschrittPosition.store(m_FortschrittPosition.load());
-  neu->m_FortschrittMax.store(m_FortschrittMax.load());
-  neu->m_FortschrittMin.store(m_FortschrittMin.load());
+  neu->status_.store(status_.load());
+  neu->groesse_.store(groesse_.load());
+  neu->fortschrittPosition_.store(fortschrittPosition_.load());
+  neu->fortschrittMax_.store(fortschrittMax_.load());
+  neu->fortschrittMin_.store(fortschrittMin_.load());
   return neu;
 }
 

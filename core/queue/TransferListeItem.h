@@ -57,8 +57,8 @@ class TTransferListeItem {
   TTransferListeItem(const TTransferListeItem&) = delete;
   TTransferListeItem& operator=(const TTransferListeItem&) = delete;
 
-  ItemStatus Status() const { return m_Status.load(); }
-  void SetStatus(ItemStatus s) { m_Status.store(s); }
+  ItemStatus Status() const { return status_.load(); }
+  void SetStatus(ItemStatus s) { status_.store(s); }
   bool HatStatus(ItemStatus s) const { return Status() == s; }
 
   // Texts. Each getter returns a copy taken under the row's lock.
@@ -76,24 +76,24 @@ class TTransferListeItem {
   std::optional<std::int64_t> Teile() const;
   void SetTeile(std::optional<std::int64_t> teile);
   // The total size in bytes.
-  std::int64_t Groesse() const { return m_Groesse.load(); }
-  void SetGroesse(std::int64_t bytes) { m_Groesse.store(bytes); }
+  std::int64_t Groesse() const { return groesse_.load(); }
+  void SetGroesse(std::int64_t bytes) { groesse_.store(bytes); }
   std::string Datum() const;  // "dd.MM.yyyy"
   void SetDatum(std::string_view s);
-  bool Selektiert() const { return m_Selektiert.load(); }
-  void SetSelektiert(bool b) { m_Selektiert.store(b); }
+  bool Selektiert() const { return selektiert_.load(); }
+  void SetSelektiert(bool b) { selektiert_.store(b); }
 
   // Progress of the row.
-  int FortschrittPosition() const { return m_FortschrittPosition.load(); }
+  int FortschrittPosition() const { return fortschrittPosition_.load(); }
   int GetFortschrittPosition() const { return FortschrittPosition(); }
-  void SetFortschrittPosition(int position) { m_FortschrittPosition.store(position); }
-  int FortschrittMax() const { return m_FortschrittMax.load(); }
-  int FortschrittMin() const { return m_FortschrittMin.load(); }
+  void SetFortschrittPosition(int position) { fortschrittPosition_.store(position); }
+  int FortschrittMax() const { return fortschrittMax_.load(); }
+  int FortschrittMin() const { return fortschrittMin_.load(); }
   // Max := the part count; throws std::invalid_argument when the row has no
   // part count or one beyond 32 bits.
   void SetFortschrittMax();
-  void SetFortschrittDecodierenMax(int decodeTeile) { m_FortschrittMax.store(decodeTeile); }
-  void SetFortschrittMin() { m_FortschrittMin.store(0); }
+  void SetFortschrittDecodierenMax(int decodeTeile) { fortschrittMax_.store(decodeTeile); }
+  void SetFortschrittMin() { fortschrittMin_.store(0); }
 
   // The article list: message-IDs (without angle brackets) in NZB order.
   void AddArticle(std::string messageId);
@@ -138,29 +138,29 @@ class TTransferListeItem {
  private:
   bool ersetzen(std::string_view messageId, std::string_view aenderung);
 
-  mutable std::mutex m_Lock;  // guards every field below that is not atomic
-  std::atomic<ItemStatus> m_Status{kWarteAufDownload};  // rows are made waiting
-  std::string m_Name;
-  std::string m_Gruppe;
-  std::string m_Gruppe2;
-  std::string m_Gruppe3;
-  std::string m_Verzeichnis;
-  std::optional<std::int64_t> m_Teile;  // none until set, as an empty part text
-  std::atomic<std::int64_t> m_Groesse{0};
-  std::string m_Datum;
-  std::atomic<int> m_FortschrittPosition{0};
-  std::atomic<int> m_FortschrittMax{0};
-  std::atomic<int> m_FortschrittMin{0};
-  std::atomic<bool> m_Selektiert{false};
+  mutable std::mutex lock_;  // guards every field below that is not atomic
+  std::atomic<ItemStatus> status_{kWarteAufDownload};  // rows are made waiting
+  std::string name_;
+  std::string gruppe_;
+  std::string gruppe2_;
+  std::string gruppe3_;
+  std::string verzeichnis_;
+  std::optional<std::int64_t> teile_;  // none until set, as an empty part text
+  std::atomic<std::int64_t> groesse_{0};
+  std::string datum_;
+  std::atomic<int> fortschrittPosition_{0};
+  std::atomic<int> fortschrittMax_{0};
+  std::atomic<int> fortschrittMin_{0};
+  std::atomic<bool> selektiert_{false};
 
-  std::vector<std::string> m_Articles;
-  std::vector<std::string> m_DownloadArticles;
+  std::vector<std::string> articles_;
+  std::vector<std::string> downloadArticles_;
   // Counts and scan starts of the working list, so hand-outs and the
   // "all done" test do not rescan entries known to be taken.
-  int m_Fertig = 0;
-  std::size_t m_ErsterOffen = 0;  // no entry before it holds a message-ID
-  std::size_t m_ErsterAktiv = 0;  // no entry before it is "Aktiv"
-  std::uint64_t m_Durchgang = 0;
+  int fertig_ = 0;
+  std::size_t ersterOffen_ = 0;  // no entry before it holds a message-ID
+  std::size_t ersterAktiv_ = 0;  // no entry before it is "Aktiv"
+  std::uint64_t durchgang_ = 0;
 };
 
 using TransferItemPtr = std::shared_ptr<TTransferListeItem>;

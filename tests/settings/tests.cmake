@@ -9,12 +9,7 @@ foreach(source ${settings_gui_sources})
   get_filename_component(test_name ${source} NAME_WE)
   set(target settings_${test_name})
   target_link_libraries(${target} PRIVATE zelvarin_app_settings Qt6::Test)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake
-    "if(DEFINED ${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT\n"
-    "    \"QT_QPA_PLATFORM=offscreen;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/zelvarin-test-bus\")\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  zelvarin_qt_offscreen(${target})
 endforeach()
 
 # Pictures of the three pages, for a look at the dialog as a user sees it

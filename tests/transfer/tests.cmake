@@ -14,10 +14,5 @@ foreach(source ${transfer_gui_sources})
   endif()
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   target_link_libraries(${target} PRIVATE zelvarin_app_transfer Qt6::Test)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake
-    "if(DEFINED ${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT\n"
-    "    \"QT_QPA_PLATFORM=offscreen;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/zelvarin-test-bus\")\n"
-    "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  zelvarin_qt_offscreen(${target})
 endforeach()

@@ -1,0 +1,56 @@
+#include "app/shell/Statusleiste.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace zelvarin::app {
+
+Statusleiste::Statusleiste(QWidget* eltern) : QStatusBar(eltern) {
+  setObjectName("stbStatus");
+  setAccessibleName("Statusleiste");
+  setSizeGripEnabled(true);
+  const int breiten[] = {210, 100, 100, 120, 120, 120, 120, 70};
+  for (int i = 0; i < 8; ++i) {
+    if (i == 1) {
+      gauge_ = new QProgressBar(this);
+      gauge_->setObjectName("prbGesamtDownload");
+      gauge_->setAccessibleName("Gesamtfortschritt");
+      gauge_->setFixedWidth(breiten[i]);
+      gauge_->setRange(0, 0);
+      gauge_->setValue(0);
+      gauge_->setTextVisible(true);
+      gauge_->setMaximum(1);
+      addWidget(gauge_);
+    }
+    panels_[i] = new QLabel(this);
+    panels_[i]->setObjectName("stbStatusPanel" + QString::number(i));
+    panels_[i]->setAccessibleName("Statusfeld " + QString::number(i));
+    panels_[i]->setFrameShape(QFrame::StyledPanel);
+    panels_[i]->setMinimumWidth(breiten[i]);
+    if (i == 1) panels_[i]->hide();  // the gauge lies over it
+    addWidget(panels_[i], i == 7 ? 1 : 0);
+  }
+}
+
+void Statusleiste::panel(int nummer, const QString& text) {
+  if (nummer < 0 || nummer >= 8) return;
+  panels_[nummer]->setText(text);
+  panels_[nummer]->setAccessibleDescription(text);
+}
+
+QString Statusleiste::panel(int nummer) const {
+  return (nummer >= 0 && nummer < 8) ? panels_[nummer]->text() : QString();
+}
+
+void Statusleiste::gauge(int minimum, int maximum, int position) {
+  gauge_->setRange(minimum, std::max(maximum, minimum + 1));
+  gauge_->setValue(std::clamp(position, minimum, std::max(maximum, minimum + 1)));
+}
+
+}  // namespace zelvarin::app
+
+namespace zelvarin::app {
+
+void Statusleiste::gaugeMaximum(int maximum) { gauge(gauge_->minimum(), maximum, gauge_->value()); }
+
+}  // namespace zelvarin::app

@@ -1,0 +1,53 @@
+#include "app/shell/TfrmLizenz.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/shell/Programmzustand.h"
+#include "app/shell/Skin.h"
+#include "app/shell/Steuerelemente.h"
+#include "core/base/Einstellungen.h"
+
+namespace zelvarin::app {
+
+TfrmLizenz::TfrmLizenz(Programmzustand& zustand, QWidget* eltern)
+    : QDialog(eltern, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), zustand_(zustand) {
+  setObjectName("frmLizenz");
+  setWindowTitle("Disclaimer / Vereinbarung");
+  setAccessibleName(windowTitle());
+  resize(606, 575);
+  auto* layout = new QVBoxLayout(this);
+  auto* text = neuesMemo(this, "sRichEdit1", "Vereinbarung");
+  text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFile datei(QString::fromStdString((zustand_.AppVerzeichnis / "Daten" / "Lizenz.txt").string()));
+  if (datei.open(QIODevice::ReadOnly)) text->setPlainText(QString::fromUtf8(datei.readAll()));
+  layout->addWidget(text, 1);
+  auto* unten = new QHBoxLayout;
+  auto* ja = new QPushButton("&Einverstanden", this);
+  benennen(ja, "cmdEinverstanden", ja->text());
+  auto* nein = new QPushButton("&Ablehnen  und schliessen", this);
+  benennen(nein, "cmdAblehnen", nein->text());
+  unten->addWidget(ja);
+  unten->addStretch();
+  unten->addWidget(nein);
+  layout->addLayout(unten);
+  connect(ja, &QPushButton::clicked, this, [this] { antworten(true); });
+  connect(nein, &QPushButton::clicked, this, [this] { antworten(false); });
+  SkinAnwenden(zustand_.AppVerzeichnis);
+  if (auto* schirm = QGuiApplication::primaryScreen()) move(schirm->geometry().center() - rect().center());
+}
+
+void TfrmLizenz::antworten(bool einverstanden) {
+  zustand_.ProgrammBeenden = einverstanden ? "no" : "yes";
+  core::aendereEinstellungen([&](core::Einstellungen& e) { e.Disclaimer = einverstanden ? "yes" : "no"; });
+  core::EinstellungenSpeichern();
+  einverstanden ? accept() : reject();
+}
+
+}  // namespace zelvarin::app

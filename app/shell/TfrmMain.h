@@ -1,0 +1,159 @@
+#pragma once
+// The main window: the main tool bar, the eight main tabs, the status bar,
+// the menus, the two tray icons and the window's timers, with the start-up
+// (`FormCreate`), the first showing (`FormShow`), the close (`FormCloseQuery`)
+// and the hand-over of a second start. It reaches the engine only through
+// its EngineAdapter. GUI thread only.
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include "app/shell/Anbieter.h"
+#include "app/shell/Programmzustand.h"
+#include "app/shell/Seitenanzeige.h"
+#include "core/run/LaufPhase.h"
+
+class QSystemTrayIcon;
+
+namespace zelvarin::app::settings {
+class TfrmEinstellungen;
+}
+class QTabWidget;
+class QTimer;
+
+namespace zelvarin::app {
+
+class EngineAdapter;
+class Hauptleiste;
+class Hauptmenue;
+class ProtokollTab;
+class Statusleiste;
+class Steuergruppen;
+class Meldungsfenster;
+class TransferSeite;
+class NewsreaderTab;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The questions the window asks the user; tests answer them themselves.
+  struct Rueckfragen {
+    std::function<bool(const QString& frage)> jaNein;
+    std::function<bool(Programmzustand&)> lizenz;  // shows the terms dialog modally
+    std::function<QStringList(const QString& titel, const QString& ordner, const QString& filter, bool mehrere)>
+        oeffnen;
+    std::function<QString(const QString& titel, const QString& ordner, const QString& filter)> speichern;
+    std::function<void(const QString& text)> information;
+  };
+
+  explicit TfrmMain(EngineAdapter& engine, QWidget* eltern = nullptr);
+  ~TfrmMain() override;
+
+  Rueckfragen rueckfragen;
+  Programmzustand& zustand() { return zustand_; }
+  const Anbieter& anbieter() const { return anbieter_; }
+
+  // The window's creation steps; false when the terms were declined (the
+  // program then ends without showing the window).
+  bool FormCreate();
+  // Files of the command line or of a second start: "NZB" / "ZVR" by their
+  // last three characters.
+  void DateienUebernehmen(const QStringList& dateien);
+  void setzeKommandozeile(QStringList dateien) { kommandozeile_ = std::move(dateien); }
+
+  // Part of the interface the start-up, the control groups and tests use.
+  void BenutzermodusAnwenden(const QString& modus);
+  void SeitenAnzeigeWiederherstellen();
+  void SeitenAnzeigeSpeichern();
+  void AnbieterOberflaeche();
+  void SeiteZeigen(QWidget* seite);
+  Steuergruppen& gruppen() { return *gruppen_; }
+  QTabWidget* seiten() const { return PageControl1_; }
+  const Hauptseiten& hauptseiten() const { return hauptseiten_; }
+  Hauptleiste* hauptleiste() const { return hauptleiste_; }
+  Statusleiste* statusleiste() const { return stbStatus_; }
+  ProtokollTab* protokoll() const { return protokoll_; }
+
+  // Commands of the transfer list (also reached from menus and timers).
+  void NZBLadenDialog();
+  void DownloadauftragLadenDialog();
+  void DownloadauftragSpeichernDialog();
+  void LadenAbschliessen();  // statistics, disk timer on, disk check
+
+  // The standby of the system: the run stops, the lines finish; the resume
+  // restarts a job the standby interrupted.
+  void StandbyBeginnt();
+  void StandbyEndet();
+  // Pressed by the single-instance hand-over.
+  void nachVorne();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+
+ private:
+  void aufbauen();
+  void timerAnlegen();
+  void engineVerbinden();
+  void laufPhase(core::LaufPhase phase);  // locks and frees the controls a run's phase names
+  void hauptleisteGewaehlt(const QString& knopf);
+  void menueGewaehlt(const QString& name);
+  void FormShow();
+  bool FormCloseQuery();
+  void PageControl1Change();
+  void hostWechsel();
+  void benutzerVerlassen();
+  void passwortVerlassen();
+  void hilfeOeffnen(const QString& datei);
+  void hilfeAktiverSeite();
+  QString kurzTip() const;
+  void tmrAppIconTimer();
+  void tmrBeginnerConnectTimer();
+  void tmrSilentDownloadTimer();
+  void fensterBoundsMerken();
+  void ordnerAnlegen();
+  void autosaveEinrichten();
+  void trayEinrichten();
+  void einstellungenErstellen();
+  void parRarKnopfDruecken(bool gedrueckt);
+
+  EngineAdapter& engine_;
+  Programmzustand zustand_;
+  Anbieter anbieter_;
+  std::unique_ptr<Meldungsfenster> transferFragen_;  // the transfer tab asks through it
+  std::unique_ptr<Steuergruppen> gruppen_;
+  QStringList kommandozeile_;
+  bool ersteAnzeige_ = true;
+  bool standbyUnterbrochen_ = false;
+  bool beendenBestaetigt_ = false;
+
+  Hauptleiste* hauptleiste_ = nullptr;
+  Hauptmenue* menue_ = nullptr;
+  QTabWidget* PageControl1_ = nullptr;
+  QTabWidget* sPageControl2_ = nullptr;
+  Hauptseiten hauptseiten_{};
+  TransferSeite* transfer_ = nullptr;
+  ProtokollTab* protokoll_ = nullptr;
+  NewsreaderTab* newsreader_ = nullptr;
+  Statusleiste* stbStatus_ = nullptr;
+  QSystemTrayIcon* TrayIcon1_ = nullptr;
+  QSystemTrayIcon* TrayIcon2_ = nullptr;
+
+  std::unique_ptr<settings::TfrmEinstellungen> einstellungen_;  // created once, after the window
+
+  QTimer* tmrFestplatte_ = nullptr;
+  QTimer* tmrScrollen_ = nullptr;
+  QTimer* tmrBeginnerConnect_ = nullptr;
+  QTimer* timAutomaticSpeichern_ = nullptr;
+  QTimer* tmrAppIcon_ = nullptr;
+  QTimer* tmrBeginDownload_ = nullptr;
+  QTimer* tmrSilentDownload_ = nullptr;
+  QTimer* tmrLoadXML_ = nullptr;
+};
+
+}  // namespace zelvarin::app

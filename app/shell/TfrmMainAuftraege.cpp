@@ -1,0 +1,98 @@
+// The main window's commands for NZB files and job files: the open and save
+// dialogs remember their folders in "NZBPfad" and "ZVRPfad".
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/shell/EngineAdapter.h"
+#include "app/shell/Steuergruppen.h"
+#include "app/shell/TfrmMain.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
+
+namespace zelvarin::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of a chosen file with its trailing separator, as the settings
+// keep it.
+std::string ordnerVon(const QString& datei) {
+  return QFileInfo(datei).absolutePath().toStdString() + "/";
+}
+
+class Sanduhr {
+ public:
+  Sanduhr() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Sanduhr() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void TfrmMain::LadenAbschliessen() {
+  engine_.statistikAktualisieren();
+  tmrFestplatte_->start();
+  engine_.festplattePruefen();
+}
+
+void TfrmMain::NZBLadenDialog() {
+  tmrFestplatte_->stop();
+  const QStringList dateien =
+      rueckfragen.oeffnen("NZB Files laden", QString::fromStdString(core::einstellungen()->NZBPfad),
+                          "NZB Files (*.NZB *.nzb);;XML Files (*.XML *.xml);;Alle Dateien (*)", true);
+  if (!dateien.isEmpty()) {
+    Sanduhr sanduhr;
+    const bool sperren = !engine_.laeuft();
+    if (sperren) gruppen_->TransferSteuerelementeSperren();
+    const std::string ordner = ordnerVon(dateien.first());
+    core::aendereEinstellungen([&](core::Einstellungen& e) { e.NZBPfad = ordner; });
+    core::EinstellungenSpeichern();
+    std::vector<fs::path> pfade;
+    for (const QString& d : dateien) pfade.emplace_back(d.toStdString());
+    engine_.nzbDateienLaden(pfade);
+    if (sperren) gruppen_->TransferSteuerelementeFreigeben();
+  }
+  LadenAbschliessen();
+}
+
+void TfrmMain::DownloadauftragLadenDialog() {
+  tmrFestplatte_->stop();
+  const QStringList datei =
+      rueckfragen.oeffnen("ZVR Files laden", QString::fromStdString(core::einstellungen()->ZVRPfad),
+                          "Downloadaufträge (*.zvr);;Alle Dateien (*)", false);
+  if (!datei.isEmpty()) {
+    Sanduhr sanduhr;
+    gruppen_->TransferSteuerelementeSperren();
+    const std::string ordner = ordnerVon(datei.first());
+    core::aendereEinstellungen([&](core::Einstellungen& e) { e.ZVRPfad = ordner; });
+    core::EinstellungenSpeichern();
+    engine_.auftragLaden(datei.first().toStdString());
+    const bool startbereit = !engine_.laeuft();
+    if (core::einstellungen()->Modus == "0" && startbereit && engine_.wartenderAuftrag()) {
+      tmrBeginDownload_->start();
+      core::StatusMelden("Der Download wird gestartet !");
+      core::StatusMelden("");
+    }
+    gruppen_->TransferSteuerelementeFreigeben();
+  }
+  LadenAbschliessen();
+}
+
+void TfrmMain::DownloadauftragSpeichernDialog() {
+  const QString datei = rueckfragen.speichern(
+      "ZVR Files speichern", QString::fromStdString(core::einstellungen()->ZVRPfad), "Downloadaufträge (*.zvr);;Alle Dateien (*)");
+  if (datei.isEmpty()) return;
+  Sanduhr sanduhr;
+  const bool sperren = !engine_.laeuft();
+  if (sperren) gruppen_->TransferSteuerelementeSperren();
+  const std::string ordner = ordnerVon(datei);
+  core::aendereEinstellungen([&](core::Einstellungen& e) { e.ZVRPfad = ordner; });
+  core::EinstellungenSpeichern();
+  engine_.auftragSpeichern(datei.toStdString());
+  if (sperren) gruppen_->TransferSteuerelementeFreigeben();
+}
+
+}  // namespace zelvarin::app

@@ -1,0 +1,331 @@
+// The main window's life: creation, first showing, the files of a command
+// line or a second start, closing, standby and resume.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWindowStateChangeEvent>
+
+#include <system_error>
+
+#include "app/newsreader/NewsreaderTab.h"
+#include "app/protocol/ProtokollTab.h"
+#include "app/settings/TfrmEinstellungen.h"
+#include "app/shell/EngineAdapter.h"
+#include "app/shell/Hauptleiste.h"
+#include "app/shell/Hauptmenue.h"
+#include "app/shell/Shellhelfer.h"
+#include "app/shell/Skin.h"
+#include "app/shell/Statusleiste.h"
+#include "app/shell/Steuergruppen.h"
+#include "app/shell/TfrmMain.h"
+#include "app/transfer/TransferSeite.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/base/Logging.h"
+#include "core/base/Struckturdaten.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+
+namespace zelvarin::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+int zahl(const std::string& s) {
+  try {
+    return std::stoi(s);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+}  // namespace
+
+bool TfrmMain::FormCreate() {
+  QApplication::setApplicationName("Zelvarin");
+  core::EinstellungenLaden();
+  zustand_ = Programmzustand{};
+  zustand_.AppVerzeichnis = platform::programmOrdner();
+  engine_.herunterfahrenSetzen(false);
+  engine_.laufzustand().FestplatteVoll = false;
+  stbStatus_->panel(3, "(0 L) 0.00 KB/s");
+  stbStatus_->panel(5, "0 Std. 0 min.");
+
+  const fs::path daten = platform::datenOrdner() / "Zelvarin";
+  zustand_.HilfeDatei = zustand_.AppVerzeichnis / "Help" / "ZelvarinHilfe.pdf";
+  zustand_.UpdaterPfad = zustand_.AppVerzeichnis / "Updater";
+  zustand_.NewsreaderVerzeichnis = daten / "CacheReader";
+  zustand_.LogVerzeichnis = daten / "LogDaten";
+  core::setzeLogVerzeichnis(zustand_.LogVerzeichnis);
+
+  const fs::path programm = QCoreApplication::applicationFilePath().toStdString();
+  DateitypRegistrieren(".nzb", "NZB-Datei", "Zelvarin NZB", programm);  // failures ignored
+  DateitypRegistrieren(".zvr", "ZVR-Datei", "Zelvarin ZVR", programm);
+
+  const std::string host = anbieter_.migriert(core::einstellungen()->HostName);
+  core::aendereEinstellungen([&](core::Einstellungen& e) { e.HostName = host; });
+  platform::RegSchreiben(platform::kSchluesselSettings, "HostName", host);
+  LogsLoeschen(zustand_.LogVerzeichnis);
+  SkinAnwenden(zustand_.AppVerzeichnis);
+
+  zustand_.ProgrammBeenden = "no";
+  if (core::einstellungen()->Disclaimer == "no") rueckfragen.lizenz(zustand_);
+  if (zustand_.ProgrammBeenden == "yes") return false;
+
+  for (std::size_t i = 1; i < hauptseiten_.size(); ++i)
+    PageControl1_->setTabVisible(PageControl1_->indexOf(hauptseiten_[i]), false);
+  PageControl1_->setCurrentWidget(hauptseiten_[0]);
+
+  const auto e = core::einstellungen();
+  auto* hostFeld = hauptleiste_->host();
+  hostFeld->clear();
+  for (const auto& h : anbieter_.hostListe(e->HostName)) hostFeld->addItem(qs(h));
+  hauptleiste_->benutzer()->setText(qs(e->Username));
+  hauptleiste_->passwort()->setText(qs(e->Password));
+  hostFeld->setEditText(qs(e->HostName));
+  AnbieterOberflaeche();
+  core::StatusMelden(std::string("Version : ") + kFensterTitel);
+  core::StatusMelden("");
+
+  core::TStruckturdaten server;
+  server.LadeDatei(zustand_.NewsreaderVerzeichnis / "NewsServer.lst");
+  newsreader_->serverAuswahl()->clear();
+  for (const auto& zeile : server.Daten)
+    newsreader_->serverAuswahl()->addItem(zeile.empty() ? QString() : qs(zeile.front()));
+
+  ordnerAnlegen();
+  QFile historie(qs((zustand_.AppVerzeichnis / "Daten" / "Histrorie.txt").string()));
+  if (historie.open(QIODevice::ReadOnly))
+    findChild<QPlainTextEdit*>("txtVersionsinfo")->setPlainText(QString::fromUtf8(historie.readAll()));
+  if (auto* deutsch = menue_->eintrag("Deutsch1")) deutsch->setChecked(e->Sprache == "0");
+  trayEinrichten();
+  engine_.festplattePruefen();
+  autosaveEinrichten();
+  tmrFestplatte_->start();
+
+  if (e->ParNRar == "1") {
+    parRarKnopfDruecken(e->ParNRarPause == "0");
+    if (e->ParNRarPause == "0") engine_.parRarBeimStart();
+  }
+  newsreader_->artikelBaum()->setColumnHidden(3, true);  // "Message ID"
+
+  if (e->Maximiert != "1") setGeometry(e->FormLeft, e->FormTop, e->FormWidth, e->FormHeight);
+  else setWindowState(Qt::WindowMaximized);
+
+  if (e->Logs == "1")
+    for (int n = 1; n <= 20; ++n)
+      protokoll_->memoZeilenAnhaengen(n, "Das Protokoll für Leitung " + QString::number(n) +
+                                             " ist über die Einstellungen deaktiviert !");
+  if (e->Modus == "0") BenutzermodusAnwenden("0");
+  tmrSilentDownload_->stop();
+  if (core::einstellungen()->SilentDownloadAktiviert != "0") {
+    tmrSilentDownload_->setInterval(std::max(1, zahl(core::einstellungen()->AutomaticZeit)));
+    tmrSilentDownload_->start();
+  }
+  gruppen_->AlleSteuerelementeSperren();
+  gruppen_->CommunitySteuerelementeFreigeben();
+  gruppen_->SucheSteuerelementeFreigeben();
+  gruppen_->SupportSteuerelementeFreigeben();
+  gruppen_->PoolSucheFreigeben();
+  gruppen_->TransferSteuerelementeFreigeben();
+  gruppen_->LinkListeSteuerelementeFreigeben();
+  gruppen_->ProtokollSteuerelementeFreigeben();
+  gruppen_->NewsreaderSteuerelementeFreigeben();
+  // The settings window follows the main window, filled from the settings
+  // as they stand now.
+  einstellungenErstellen();
+  return true;
+}
+
+void TfrmMain::ordnerAnlegen() {
+  const auto e = core::einstellungen();
+  const std::pair<fs::path, const char*> ordner[] = {
+      {e->CacheVerzeichnis, "Das Cache Verzeichnis konnte nicht angelegt werden !"},
+      {e->DownloadVerzeichnis, "Das Download Verzeichnis konnte nicht angelegt werden !"},
+      {zustand_.NewsreaderVerzeichnis, "Das Cache Verzeichnis für den Newsreader konnte nicht angelegt werden !"},
+      {zustand_.AppVerzeichnis / "Help", "Das Help Verzeichnis konnte nicht angelegt werden !"},
+      {zustand_.AppVerzeichnis / "Daten", "Das Daten Verzeichnis konnte nicht angelegt werden !"},
+      {zustand_.LogVerzeichnis, "Das LogDaten Verzeichnis konnte nicht angelegt werden !"}};
+  for (const auto& [pfad, meldung] : ordner) {
+    if (core::VerzeichnisVorhanden(pfad)) continue;
+    std::error_code ec;
+    if (pfad.empty() || !fs::create_directories(pfad, ec) || ec) {
+      core::StatusMelden(meldung);
+      core::StatusMelden("");
+    }
+  }
+}
+
+void TfrmMain::autosaveEinrichten() {
+  int automatic = zahl(core::einstellungen()->Automatic);
+  if (automatic > 0 && automatic < 20000) {
+    automatic = 20000;
+    core::aendereEinstellungen([](core::Einstellungen& e) { e.Automatic = "20000"; });
+    core::EinstellungenSpeichern();
+  }
+  const fs::path ordner = core::einstellungen()->ZVRPfad;
+  std::error_code ec;
+  if (automatic <= 0) {
+    timAutomaticSpeichern_->stop();
+    if (!ordner.empty()) {
+      fs::remove(ordner / "automatic.zvr", ec);
+      fs::remove(ordner / "automatic.zvx", ec);
+    }
+    return;
+  }
+  timAutomaticSpeichern_->setInterval(automatic);
+  timAutomaticSpeichern_->start();
+  if (ordner.empty() || !fs::exists(ordner / "automatic.zvr", ec) || engine_.liste().Count() != 0) return;
+  const fs::path zvx = ordner / "automatic.zvx";
+  if (!fs::exists(zvx, ec)) {
+    engine_.auftragLaden(ordner / "automatic.zvr");
+  } else if (const auto groesse = core::DateiGroesse(zvx); groesse && *groesse / 128 >= 30) {
+    engine_.auftragLaden(ordner / "automatic.zvr");
+  } else {
+    fs::remove(ordner / "automatic.zvr", ec);
+    fs::remove(zvx, ec);
+  }
+}
+
+void TfrmMain::trayEinrichten() {
+  const QIcon bild = QApplication::style()->standardIcon(QStyle::SP_ArrowDown);
+  setWindowIcon(bild);
+  TrayIcon1_ = new QSystemTrayIcon(bild, this);
+  TrayIcon1_->setObjectName("TrayIcon1");
+  TrayIcon1_->setToolTip("Zelvarin");
+  TrayIcon1_->setContextMenu(menue_->trayMenue());
+  connect(TrayIcon1_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason grund) {
+    if (grund == QSystemTrayIcon::DoubleClick || grund == QSystemTrayIcon::Trigger)
+      menue_->eintrag("ShowWindow1")->trigger();
+  });
+  TrayIcon2_ = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), this);
+  TrayIcon2_->setObjectName("TrayIcon2");
+  TrayIcon2_->setToolTip("Zelvarin Kurzhilfe");
+  connect(TrayIcon2_, &QSystemTrayIcon::messageClicked, this, &TfrmMain::hilfeAktiverSeite);
+  if (core::einstellungen()->Kurzhilfe == "0") TrayIcon2_->show();
+}
+
+void TfrmMain::parRarKnopfDruecken(bool gedrueckt) {
+  if (auto* k = transfer_->aktion("cmdRarandRar")) k->setChecked(gedrueckt);
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!ersteAnzeige_ && zustand_.FensterAusTray == 0) return;
+  if (zustand_.FensterAusTray == 1) {
+    zustand_.FensterAusTray = 0;
+    return;
+  }
+  ersteAnzeige_ = false;
+  FormShow();
+}
+
+void TfrmMain::FormShow() {
+  DateienUebernehmen(kommandozeile_);
+  kommandozeile_.clear();
+  // The browser tabs are not part of this version, so no page is loaded.
+  if (core::einstellungen()->Modus == "0") tmrBeginnerConnect_->start();
+  else if (core::einstellungen()->Modus == "1") BenutzermodusAnwenden("1");
+}
+
+void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
+  for (const QString& datei : dateien) {
+    if (datei.isEmpty()) continue;
+    const QString ende = datei.right(3).toUpper();
+    if (ende == "NZB") {
+      engine_.nzbLaden(datei.toStdString());
+      LadenAbschliessen();
+    } else if (ende == "ZVR") {
+      engine_.auftragLaden(datei.toStdString());
+      LadenAbschliessen();
+    }
+  }
+}
+
+void TfrmMain::fensterBoundsMerken() {
+  if (isMaximized() || isMinimized() || !isVisible()) return;
+  const QRect r = geometry();
+  core::aendereEinstellungen([&](core::Einstellungen& e) {
+    e.FormLeft = r.left();
+    e.FormTop = r.top();
+    e.FormWidth = std::max(850, r.width());
+    e.FormHeight = std::max(550, r.height());
+  });
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  fensterBoundsMerken();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* e) {
+  QMainWindow::moveEvent(e);
+  fensterBoundsMerken();
+}
+
+void TfrmMain::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || !isMinimized()) return;
+  if (core::einstellungen()->Tray == "1" && TrayIcon1_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+    TrayIcon1_->show();
+    QTimer::singleShot(0, this, &QWidget::hide);
+  }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+  if (FormCloseQuery()) e->accept();
+  else e->ignore();
+}
+
+bool TfrmMain::FormCloseQuery() {
+  fensterBoundsMerken();
+  SeitenAnzeigeSpeichern();
+  engine_.automatischSpeichernBeenden();
+  core::EinstellungenSpeichern();
+  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") return true;
+  if (!rueckfragen.jaNein("Möchten Sie den Zelvarin wirklich verlassen ?")) return false;
+  core::StatusMelden("Beende alle laufende Downloads. Bitte haben Sie Geduld !");
+  if (engine_.laeuft()) engine_.abbrechen();
+  // The run ends once its lines have finished their articles; the window keeps
+  // working meanwhile (a question of the ending is answered here too).
+  while (engine_.laeuft()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  engine_.laufAbwarten();
+  QApplication::processEvents();
+  if (engine_.liste().Count() > 0 && rueckfragen.jaNein("Wollen Sie Ihren Downloadauftrag speichern ?"))
+    DownloadauftragSpeichernDialog();
+  tmrFestplatte_->stop();
+  engine_.hilfsthreadsStoppen();
+  engine_.cacheLeeren();
+  core::StatusMelden("");
+  return true;
+}
+
+void TfrmMain::StandbyBeginnt() {
+  if (engine_.laeuft()) standbyUnterbrochen_ = true;
+  engine_.standbyAnfordern();
+  while (engine_.laeuft()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  engine_.laufzustand().DownloadPruefStop = true;
+  engine_.laufzustand().ZeitRechnungStop = true;
+}
+
+void TfrmMain::StandbyEndet() {
+  if (!standbyUnterbrochen_) return;
+  standbyUnterbrochen_ = false;
+  if (!engine_.wartenderAuftrag()) return;
+  tmrBeginDownload_->start();
+  core::StatusMelden("Der PC wird aus dem Standby Betrieb gebootet. Der Download wird fortgesetzt !");
+  core::StatusMelden("");
+}
+
+}  // namespace zelvarin::app

@@ -1,0 +1,326 @@
+#include "app/shell/TfrmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fstream>
+
+#include "Fensterfixture.h"
+#include "app/protocol/LogMemo.h"
+#include "app/protocol/ProtokollTab.h"
+#include "app/shell/Anbieter.h"
+#include "app/shell/Hauptleiste.h"
+#include "app/shell/Steuergruppen.h"
+#include "core/queue/Auftragsdatei.h"
+#include "core/queue/NzbImport.h"
+#include "support/NzbBuilder.h"
+
+namespace zelvarin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TfrmMainTest : public Fensterfixture {
+ protected:
+  // An autosave of `zeilen` rows in the job folder.
+  void autosaveAnlegen(int zeilen) {
+    core::TTransferListe liste;
+    core::NZBTextLaden(liste, nzbText(nzbDateien(zeilen, 3)), "a.nzb", "a.nzb");
+    fs::create_directories(home_.path() / "zvr");
+    core::TransferlisteSpeichern(liste, home_.path() / "zvr" / "automatic.zvr");
+  }
+  fs::path logOrdner() const { return home_.data() / "Zelvarin" / "LogDaten"; }
+};
+
+TEST_F(TfrmMainTest, DecliningTheTermsEndsTheStartBeforeTheJobIsRestoredAndStoresNo) {
+  autosaveAnlegen(2);
+  lizenzAnnehmen_ = false;
+  EXPECT_FALSE(fenster().FormCreate());
+  EXPECT_EQ(lizenzGezeigt_, 1);
+  EXPECT_EQ(fenster().zustand().ProgrammBeenden, "yes");
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "Disclaimer", "?"), "no");
+  EXPECT_EQ(engine_->liste().Count(), 0);
+  EXPECT_FALSE(fs::exists(home_.data() / "Zelvarin" / "Download"));
+}
+
+TEST_F(TfrmMainTest, AcceptingTheTermsStoresYesAndTheStartRunsInItsOrder) {
+  fs::create_directories(logOrdner());
+  std::ofstream(logOrdner() / "HauptLog.log") << "alt";
+  std::ofstream(logOrdner() / "LeitungsLog20.log") << "alt";
+  autosaveAnlegen(3);
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(lizenzGezeigt_, 1);
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "Disclaimer", "?"), "yes");
+  // Settings loaded, the log folder set, old log files removed, folders created.
+  EXPECT_EQ(core::LogVerzeichnis(), logOrdner());
+  EXPECT_FALSE(fs::exists(logOrdner() / "HauptLog.log"));
+  EXPECT_FALSE(fs::exists(logOrdner() / "LeitungsLog20.log"));
+  for (const char* ordner : {"Download", "Cache", "CacheReader", "LogDaten"})
+    EXPECT_TRUE(fs::is_directory(home_.data() / "Zelvarin" / ordner)) << ordner;
+  // The autosaved job is back, and the window shows it.
+  EXPECT_EQ(engine_->liste().Count(), 3);
+  ereignisseVerarbeiten();
+  EXPECT_EQ(fenster().findChild<QAbstractItemView*>("txtXMLAusgabe")->model()->rowCount(), 3);
+  // A second start with the terms accepted does not ask again.
+  fenster_.reset();
+  engine_.reset();
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(lizenzGezeigt_, 1);
+}
+
+TEST_F(TfrmMainTest, TheAutosaveOfTheOldestGenerationIsTakenOnlyWithACompanionOfThirtyBlocks) {
+  for (const auto& [groesse, geladen] : std::vector<std::pair<int, bool>>{{3839, false}, {3840, true}}) {
+    TearDown();
+    SetUp();
+    autosaveAnlegen(1);
+    std::ofstream(home_.path() / "zvr" / "automatic.zvx") << std::string(static_cast<std::size_t>(groesse), 'x');
+    ASSERT_TRUE(fenster().FormCreate());
+    EXPECT_EQ(fs::exists(home_.path() / "zvr" / "automatic.zvr"), geladen) << groesse;
+    if (!geladen) {
+      EXPECT_EQ(engine_->liste().Count(), 0);
+    }
+  }
+}
+
+TEST_F(TfrmMainTest, TheWindowCarriesTheControlNamesCaptionsAndAccessibleNames) {
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(fenster().objectName(), "frmMain");
+  EXPECT_EQ(fenster().windowTitle(), "Zelvarin Version 1.2.0.3");
+  const std::pair<const char*, const char*> knoepfe[] = {
+      {"cmdHauptLeisteSuche", "Suche"},           {"cmdHauptLeisteDownload", "Transferliste"},
+      {"cmdHauptLeisteExplorer", "Dateien"},      {"cmdXMLDownload", "Downloadauftrag starten"},
+      {"cmdQeuePruefen", "Downloadauftrag prüfen"}, {"cmdXMLAbort", "Download der Dateien anhalten"},
+      {"cmdNZBImport", "NZB-Listen laden"}};
+  for (const auto& [name, text] : knoepfe) {
+    auto* k = kind<QAbstractButton>(name);
+    ASSERT_NE(k, nullptr) << name;
+    EXPECT_EQ(k->text(), QString::fromUtf8(text)) << name;
+  }
+  auto* tabs = kind<QTabWidget>("PageControl1");
+  const char* titel[] = {"Community", "Support", "Protokoll", "Transferliste",
+                         "Suche",     "Link Liste", "Newsreader", "Versionsinfo"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(tabs->tabText(i), titel[i]);
+  for (const char* timer : {"tmrFestplatte", "tmrScrollen", "tmrBeginnerConnect", "timAutomaticSpeichern",
+                            "tmrAppIcon", "tmrBeginDownload", "tmrSilentDownload", "tmrLoadXML"})
+    EXPECT_NE(kind<QTimer>(timer), nullptr) << timer;
+  // Every member of every enable group exists.
+  for (const auto* gruppe : {&app::gruppen::kAlle, &app::gruppen::kTransferFreigeben, &app::gruppen::kPool,
+                             &app::gruppen::kPoolIndexFelder})
+    for (const QString& name : gruppe->glieder)
+      EXPECT_NE(fenster().findChild<QWidget*>(name), nullptr) << name.toStdString();
+  for (auto* w : fenster().findChildren<QWidget*>())
+    if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+         qobject_cast<QPlainTextEdit*>(w)) &&
+        !w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) {
+      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(TfrmMainTest, AfterTheStartOnlyThePoolControlsTheStopButtonAndTheParRarToggleStayLocked) {
+  ASSERT_TRUE(fenster().FormCreate());
+  for (const QString& name : app::gruppen::kAlle.glieder) {
+    auto* w = fenster().findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr);
+    const bool gesperrt = (app::gruppen::kPool.glieder.contains(name) && name != "txtNZBPoolSuche" &&
+                           name != "cmdNZBPoolSuche") ||
+                          name == "cmdXMLAbort" || name == "cmdRarandRar";
+    EXPECT_EQ(w->isEnabled(), !gesperrt) << name.toStdString();
+  }
+  fenster().gruppen().TransferSteuerelementeSperren();
+  EXPECT_FALSE(kind<QWidget>("cmdXMLDownload")->isEnabled());
+  EXPECT_FALSE(kind<QWidget>("cmdHauptLeisteEinstellungen")->isEnabled());
+  fenster().gruppen().TransferSteuerelementeFreigeben();
+  EXPECT_TRUE(kind<QWidget>("cmdXMLDownload")->isEnabled());
+  EXPECT_FALSE(kind<QWidget>("cmdRarandRar")->isEnabled());  // "ParNRar" is "0"
+}
+
+TEST_F(TfrmMainTest, ThePoolLockEmptiesTheFindFieldAndTheReleaseDoesNotRestoreIt) {
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* suche = kind<QLineEdit>("txtNZBPoolSuche");
+  suche->setText("abc");
+  fenster().gruppen().PoolSteuerelementeSperren();
+  EXPECT_TRUE(suche->text().isEmpty());
+  EXPECT_FALSE(suche->isEnabled());
+  fenster().gruppen().PoolSteuerelementeFreigeben();
+  EXPECT_TRUE(suche->isEnabled());
+  EXPECT_TRUE(suche->text().isEmpty());
+}
+
+TEST_F(TfrmMainTest, TheTabLayoutComesBackFromPageAndIsWrittenBackTheSameWay) {
+  struct Fall {
+    const char* page;
+    const char* aktiv;
+    const char* gespeichert;
+  };
+  for (const Fall& f : {Fall{"0-------", "TabSheet1", "0-------"}, Fall{"3210----", "TabSheet5", "3210----"},
+                        Fall{"-0------", "TabSheet2", "10------"}, Fall{"0-4-1---", "TabSheet1", "0-4-1---"}}) {
+    TearDown();
+    SetUp();
+    einstellung("Page", f.page);
+    ASSERT_TRUE(fenster().FormCreate());
+    fenster().show();
+    ereignisseVerarbeiten();
+    EXPECT_EQ(fenster().seiten()->currentWidget()->objectName().toStdString(), f.aktiv) << f.page;
+    fenster().SeitenAnzeigeSpeichern();
+    EXPECT_EQ(core::einstellungen()->Page, f.gespeichert) << f.page;
+  }
+}
+
+TEST_F(TfrmMainTest, AClosedTabIsHiddenAndItsToolbarButtonShowsItAgainAsTheLastTab) {
+  einstellung("Page", "0--1----");
+  ASSERT_TRUE(fenster().FormCreate());
+  fenster().show();
+  ereignisseVerarbeiten();
+  auto* tabs = fenster().seiten();
+  auto* transfer = fenster().hauptseiten()[3];
+  ASSERT_TRUE(tabs->isTabVisible(tabs->indexOf(transfer)));
+  emit tabs->tabCloseRequested(tabs->indexOf(transfer));
+  EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(transfer)));
+  EXPECT_EQ(tabs->currentWidget(), fenster().hauptseiten()[0]);
+  kind<QToolButton>("cmdHauptLeisteDownload")->click();
+  EXPECT_EQ(tabs->indexOf(transfer), tabs->count() - 1);
+  EXPECT_EQ(tabs->currentWidget(), transfer);
+  EXPECT_EQ(core::einstellungen()->Page, "0--7----");
+}
+
+TEST_F(TfrmMainTest, TheProviderFamilyOfTheHostShapesTheToolbarAndTheSupportTab) {
+  const auto a = app::AnbieterStandard();
+  const core::Einstellungen e;
+  struct Fall {
+    std::string host;
+    bool suche, support, hilfe, felder;
+    int hosts;
+  };
+  for (const Fall& f : {Fall{"NEWS3.brova.example", true, true, true, true, 6}, Fall{e.HostMarkeB, true, true, false, true, 1},
+                        Fall{e.HostMarkeC, false, false, true, false, 1}, Fall{"news.anders.example", true, false, true, true, 0},
+                        Fall{a.alteAdressen[1], true, true, true, true, 6}}) {
+    TearDown();
+    SetUp();
+    einstellung("HostName", f.host);
+    ASSERT_TRUE(fenster().FormCreate());
+    auto* leiste = fenster().hauptleiste();
+    EXPECT_EQ(leiste->istSichtbar("cmdHauptLeisteSuche"), f.suche) << f.host;
+    EXPECT_EQ(leiste->istSichtbar("cmdHauptLeisteSupport"), f.support) << f.host;
+    EXPECT_EQ(leiste->istSichtbar("cmdHauptLeisteHilfe"), f.hilfe) << f.host;
+    EXPECT_EQ(leiste->istSichtbar("txtHauptLeisteUserdatenHost"), f.felder) << f.host;
+    EXPECT_EQ(leiste->host()->count(), f.hosts) << f.host;
+    EXPECT_EQ(fenster().seiten()->isTabVisible(1), false) << f.host;  // "Page" shows only Community
+  }
+  // The retired address became main host 1 and was written back.
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "HostName", ""), "news.brova.example");
+}
+
+TEST_F(TfrmMainTest, EnterInTheHostFieldStoresTheHostAndRebuildsTheList) {
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* host = fenster().hauptleiste()->host();
+  host->setEditText("news.neu.example");
+  EXPECT_EQ(core::einstellungen()->HostName, "");  // typing alone changes nothing
+  emit fenster().hauptleiste()->hostGewechselt();
+  EXPECT_EQ(core::einstellungen()->HostName, "news.neu.example");
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "HostName", ""), "news.neu.example");
+  ASSERT_EQ(host->count(), 1);
+  EXPECT_EQ(host->itemText(0), "news.neu.example");
+}
+
+TEST_F(TfrmMainTest, LogLinesReachTheMemoWidgetsWhichAreEmptiedAtTheirLimit) {
+  einstellung("Logs", "0");
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* haupt = fenster().protokoll()->memo(core::kHauptLog);
+  for (int i = 0; i < 1200; ++i) core::HauptLogZeile("Zeile " + std::to_string(i));
+  core::ThreadLogMelden("03Leitung drei meldet sich");
+  ASSERT_TRUE(ereignisseBis([&] { return haupt->toPlainText().contains("Zeile 1199"); }));
+  // The main memo holds at most its 1000 lines plus the one that emptied it.
+  EXPECT_LE(haupt->blockCount(), 1001);
+  EXPECT_FALSE(haupt->toPlainText().contains("Zeile 5\n"));
+  EXPECT_EQ(static_cast<std::size_t>(haupt->blockCount()), core::memoZeilenAnzahl(core::kHauptLog));
+  EXPECT_TRUE(ereignisseBis([&] { return fenster().protokoll()->memo(3)->toPlainText().contains("Leitung drei"); }));
+  core::StatusMelden("Ein Status");
+  EXPECT_TRUE(ereignisseBis([&] { return fenster().findChild<QWidget*>("stbStatusPanel7") &&
+                                         fenster().findChild<QLabel*>("stbStatusPanel7")->text() == "Ein Status"; }));
+}
+
+TEST_F(TfrmMainTest, TheLineMemosSayTheirLogIsOffWhenLogsIsOne) {
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(fenster().protokoll()->memo(7)->toPlainText(),
+            "Das Protokoll für Leitung 7 ist über die Einstellungen deaktiviert !");
+}
+
+TEST_F(TfrmMainTest, BeginnerModeArmsTheStartTimerWhenARowWaits) {
+  einstellung("Modus", "0");
+  autosaveAnlegen(1);
+  ASSERT_TRUE(fenster().FormCreate());
+  fenster().show();
+  auto* beginner = kind<QTimer>("tmrBeginnerConnect");
+  auto* start = kind<QTimer>("tmrBeginDownload");
+  EXPECT_TRUE(beginner->isActive());
+  ASSERT_TRUE(ereignisseBis([&] { return start->isActive(); }, 3000));
+  start->stop();  // no server to download from here
+  EXPECT_FALSE(kind<QWidget>("cmdQeuePruefen")->isVisibleTo(&fenster()));
+}
+
+TEST_F(TfrmMainTest, CommandLineFilesAreTakenByTheirLastThreeCharacters) {
+  fs::create_directories(home_.path() / "nzb");
+  nzbSchreiben(home_.path() / "nzb" / "eins.nzb", nzbDateien(2, 1));
+  nzbSchreiben(home_.path() / "nzb" / "zweiNZB", {NzbDatei{"anders", {"a.b"}, 1700000000, "p", nzbSegmente(1, 10, "x")}});
+  ASSERT_TRUE(fenster().FormCreate());
+  fenster().setzeKommandozeile({QString::fromStdString((home_.path() / "nzb" / "eins.nzb").string()),
+                                QString::fromStdString((home_.path() / "nzb" / "zweiNZB").string()), "", "x.txt"});
+  fenster().show();
+  ereignisseVerarbeiten();
+  EXPECT_EQ(engine_->liste().Count(), 3);
+}
+
+TEST_F(TfrmMainTest, AnsweringNoToTheCloseQuestionKeepsTheWindowButSavesItsState) {
+  ASSERT_TRUE(fenster().FormCreate());  // the terms are accepted: the question comes
+  fenster().show();
+  kind<QToolButton>("cmdHauptLeisteDownload")->click();
+  core::aendereEinstellungen([](core::Einstellungen& e) { e.Page = "0-------"; });
+  antwortJa_ = false;
+  EXPECT_FALSE(fenster().close());
+  ASSERT_EQ(fragen_.size(), 1u);
+  EXPECT_EQ(fragen_[0], "Möchten Sie den Zelvarin wirklich verlassen ?");
+  EXPECT_TRUE(fenster().isVisible());
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "Page", ""), "0--7----");
+}
+
+TEST_F(TfrmMainTest, ClosingWithRowsAsksToSaveTheJobAndEmptiesTheCache) {
+  autosaveAnlegen(1);
+  ASSERT_TRUE(fenster().FormCreate());
+  fenster().show();
+  const fs::path cache = home_.data() / "Zelvarin" / "Cache";
+  std::ofstream(cache / "artikel") << "x";
+  antwortJa_ = true;
+  fenster().rueckfragen.speichern = [&](const QString&, const QString&, const QString&) {
+    return QString::fromStdString((home_.path() / "gespeichert.zvr").string());
+  };
+  EXPECT_TRUE(fenster().close());
+  ASSERT_EQ(fragen_.size(), 2u);
+  EXPECT_EQ(fragen_[1], "Wollen Sie Ihren Downloadauftrag speichern ?");
+  EXPECT_TRUE(fs::exists(home_.path() / "gespeichert.zvr"));
+  EXPECT_EQ(core::einstellungen()->ZVRPfad, home_.path().string() + "/");
+  EXPECT_FALSE(fs::exists(cache / "artikel"));
+}
+
+TEST_F(TfrmMainTest, WithTheTermsNotAcceptedClosingAsksNothingAndKeepsTheCache) {
+  einstellung("Disclaimer", "");
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(lizenzGezeigt_, 0);
+  fenster().show();
+  const fs::path cache = home_.data() / "Zelvarin" / "Cache";
+  std::ofstream(cache / "artikel") << "x";
+  EXPECT_TRUE(fenster().close());
+  EXPECT_TRUE(fragen_.empty());
+  EXPECT_TRUE(fs::exists(cache / "artikel"));
+}
+
+}  // namespace
+}  // namespace zelvarin::test

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "core/Auftragsdatei.h"
-#include "core/Logging.h"
+#include "core/base/Logging.h"
+#include "core/queue/Auftragsdatei.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void fuellen(TTransferListe& liste) {
 fs::path benchDatei() { return fs::temp_directory_path() / "zelvarin_auftrag_bench.zvr"; }
 
 void BM_AuftragSpeichern(benchmark::State& state) {
-  setzeEreignisse(nullptr);
+  setzeLogZiel(nullptr);
   TTransferListe liste;
   fuellen(liste);
   for (auto _ : state) TransferlisteSpeichern(liste, benchDatei());
@@ -47,7 +47,7 @@ void BM_AuftragSpeichern(benchmark::State& state) {
 BENCHMARK(BM_AuftragSpeichern)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AuftragLaden(benchmark::State& state) {
-  setzeEreignisse(nullptr);
+  setzeLogZiel(nullptr);
   {
     TTransferListe liste;
     fuellen(liste);

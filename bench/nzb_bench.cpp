@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/Logging.h"
-#include "core/NzbImport.h"
+#include "core/base/Logging.h"
+#include "core/queue/NzbImport.h"
 #include "tests/support/NzbBuilder.h"
 
 namespace {
@@ -32,7 +32,7 @@ const std::filesystem::path& nzbDatei() {
 
 void BM_NzbImport(benchmark::State& state) {
   const auto& datei = nzbDatei();
-  zelvarin::core::setzeEreignisse(nullptr);
+  zelvarin::core::setzeLogZiel(nullptr);
   for (auto _ : state) {
     auto liste = std::make_unique<zelvarin::core::TTransferListe>();
     const auto r = zelvarin::core::NZBLaden(*liste, datei);

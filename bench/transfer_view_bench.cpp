@@ -17,7 +17,7 @@
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferModell.h"
 #include "app/transfer/TransferSeite.h"
-#include "core/TransferListe.h"
+#include "core/queue/TransferListe.h"
 
 namespace {
 

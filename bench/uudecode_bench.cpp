@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "core/DateiDecodieren.h"
-#include "core/UUCode.h"
+#include "core/codec/UUCode.h"
+#include "core/run/DateiDecodieren.h"
 
 namespace fs = std::filesystem;
 using namespace zelvarin::core;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Crc32.h"
-#include "core/YDecoder.h"
-#include "core/YencKern.h"
+#include "core/codec/Crc32.h"
+#include "core/codec/YDecoder.h"
+#include "core/codec/YencKern.h"
 #include "support/YencEncoder.h"
 
 extern char** environ;

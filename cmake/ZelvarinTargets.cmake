@@ -27,3 +27,15 @@ function(zelvarin_library name folder)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
+
+# A program of its own folder <name>/ beside the calling CMakeLists.txt,
+# built into bin/.
+function(zelvarin_tool name library)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(sources)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${library})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    zelvarin_warnings(${name})
+  endif()
+endfunction()

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "core/ArtikelAblage.h"
-#include "core/Logging.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Logging.h"
+#include "core/run/ArtikelAblage.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/MimeKopfZiel.h"
 #include "lines/StatusAuswerten.h"
 

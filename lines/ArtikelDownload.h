@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/Laufzustand.h"
-#include "core/LeitungsPool.h"
+#include "core/run/Laufzustand.h"
+#include "core/run/LeitungsPool.h"
 #include "lines/LeitungsKlient.h"
 
 namespace zelvarin::lines {

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "core/Zeitvorgaben.h"
+#include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::lines {
 

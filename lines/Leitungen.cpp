@@ -1,7 +1,7 @@
 #include "lines/Leitungen.h"
 
-#include "core/Einstellungen.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Einstellungen.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "lines/VerbindungsWache.h"
 

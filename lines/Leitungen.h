@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "core/Laufzustand.h"
-#include "core/LeitungsPool.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/Laufzustand.h"
+#include "core/run/LeitungsPool.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "lines/LeitungsWaechter.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/Einstellungen.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Einstellungen.h"
+#include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::lines {
 namespace {

@@ -1,8 +1,8 @@
 #include "lines/LeitungsWaechter.h"
 
-#include "core/Einstellungen.h"
-#include "core/Logging.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "platform/text.h"
 

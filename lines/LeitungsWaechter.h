@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/Laufzustand.h"
-#include "core/LeitungsPool.h"
+#include "core/run/Laufzustand.h"
+#include "core/run/LeitungsPool.h"
 #include "lines/LeitungsKlient.h"
 
 namespace zelvarin::lines {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/Warten.h"
+#include "core/run/Warten.h"
 #include "lines/Fehlerfolge.h"
 
 namespace zelvarin::lines {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/MimeKopf.h"
+#include "core/codec/MimeKopf.h"
 #include "lines/NntpClient.h"
 
 namespace zelvarin::lines {

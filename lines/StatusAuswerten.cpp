@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 namespace zelvarin::lines {
 namespace {

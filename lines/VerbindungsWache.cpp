@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "core/Logging.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Logging.h"
+#include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::lines {
 void VerbindungPruefen(const LeitungsTabelle& leitungen, core::Laufzustand& lauf,

@@ -4,7 +4,7 @@
 // stall time, the connection counts as lost and all lines are aborted.
 #include <functional>
 
-#include "core/Laufzustand.h"
+#include "core/run/Laufzustand.h"
 #include "lines/LeitungsWaechter.h"
 
 namespace zelvarin::lines {

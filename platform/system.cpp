@@ -7,10 +7,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -152,6 +155,20 @@ bool Herunterfahren(std::string* fehler) {
   }
   if (!angenommen && fehler) *fehler = f.text();
   return angenommen;
+}
+
+int NeueTempDatei(const std::filesystem::path& ordner, std::filesystem::path& pfad) {
+  static std::atomic<unsigned> zaehler{0};
+  std::random_device zufall;
+  for (int versuch = 0; versuch < 100; ++versuch) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".zelvarin-%d-%u-%08x.part", static_cast<int>(::getpid()),
+                  zaehler.fetch_add(1), zufall());
+    pfad = ordner / name;
+    const int fd = ::open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace zelvarin::platform

@@ -42,4 +42,9 @@ bool Herunterfahren(std::string* fehler = nullptr);
 // the system bus. Tests point it at a private bus with a fake login manager.
 void setzeSystembusAdresse(std::string adresse);
 
+// Creates a new file of a unique hidden name (".zelvarin-...part") in
+// `ordner`, open for writing; its path goes to `pfad`. -1 when none could be
+// created (errno says why).
+int NeueTempDatei(const std::filesystem::path& ordner, std::filesystem::path& pfad);
+
 }  // namespace zelvarin::platform

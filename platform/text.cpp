@@ -309,4 +309,46 @@ std::optional<std::int64_t> parseInt(std::string_view s) {
   return v;
 }
 
+namespace {
+
+// A name is cut to what one path component may hold; an extension up to this
+// length survives the cut.
+constexpr std::size_t kMaxNamensLaenge = 255;
+constexpr std::size_t kMaxEndungLaenge = 16;
+
+bool istUtf8Folgebyte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string_view utf8Vorne(std::string_view s, std::size_t laenge) {
+  if (s.size() <= laenge) return s;
+  while (laenge > 0 && istUtf8Folgebyte(static_cast<unsigned char>(s[laenge]))) --laenge;
+  return s.substr(0, laenge);
+}
+
+std::optional<std::string> NamensteilBereinigen(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') continue;
+    // The C1 controls U+0080..U+009F in UTF-8.
+    if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F &&
+        istUtf8Folgebyte(static_cast<unsigned char>(name[i + 1]))) {
+      ++i;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+  if (out.size() > kMaxNamensLaenge) {
+    const auto punkt = out.rfind('.');
+    std::string_view endung;
+    if (punkt != std::string::npos && punkt > 0 && out.size() - punkt <= kMaxEndungLaenge)
+      endung = std::string_view(out).substr(punkt);
+    out = std::string(utf8Vorne(out, kMaxNamensLaenge - endung.size())) + std::string(endung);
+  }
+  if (out.empty() || out == "." || out == "..") return std::nullopt;
+  return out;
+}
+
 }  // namespace zelvarin::text

@@ -98,4 +98,14 @@ constexpr std::string_view ohneLeer(std::string_view s, Leer leer) {
   return s;
 }
 
+// The longest prefix of `s` of at most `laenge` bytes that does not split a
+// UTF-8 character.
+std::string_view utf8Vorne(std::string_view s, std::size_t laenge);
+
+// A name from outside (a header, a listing, a download) made fit to be one
+// component of a path: "/", "\", NUL and control characters are removed, and
+// the result is cut to 255 bytes (keeping a short extension, never splitting
+// a UTF-8 character). Empty, "." and ".." are refused.
+std::optional<std::string> NamensteilBereinigen(std::string_view name);
+
 }  // namespace zelvarin::text

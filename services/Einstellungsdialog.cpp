@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Hilfsfunktionen.h"
 #include "platform/system.h"
 #include "platform/text.h"
 

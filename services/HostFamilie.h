@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 namespace zelvarin::services {
 

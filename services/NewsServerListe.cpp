@@ -1,8 +1,8 @@
 #include "services/NewsServerListe.h"
 
-#include "core/Einstellungen.h"
-#include "core/Hilfsfunktionen.h"
-#include "core/Logging.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/base/Logging.h"
 #include "platform/registry.h"
 
 namespace zelvarin::services {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Struckturdaten.h"
+#include "core/base/Struckturdaten.h"
 #include "platform/secrets.h"
 
 namespace zelvarin::services {

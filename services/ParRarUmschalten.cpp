@@ -1,6 +1,6 @@
 #include "services/ParRarUmschalten.h"
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 namespace zelvarin::services {
 

@@ -6,7 +6,7 @@
 // app calls it on a worker.
 #include <filesystem>
 
-#include "core/ParRarSteuerung.h"
+#include "core/run/ParRarSteuerung.h"
 #include "services/ParRarEinstellungen.h"
 
 namespace zelvarin::services {

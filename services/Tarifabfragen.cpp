@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "platform/text.h"
 #include "services/HostFamilie.h"
 

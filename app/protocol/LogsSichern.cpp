@@ -1,6 +1,6 @@
 #include "app/protocol/LogsSichern.h"
 
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 
 namespace zelvarin::app {
 

@@ -14,8 +14,8 @@
 #include "app/protocol/LogMemo.h"
 #include "app/protocol/LogsSichern.h"
 #include "app/protocol/TracertLauf.h"
-#include "core/Einstellungen.h"
-#include "core/Ereignisse.h"
+#include "core/base/Einstellungen.h"
+#include "core/run/Ereignisse.h"
 #include "platform/text.h"
 
 namespace zelvarin::app {

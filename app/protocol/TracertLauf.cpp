@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "app/protocol/LogMemo.h"
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 #include "services/HostnamePruefen.h"
 
 namespace zelvarin::app {

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "platform/text.h"
 
 namespace zelvarin::app::settings {

@@ -16,7 +16,7 @@
 #include "app/settings/OrdnerEdit.h"
 #include "app/settings/SkinNamen.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 namespace zelvarin::app::settings {
 namespace {

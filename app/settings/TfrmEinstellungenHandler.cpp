@@ -14,7 +14,7 @@
 
 #include "app/settings/OrdnerEdit.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "services/Einstellungsdialog.h"
 
 namespace zelvarin::app::settings {

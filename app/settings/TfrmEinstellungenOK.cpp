@@ -12,8 +12,8 @@
 
 #include "app/settings/OrdnerEdit.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "core/Einstellungen.h"
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Hilfsfunktionen.h"
 #include "services/Einstellungsdialog.h"
 
 namespace zelvarin::app::settings {

@@ -1,6 +1,6 @@
 #include "app/shell/Anbieter.h"
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "platform/registry.h"
 
 namespace zelvarin::app {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 
 namespace zelvarin::app {
 

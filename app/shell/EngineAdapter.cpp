@@ -7,22 +7,22 @@
 
 #include <ctime>
 
-#include "app/transfer/Rueckfragen.h"
 #include "app/shell/Shellhelfer.h"
-#include "core/Auftragsdatei.h"
-#include "core/DownloadCenter.h"
-#include "core/Ereignisse.h"
-#include "core/Hilfsfunktionen.h"
-#include "core/Einstellungen.h"
-#include "core/NzbImport.h"
-#include "core/SilentDownload.h"
-#include "core/LaufUmgebung.h"
-#include "core/Logging.h"
-#include "core/ZeitThread.h"
+#include "app/transfer/Rueckfragen.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/base/Logging.h"
+#include "core/queue/Auftragsdatei.h"
+#include "core/queue/NzbImport.h"
+#include "core/queue/SilentDownload.h"
+#include "core/run/DownloadCenter.h"
+#include "core/run/Ereignisse.h"
+#include "core/run/LaufUmgebung.h"
+#include "core/run/ZeitThread.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "services/ParRarEinstellungen.h"
 #include "services/ParRarUmschalten.h"
-#include "platform/text.h"
 
 namespace zelvarin::app {
 

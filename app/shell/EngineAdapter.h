@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/Dialog.h"
-#include "core/LaufPhase.h"
-#include "core/Laufzustand.h"
-#include "core/ParRarSteuerung.h"
-#include "core/TransferListe.h"
+#include "core/base/Dialog.h"
+#include "core/queue/TransferListe.h"
+#include "core/run/LaufPhase.h"
+#include "core/run/Laufzustand.h"
+#include "core/run/ParRarSteuerung.h"
 #include "lines/Leitungen.h"
 
 namespace zelvarin::core {

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QStyleFactory>
 
-#include "core/Einstellungen.h"
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Einstellungen.h"
+#include "platform/text.h"
 
 namespace zelvarin::app {
 
@@ -13,7 +13,7 @@ bool SkinAnwenden(const std::filesystem::path& appVerzeichnis) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return false;
   // The name becomes a file name: no separators, no "..".
-  const auto name = core::NamensteilBereinigen(core::einstellungen()->Style + ".qss");
+  const auto name = text::NamensteilBereinigen(core::einstellungen()->Style + ".qss");
   QString blatt;
   if (name) {
     QFile datei(QString::fromStdString((appVerzeichnis / "Skins" / *name).string()));

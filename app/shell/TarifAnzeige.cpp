@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 namespace zelvarin::app {
 

@@ -11,7 +11,7 @@
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Skin.h"
 #include "app/shell/Steuerelemente.h"
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 namespace zelvarin::app {
 

@@ -35,9 +35,9 @@
 #include "app/shell/TfrmLizenz.h"
 #include "app/transfer/Rueckfragen.h"
 #include "app/transfer/TransferSeite.h"
-#include "core/Einstellungen.h"
-#include "core/Logging.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
+#include "core/run/Zeitvorgaben.h"
 #include "platform/text.h"
 
 namespace zelvarin::app {

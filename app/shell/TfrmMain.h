@@ -13,7 +13,7 @@
 #include "app/shell/Anbieter.h"
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Seitenanzeige.h"
-#include "core/LaufPhase.h"
+#include "core/run/LaufPhase.h"
 #include "platform/http.h"
 #include "services/Tarifabfragen.h"
 

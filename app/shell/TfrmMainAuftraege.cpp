@@ -9,8 +9,8 @@
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TfrmMain.h"
-#include "core/Einstellungen.h"
-#include "core/Logging.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
 
 namespace zelvarin::app {
 

@@ -9,7 +9,7 @@
 #include "app/shell/Hauptmenue.h"
 #include "app/shell/TfrmMain.h"
 #include "app/transfer/TransferSeite.h"
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 namespace zelvarin::app {
 

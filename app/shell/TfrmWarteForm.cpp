@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/Programmzustand.h"
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 
 namespace zelvarin::app {
 

@@ -7,8 +7,8 @@
 // one; without a source no run is known.
 #include <functional>
 
-#include "core/Laufzustand.h"
-#include "core/TransferListeItem.h"
+#include "core/queue/TransferListeItem.h"
+#include "core/run/Laufzustand.h"
 
 namespace zelvarin::app {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Dialog.h"
+#include "core/base/Dialog.h"
 
 namespace zelvarin::app {
 

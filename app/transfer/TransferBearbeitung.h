@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "core/ItemStatus.h"
-#include "core/TransferListeItem.h"
+#include "core/queue/ItemStatus.h"
+#include "core/queue/TransferListeItem.h"
 
 namespace zelvarin::app {
 

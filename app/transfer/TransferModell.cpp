@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "core/ZeilenTexte.h"
+#include "core/queue/ZeilenTexte.h"
 #include "platform/text.h"
 
 namespace zelvarin::app {

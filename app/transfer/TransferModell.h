@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/transfer/LaufZustand.h"
-#include "core/TransferListe.h"
+#include "core/queue/TransferListe.h"
 
 namespace zelvarin::app {
 

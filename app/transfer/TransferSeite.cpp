@@ -11,7 +11,7 @@
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferBearbeitung.h"
 #include "app/transfer/TransferModell.h"
-#include "core/NzbImport.h"
+#include "core/queue/NzbImport.h"
 
 namespace zelvarin::app {
 

@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "app/transfer/LaufZustand.h"
-#include "core/TransferListe.h"
+#include "core/queue/TransferListe.h"
 
 class QAction;
 class QMenu;

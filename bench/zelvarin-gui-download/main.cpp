@@ -29,10 +29,10 @@
 
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/TfrmMain.h"
-#include "core/Auftragsdatei.h"
-#include "core/Einstellungen.h"
-#include "core/ItemStatus.h"
-#include "core/LeitungsPool.h"
+#include "core/base/Einstellungen.h"
+#include "core/queue/Auftragsdatei.h"
+#include "core/queue/ItemStatus.h"
+#include "core/run/LeitungsPool.h"
 #include "platform/registry.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 #include "app/shell/Skin.h"
 #include "app/shell/TfrmSplash.h"
 #include "app/shell/TfrmWarteForm.h"
-#include "core/Einstellungen.h"
-#include "core/Logging.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::app {

@@ -17,7 +17,7 @@
 #include "app/protocol/LogMemo.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/transfer/TransferModell.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/Zeitvorgaben.h"
 #include "support/Dateien.h"
 #include "support/NzbBuilder.h"
 #include "support/TestNewsServer.h"

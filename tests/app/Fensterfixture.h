@@ -16,8 +16,8 @@
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/TfrmLizenz.h"
 #include "app/shell/TfrmMain.h"
-#include "core/Einstellungen.h"
-#include "core/Logging.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
 #include "platform/registry.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/shell/Anbieter.h"
 #include "app/shell/Anwendung.h"
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::app {

@@ -20,8 +20,8 @@
 #include "app/shell/Anbieter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Steuergruppen.h"
-#include "core/Auftragsdatei.h"
-#include "core/NzbImport.h"
+#include "core/queue/Auftragsdatei.h"
+#include "core/queue/NzbImport.h"
 #include "support/NzbBuilder.h"
 
 namespace zelvarin::test {

@@ -1,14 +1,14 @@
-#include "core/Auftragsdatei.h"
+#include "core/queue/Auftragsdatei.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "core/Einstellungen.h"
-#include "core/Ereignisse.h"
-#include "core/NzbImport.h"
-#include "core/ZeilenTexte.h"
+#include "core/base/Einstellungen.h"
+#include "core/queue/NzbImport.h"
+#include "core/queue/ZeilenTexte.h"
+#include "core/run/Ereignisse.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 

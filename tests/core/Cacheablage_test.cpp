@@ -1,9 +1,9 @@
-#include "core/Cacheablage.h"
+#include "core/run/Cacheablage.h"
 
 #include <gtest/gtest.h>
 
-#include "core/Hilfsfunktionen.h"
-#include "core/LeitungsPool.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/run/LeitungsPool.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/YencEncoder.h"

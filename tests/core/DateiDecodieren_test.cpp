@@ -1,4 +1,4 @@
-#include "core/DateiDecodieren.h"
+#include "core/run/DateiDecodieren.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,11 +9,11 @@
 #include <optional>
 #include <sstream>
 
-#include "core/Ereignisse.h"
-#include "core/Laufzustand.h"
-#include "core/Hilfsfunktionen.h"
-#include "core/UUCode.h"
-#include "core/ZeitThread.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/codec/UUCode.h"
+#include "core/run/Ereignisse.h"
+#include "core/run/Laufzustand.h"
+#include "core/run/ZeitThread.h"
 #include "support/Dateien.h"
 #include "support/KleinesDateisystem.h"
 #include "support/TempDir.h"

@@ -1,12 +1,12 @@
-#include "core/Direktausgabe.h"
+#include "core/run/Direktausgabe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "core/DateiDecodieren.h"
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/run/DateiDecodieren.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

@@ -1,4 +1,4 @@
-#include "core/Dispatcher.h"
+#include "core/run/Dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <optional>
 #include <regex>
 
-#include "core/Ereignisse.h"
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/run/Ereignisse.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/DownloadCenter.h"
-#include "core/NzbImport.h"
+#include "core/queue/NzbImport.h"
+#include "core/run/DownloadCenter.h"
 #include "lines/Leitungen.h"
 #include "support/Dateien.h"
 #include "support/LaufFixture.h"

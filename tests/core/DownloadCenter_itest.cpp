@@ -7,12 +7,12 @@
 #include <future>
 #include <random>
 
-#include "core/Crc32.h"
-#include "core/Direktausgabe.h"
-#include "core/Dispatcher.h"
-#include "core/DownloadCenter.h"
-#include "core/Hilfsfunktionen.h"
-#include "core/NzbImport.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/codec/Crc32.h"
+#include "core/queue/NzbImport.h"
+#include "core/run/Direktausgabe.h"
+#include "core/run/Dispatcher.h"
+#include "core/run/DownloadCenter.h"
 #include "lines/Leitungen.h"
 #include "support/Dateien.h"
 #include "support/KleinesDateisystem.h"

@@ -1,4 +1,4 @@
-#include "core/DownloadCenter.h"
+#include "core/run/DownloadCenter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <future>
 #include <optional>
 
-#include "core/Ereignisse.h"
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/run/Ereignisse.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/KleinesDateisystem.h"
 #include "support/LaufFixture.h"

@@ -1,4 +1,4 @@
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/Ereignisse.h"
-#include "core/Logging.h"
+#include "core/base/Logging.h"
+#include "core/run/Ereignisse.h"
 #include "platform/registry.h"
 #include "platform/secrets.h"
 #include "support/TempDir.h"

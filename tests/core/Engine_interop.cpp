@@ -11,13 +11,13 @@
 #include <map>
 #include <sstream>
 
-#include "core/DownloadCenter.h"
-#include "core/Hilfsfunktionen.h"
-#include "core/NzbImport.h"
+#include "core/base/Hilfsfunktionen.h"
+#include "core/queue/NzbImport.h"
+#include "core/run/DownloadCenter.h"
 #include "lines/Leitungen.h"
-#include "support/LaufFixture.h"
 #include "support/InnZustand.h"
 #include "support/Kindprozess.h"
+#include "support/LaufFixture.h"
 #include "support/NzbBuilder.h"
 
 namespace zelvarin::core {
@@ -241,7 +241,7 @@ TEST_F(EngineInterop, DownloadRunFailsTheRowWithAMissingArticleAndFinishesTheNex
 
 TEST_F(EngineInterop, HeadlessDriverDownloadsTheJobAndReportsNoFailure) {
 #ifndef ZELVARIN_DOWNLOAD_PROGRAMM
-  GTEST_SKIP() << "zelvarin-download wird nicht gebaut (ZELVARIN_BENCH=OFF)";
+  GTEST_SKIP() << "zelvarin-download wird nicht gebaut";
 #else
   const fs::path pass = home.path() / "pass";
   std::ofstream(pass) << wert["PASS"] << "\n";

@@ -1,11 +1,11 @@
-#include "core/Hilfsfunktionen.h"
+#include "core/base/Hilfsfunktionen.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 
-#include "core/Ereignisse.h"
+#include "core/run/Ereignisse.h"
 #include "support/FakeLogind.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
@@ -47,40 +47,6 @@ TEST(CacheDateinameTest, IdsThatCleanAlikeOrToNothingGetDistinctStableNames) {
     namen.insert(name);
   }
   EXPECT_EQ(namen.size(), ids.size());
-}
-
-TEST(NamensteilBereinigenTest, RemovesSeparatorsAndControlsAndRefusesEmptyDots) {
-  struct Fall {
-    std::string ein;
-    std::optional<std::string> aus;
-  } faelle[] = {
-      {"datei.rar", "datei.rar"},
-      {"../../etc/passwd", "....etcpasswd"},
-      {"a\\b/c", "abc"},
-      {std::string("a\0b\r\n\tc\x7f", 8), "abc"},
-      {"x\xc2\x85y", "xy"},  // U+0085, a C1 control
-      {"Grüße?.txt", "Grüße?.txt"},
-      {"", std::nullopt},
-      {".", std::nullopt},
-      {"..", std::nullopt},
-      {"/", std::nullopt},
-      {"./.", std::nullopt},
-      {"\r\n", std::nullopt},
-  };
-  for (const auto& f : faelle) EXPECT_EQ(NamensteilBereinigen(f.ein), f.aus) << f.ein;
-}
-
-TEST(NamensteilBereinigenTest, ALongNameIsCutTo255BytesKeepingItsExtension) {
-  const auto kurz = NamensteilBereinigen(std::string(300, 'x') + ".part01.rar");
-  ASSERT_TRUE(kurz);
-  EXPECT_EQ(kurz->size(), 255u);
-  EXPECT_TRUE(kurz->ends_with(".rar"));
-  // Two-byte characters are never split.
-  std::string umlaute;
-  for (int i = 0; i < 200; ++i) umlaute += "ä";
-  const auto u = NamensteilBereinigen(umlaute);
-  ASSERT_TRUE(u);
-  EXPECT_EQ(u->size(), 254u);
 }
 
 TEST(LiegtInnerhalbTest, OnlyPathsBelowTheFolder) {

@@ -1,4 +1,4 @@
-#include "core/ItemStatus.h"
+#include "core/queue/ItemStatus.h"
 
 #include <gtest/gtest.h>
 

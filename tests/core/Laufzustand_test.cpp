@@ -1,4 +1,4 @@
-#include "core/Laufzustand.h"
+#include "core/run/Laufzustand.h"
 
 #include <gtest/gtest.h>
 

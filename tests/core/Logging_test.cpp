@@ -1,4 +1,4 @@
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <regex>
 #include <thread>
 
-#include "core/Einstellungen.h"
-#include "core/Ereignisse.h"
+#include "core/base/Einstellungen.h"
+#include "core/run/Ereignisse.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

@@ -1,4 +1,4 @@
-#include "core/MimeKopf.h"
+#include "core/codec/MimeKopf.h"
 
 #include <gtest/gtest.h>
 

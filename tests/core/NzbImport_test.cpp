@@ -1,13 +1,13 @@
-#include "core/NzbImport.h"
+#include "core/queue/NzbImport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
-#include "core/Einstellungen.h"
-#include "core/Ereignisse.h"
-#include "core/ZeilenTexte.h"
+#include "core/base/Einstellungen.h"
+#include "core/queue/ZeilenTexte.h"
+#include "core/run/Ereignisse.h"
 #include "platform/text.h"
 #include "support/NzbBuilder.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "core/ParRarSteuerung.h"
+#include "core/run/ParRarSteuerung.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::core {

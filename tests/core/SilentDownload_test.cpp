@@ -1,11 +1,11 @@
-#include "core/SilentDownload.h"
+#include "core/queue/SilentDownload.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "core/Auftragsdatei.h"
-#include "core/Ereignisse.h"
+#include "core/queue/Auftragsdatei.h"
+#include "core/run/Ereignisse.h"
 #include "support/NzbBuilder.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"

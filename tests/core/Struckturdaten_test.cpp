@@ -1,4 +1,4 @@
-#include "core/Struckturdaten.h"
+#include "core/base/Struckturdaten.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "core/TransferListe.h"
+#include "core/queue/TransferListe.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/ZeilenTexte.h"
+#include "core/queue/ZeilenTexte.h"
 
 namespace zelvarin::core {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/UUCode.h"
+#include "core/codec/UUCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/YencArtikel.h"
+#include "core/codec/YencArtikel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Finding and cutting out the keyword lines that both yEnc paths read.
-#include "core/YencKeyword.h"
+#include "core/codec/YencKeyword.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ZeilenTexte.h"
+#include "core/queue/ZeilenTexte.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/ZeitThread.h"
+#include "core/run/ZeitThread.h"
 
 #include <gtest/gtest.h>
 
-#include "core/DownloadCenter.h"
-#include "core/Logging.h"
-#include "core/TransferListe.h"
+#include "core/base/Logging.h"
+#include "core/queue/TransferListe.h"
+#include "core/run/DownloadCenter.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 

@@ -1,6 +1,6 @@
 // The yEnc decoder on cached article files: parts at their offsets, events,
 // CRC and length checks, the bounds of names, offsets and lines.
-#include "core/YDecoder.h"
+#include "core/codec/YDecoder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/YDecoder.h"
+#include "core/codec/YDecoder.h"
 #include "support/TempDir.h"
 
 extern char** environ;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Crc32.h"
-#include "core/YencKern.h"
+#include "core/codec/Crc32.h"
+#include "core/codec/YencKern.h"
 #include "support/YencEncoder.h"
 
 namespace zelvarin::core {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Auftragsdatei.h"
+#include "core/queue/Auftragsdatei.h"
 #include "tests/fuzz/Arbeitsordner.h"
 
 using namespace zelvarin::core;

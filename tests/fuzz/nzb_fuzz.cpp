@@ -6,8 +6,8 @@
 #include <set>
 #include <string_view>
 
-#include "core/Auftragsdatei.h"
-#include "core/NzbImport.h"
+#include "core/queue/Auftragsdatei.h"
+#include "core/queue/NzbImport.h"
 #include "platform/text.h"
 #include "tests/fuzz/Arbeitsordner.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/DateiDecodieren.h"
-#include "core/UUCode.h"
+#include "core/codec/UUCode.h"
+#include "core/run/DateiDecodieren.h"
 #include "tests/fuzz/Arbeitsordner.h"
 
 namespace fs = std::filesystem;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Crc32.h"
-#include "core/YencArtikel.h"
-#include "core/YDecoder.h"
+#include "core/codec/Crc32.h"
+#include "core/codec/YDecoder.h"
+#include "core/codec/YencArtikel.h"
 #include "tests/fuzz/Arbeitsordner.h"
 
 using namespace zelvarin::core;

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/YDecoder.h"
-#include "core/YencKern.h"
+#include "core/codec/YDecoder.h"
+#include "core/codec/YencKern.h"
 #include "tests/fuzz/Arbeitsordner.h"
 
 using namespace zelvarin::core;

@@ -10,13 +10,13 @@
 #include <mutex>
 #include <regex>
 
-#include "core/Direktausgabe.h"
-#include "core/Cacheablage.h"
-#include "core/Laufzustand.h"
-#include "core/Einstellungen.h"
-#include "core/Ereignisse.h"
-#include "core/Logging.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
+#include "core/run/Cacheablage.h"
+#include "core/run/Direktausgabe.h"
+#include "core/run/Ereignisse.h"
+#include "core/run/Laufzustand.h"
+#include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "support/TempDir.h"
 #include "support/TestNewsServer.h"

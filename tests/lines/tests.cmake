@@ -8,7 +8,7 @@ set_tests_properties(lines.inn_start PROPERTIES FIXTURES_SETUP inn LABELS "inter
 set_tests_properties(lines.inn_stop PROPERTIES FIXTURES_CLEANUP inn LABELS "interop;lines" TIMEOUT 60)
 
 # The engine's interop test runs the headless driver as its own program too.
-if(TARGET core_Engine_interop AND ZELVARIN_BENCH AND EXISTS ${CMAKE_SOURCE_DIR}/bench/zelvarin-download)
+if(TARGET core_Engine_interop AND TARGET zelvarin-download)
   target_compile_definitions(core_Engine_interop PRIVATE ZELVARIN_DOWNLOAD_PROGRAMM="$<TARGET_FILE:zelvarin-download>")
   add_dependencies(core_Engine_interop zelvarin-download)
 endif()

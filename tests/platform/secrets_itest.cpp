@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "platform/registry.h"
 #include "support/PrivaterBus.h"
 #include "support/TempDir.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace zelvarin::text {
 namespace {
 
@@ -130,6 +133,40 @@ TEST(Text, TrimmingRemovesOnlyTheBlanksOfTheGivenSet) {
   EXPECT_EQ(ohneLeer(innen, Leer::BlankZeile), "a b");
   EXPECT_EQ(ohneEndLeer(innen, Leer::BlankZeile), "\r\n\t a b");
   EXPECT_EQ(ohneLeer(" \t ", Leer::Blank), "");
+}
+
+TEST(NamensteilBereinigenTest, RemovesSeparatorsAndControlsAndRefusesEmptyDots) {
+  struct Fall {
+    std::string ein;
+    std::optional<std::string> aus;
+  } faelle[] = {
+      {"datei.rar", "datei.rar"},
+      {"../../etc/passwd", "....etcpasswd"},
+      {"a\\b/c", "abc"},
+      {std::string("a\0b\r\n\tc\x7f", 8), "abc"},
+      {"x\xc2\x85y", "xy"},  // U+0085, a C1 control
+      {"Grüße?.txt", "Grüße?.txt"},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"..", std::nullopt},
+      {"/", std::nullopt},
+      {"./.", std::nullopt},
+      {"\r\n", std::nullopt},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(text::NamensteilBereinigen(f.ein), f.aus) << f.ein;
+}
+
+TEST(NamensteilBereinigenTest, ALongNameIsCutTo255BytesKeepingItsExtension) {
+  const auto kurz = text::NamensteilBereinigen(std::string(300, 'x') + ".part01.rar");
+  ASSERT_TRUE(kurz);
+  EXPECT_EQ(kurz->size(), 255u);
+  EXPECT_TRUE(kurz->ends_with(".rar"));
+  // Two-byte characters are never split.
+  std::string umlaute;
+  for (int i = 0; i < 200; ++i) umlaute += "ä";
+  const auto u = text::NamensteilBereinigen(umlaute);
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->size(), 254u);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/protocol/LogMemo.h"
-#include "core/Einstellungen.h"
-#include "core/Ereignisse.h"
-#include "core/Logging.h"
+#include "core/base/Einstellungen.h"
+#include "core/base/Logging.h"
+#include "core/run/Ereignisse.h"
 #include "protocol/QtTestUmgebung.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 #include "platform/registry.h"
 #include "support/Dateien.h"
 #include "support/SpeicherSchluesselbund.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::services {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 

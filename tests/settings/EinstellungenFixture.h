@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/settings/TfrmEinstellungen.h"
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "platform/registry.h"
 #include "platform/secrets.h"
 #include "support/Dateien.h"

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/ArtikelAblage.h"
-#include "core/Zeitvorgaben.h"
+#include "core/run/ArtikelAblage.h"
+#include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::test {
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/Laufzustand.h"
-#include "core/LeitungsPool.h"
+#include "core/run/Laufzustand.h"
+#include "core/run/LeitungsPool.h"
 
 namespace zelvarin::test {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/DownloadCenter.h"
-#include "core/Einstellungen.h"
-#include "core/TransferListeItem.h"
-#include "core/Zeitvorgaben.h"
+#include "core/base/Einstellungen.h"
+#include "core/queue/TransferListeItem.h"
+#include "core/run/DownloadCenter.h"
+#include "core/run/Zeitvorgaben.h"
 #include "support/TempDir.h"
 #include "support/UiRecorder.h"
 

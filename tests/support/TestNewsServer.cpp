@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 #include "platform/text.h"
 
 namespace zelvarin::test {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Logging.h"
+#include "core/base/Logging.h"
 
 namespace zelvarin::test {
 namespace {

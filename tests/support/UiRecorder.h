@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Ereignisse.h"
+#include "core/run/Ereignisse.h"
 
 namespace zelvarin::test {
 

@@ -13,12 +13,12 @@
 
 #include "FragenRecorder.h"
 #include "QtUmgebung.h"
-#include "support/TempDir.h"
 #include "app/transfer/BrowserImport.h"
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferBearbeitung.h"
 #include "app/transfer/TransferModell.h"
-#include "core/NzbImport.h"
+#include "core/queue/NzbImport.h"
+#include "support/TempDir.h"
 
 namespace zelvarin::app {
 namespace {

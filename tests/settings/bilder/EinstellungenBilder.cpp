@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "app/settings/TfrmEinstellungen.h"
-#include "core/Einstellungen.h"
+#include "core/base/Einstellungen.h"
 #include "support/TempDir.h"
 
 using namespace zelvarin;

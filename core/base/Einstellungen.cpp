@@ -1,0 +1,401 @@
+#include "core/base/Einstellungen.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/base/Logging.h"
+#include "platform/registry.h"
+#include "platform/secrets.h"
+#include "platform/system.h"
+
+namespace zelvarin::core {
+namespace {
+
+using platform::RegistryInhalt;
+
+std::mutex mutex_;
+// Serialises the writers of the snapshot (changes and whole replacements),
+// so no change writes back a copy older than a snapshot set meanwhile.
+std::mutex schreiber_;
+std::shared_ptr<const Einstellungen>& aktuelle() {
+  static std::shared_ptr<const Einstellungen> e = std::make_shared<const Einstellungen>();
+  return e;
+}
+
+// Notices of the store (a broken file moved aside, a failed write) go to the
+// main log.
+const bool meldungenImLog = [] {
+  platform::Registry::setzeMeldung([](const std::string& m) { HauptLogZeile(m); });
+  return true;
+}();
+
+// The folder of the program file, with a trailing separator.
+std::string programmOrdnerMitTrenner() {
+  std::string ordner = platform::programmOrdner().string();
+  if (ordner.empty() || ordner.back() != '/') ordner += '/';
+  return ordner;
+}
+
+// --- the table ---------------------------------------------------------------
+
+enum class Art {
+  Text,        // held as stored
+  Zahl,        // decimal text, held as an integer
+  Zeit,        // "HH:mm:ss", held as a time of day
+  Zugang,      // stored scrambled, held in plain text
+  Stil,        // the skin name; the old digit texts mean the default
+  Version,     // a version that the write-back never lowers
+  NichtGehalten,  // read (and so created), not held; the write-back writes "1"
+  NurSchreiben,   // not read by the load, written by the write-back
+};
+
+struct Feld {
+  std::string_view schluessel;
+  std::string_view name;
+  Art art;
+  std::string standard;
+  std::string Einstellungen::*text = nullptr;
+  int Einstellungen::*zahl = nullptr;
+  text::Uhrzeit Einstellungen::*zeit = nullptr;
+};
+
+Feld txt(std::string_view k, std::string_view n, std::string s, std::string Einstellungen::*f, Art a = Art::Text) {
+  return {k, n, a, std::move(s), f};
+}
+Feld zahl(std::string_view k, std::string_view n, std::string s, int Einstellungen::*f) {
+  return {k, n, Art::Zahl, std::move(s), nullptr, f};
+}
+Feld zeit(std::string_view k, std::string_view n, text::Uhrzeit Einstellungen::*f) {
+  return {k, n, Art::Zeit, "00:00:00", nullptr, nullptr, f};
+}
+
+constexpr std::string_view kStilStandard = "Windows 10 (internal)";
+// Not a value of the original table: the fingerprint of the credentials as
+// the write-back stored them, so that a later "Version" "0" (written by the
+// updater when it restores an earlier program) does not make scrambled texts
+// count as plain ones.
+constexpr std::string_view kFingerabdruck = "Verwuerfelt";
+
+// Every stored value in the order the load reads it.
+std::vector<Feld> tabelle() {
+  using E = Einstellungen;
+  constexpr auto S = platform::kSchluesselSettings;
+  constexpr auto D = platform::kSchluesselSilentDownload;
+  constexpr auto U = platform::kSchluesselUpdate;
+  constexpr auto V = platform::kSchluesselVerzeichnis;
+  const std::string daten = platform::datenOrdner().string();
+  const std::string programm = programmOrdnerMitTrenner();
+  return {
+      txt(S, "Username", "", &E::Username, Art::Zugang),
+      txt(S, "Password", "", &E::Password, Art::Zugang),
+      txt(S, "Email", "", &E::Email, Art::Zugang),
+      zahl(S, "Port", "563", &E::Port),
+      txt(S, "HostName", "", &E::HostName),
+      txt(S, "PortSSL", "1", &E::PortSSL),
+      txt(S, "Sprache", "0", &E::Sprache),
+      txt(S, "Kurzhilfe", "0", &E::Kurzhilfe),
+      txt(S, "DownloadCenter", "1", &E::DownloadCenter),
+      txt(S, "Disclaimer", "no", &E::Disclaimer),
+      txt(S, "Page", "0-------", &E::Page),
+      txt(S, "Priorität", "Normal", &E::Prioritaet),
+      txt(S, "Modus", "1", &E::Modus),
+      txt(S, "Logs", "1", &E::Logs),
+      txt(S, "DebugModus", "0", &E::DebugModus),
+      txt(S, "Style", std::string(kStilStandard), &E::Style, Art::Stil),
+      txt(S, "Automatic", "20000", &E::Automatic),
+      txt(S, "ParNRar", "0", &E::ParNRar),
+      txt(S, "ParNRarPause", "0", &E::ParNRarPause),
+      txt(S, "ParDownloadPause", "0", &E::ParDownloadPause),
+      txt(S, "Tray", "1", &E::Tray),
+      txt(S, "Maximiert", "0", &E::Maximiert),
+      txt(S, "TarifAuswahl", "Automatisch", &E::TarifAuswahl),
+      zahl(S, "TarifLeitungen", "1", &E::TarifLeitungen),
+      zahl(S, "FormLeft", "194", &E::FormLeft),
+      zahl(S, "FormTop", "107", &E::FormTop),
+      zahl(S, "FormHeight", "842", &E::FormHeight),
+      zahl(S, "FormWidth", "1043", &E::FormWidth),
+      txt(S, "EigeneNewsHosts", Einstellungen{}.EigeneNewsHosts, &E::EigeneNewsHosts),
+      txt(S, "HostsHauptfamilie", Einstellungen{}.HostsHauptfamilie, &E::HostsHauptfamilie),
+      txt(S, "HostMarkeA", Einstellungen{}.HostMarkeA, &E::HostMarkeA),
+      txt(S, "HostMarkeB", Einstellungen{}.HostMarkeB, &E::HostMarkeB),
+      txt(S, "HostMarkeC", Einstellungen{}.HostMarkeC, &E::HostMarkeC),
+      txt(S, "TarifWebHost", Einstellungen{}.TarifWebHost, &E::TarifWebHost),
+      txt(S, "VolumenWebHost", Einstellungen{}.VolumenWebHost, &E::VolumenWebHost),
+      txt(S, "VolumenAdressen", Einstellungen{}.VolumenAdressen, &E::VolumenAdressen),
+      txt(S, "ResellerMarkeA", Einstellungen{}.ResellerMarkeA, &E::ResellerMarkeA),
+      txt(S, "ResellerEigen", Einstellungen{}.ResellerEigen, &E::ResellerEigen),
+      txt(D, "Aktiviert", "0", &E::SilentDownloadAktiviert),
+      txt(D, "Verzeichnis", "", &E::SilentDownloadVerzeichnis),
+      txt(D, "AutomaticZeit", "30000", &E::AutomaticZeit),
+      zeit(D, "Von", &E::SilentDownloadVon),
+      zeit(D, "Bis", &E::SilentDownloadBis),
+      txt(U, "Help", "0000", &E::VersionHilfe, Art::Version),
+      txt(U, "Update", "0000", &E::VersionUpdater),
+      {U, "Version", Art::NichtGehalten, "0"},
+      txt(U, "Skins", "0000", &E::VersionSkins, Art::Version),
+      txt(U, "Programm", "0000", &E::VersionProgramm, Art::NurSchreiben),
+      txt(V, "Download", daten + "/Zelvarin/Download", &E::DownloadVerzeichnis),
+      txt(V, "Cache", daten + "/Zelvarin/Cache", &E::CacheVerzeichnis),
+      txt(V, "ZVR-Pfad", programm, &E::ZVRPfad),
+      txt(V, "NZB-Pfad", programm, &E::NZBPfad),
+  };
+}
+
+std::optional<int> alsZahl(std::string_view s) {
+  auto n = text::parseInt(s);
+  if (!n || *n < INT32_MIN || *n > INT32_MAX) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+// FNV-1a over the three stored texts, each with its length in front.
+std::string fingerabdruck(const std::string& u, const std::string& p, const std::string& e) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto dazu = [&h](std::string_view s) {
+    const std::string teil = std::to_string(s.size()) + ":" + std::string(s);
+    for (unsigned char c : teil) h = (h ^ c) * 1099511628211ull;
+  };
+  dazu(u);
+  dazu(p);
+  dazu(e);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 0xF];
+  return out;
+}
+
+// What the keyring in use holds for the password as far as this process
+// knows (so an unchanged password is not sent at every write-back), and
+// whether the missing keyring was already reported.
+struct BundStand {
+  std::mutex m;
+  std::shared_ptr<platform::Schluesselbund> bund;
+  std::optional<std::string> bekannt;
+  bool gewarnt = false;
+};
+
+// The stand of the keyring installed now; starts afresh when another one was
+// installed.
+BundStand& bundStand(std::unique_lock<std::mutex>& lock) {
+  static BundStand s;
+  lock = std::unique_lock(s.m);
+  auto bund = platform::schluesselbund();
+  if (s.bund != bund) {
+    s.bund = std::move(bund);
+    s.bekannt.reset();
+    s.gewarnt = false;
+  }
+  return s;
+}
+
+// Reads the values of the table from `inhalt` into `e` (missing ones are
+// created there); log lines for unusable values go to `log`.
+void werteLesen(RegistryInhalt& inhalt, Einstellungen& e, std::vector<std::string>& log) {
+  std::string version;
+  std::string gespeichert[3];  // the credentials as stored
+  int zugang = 0;
+  for (const Feld& f : tabelle()) {
+    if (f.art == Art::NurSchreiben) continue;
+    const std::string wert = inhalt.lesenOderAnlegen(f.schluessel, f.name, f.standard);
+    switch (f.art) {
+      case Art::Text:
+      case Art::Version:
+        e.*f.text = wert;
+        break;
+      case Art::Stil:
+        e.*f.text = (wert == "0" || wert == "1" || wert == "2" || wert == "3") ? f.standard : wert;
+        break;
+      case Art::Zugang:
+        gespeichert[zugang++] = wert;
+        break;
+      case Art::NichtGehalten:
+        version = wert;
+        break;
+      case Art::Zahl:
+        if (auto n = alsZahl(wert)) {
+          e.*f.zahl = *n;
+        } else {
+          e.*f.zahl = *alsZahl(f.standard);
+          log.push_back("Der gespeicherte Wert \"" + std::string(f.name) + "\" (\"" + wert +
+                        "\") ist keine Zahl; es gilt \"" + f.standard + "\".");
+        }
+        break;
+      case Art::Zeit:
+        if (auto t = text::parseUhrzeit(wert)) {
+          e.*f.zeit = *t;
+        } else {
+          e.*f.zeit = *text::parseUhrzeit(f.standard);
+          log.push_back("Der gespeicherte Wert \"" + std::string(f.name) + "\" (\"" + wert +
+                        "\") ist keine Uhrzeit; es gilt \"" + f.standard + "\".");
+        }
+        break;
+      case Art::NurSchreiben:
+        break;
+    }
+  }
+  // "Version" "0" says the credentials are stored in plain text, unless
+  // they are exactly what the write-back stored scrambled.
+  const auto abdruck = inhalt.lesen(platform::kSchluesselUpdate, kFingerabdruck);
+  const bool verwuerfelt =
+      version != "0" || (abdruck && *abdruck == fingerabdruck(gespeichert[0], gespeichert[1], gespeichert[2]));
+  std::string* ziele[3] = {&e.Username, &e.Password, &e.Email};
+  for (int i = 0; i < 3; ++i) *ziele[i] = verwuerfelt ? TextVerwuerfeln(gespeichert[i]) : gespeichert[i];
+}
+
+// The larger of the stored and the held version; the held text when equal.
+// A stored text that is not a number counts as lower.
+std::string hoehereVersion(const Feld& f, const std::string& gespeichert, const std::string& gehalten,
+                           std::vector<std::string>& log) {
+  const auto a = alsZahl(gespeichert), b = alsZahl(gehalten);
+  if (!a)
+    log.push_back("Der gespeicherte Wert \"" + std::string(f.name) + "\" (\"" + gespeichert +
+                  "\") ist keine Zahl; es gilt \"" + gehalten + "\".");
+  if (a && (!b || *a > *b)) return gespeichert;
+  return gehalten;
+}
+
+void werteSchreiben(RegistryInhalt& inhalt, const Einstellungen& e, bool passwortImBund,
+                    std::vector<std::string>& log) {
+  std::string gespeichert[3];
+  int zugang = 0;
+  for (const Feld& f : tabelle()) {
+    std::string wert;
+    switch (f.art) {
+      case Art::Text:
+      case Art::Stil:
+      case Art::NurSchreiben:
+        wert = e.*f.text;
+        break;
+      case Art::Zugang:
+        wert = (f.text == &Einstellungen::Password && passwortImBund) ? "" : TextVerwuerfeln(e.*f.text);
+        gespeichert[zugang++] = wert;
+        break;
+      case Art::Zahl:
+        wert = std::to_string(e.*f.zahl);
+        break;
+      case Art::Zeit:
+        wert = text::formatUhrzeit(e.*f.zeit);
+        break;
+      case Art::Version:
+        wert = hoehereVersion(f, inhalt.lesenOderAnlegen(f.schluessel, f.name, f.standard), e.*f.text, log);
+        break;
+      case Art::NichtGehalten:
+        wert = "1";
+        break;
+    }
+    inhalt.schreiben(f.schluessel, f.name, wert);
+  }
+  inhalt.schreiben(platform::kSchluesselUpdate, kFingerabdruck,
+                   fingerabdruck(gespeichert[0], gespeichert[1], gespeichert[2]));
+}
+
+// Puts the password into the keyring; true when it is kept there (an empty
+// password needs no place). Without a keyring the main log says once that
+// the password stays in the store.
+bool passwortInsSchluesselbund(const std::string& passwort) {
+  std::unique_lock<std::mutex> lock;
+  BundStand& stand = bundStand(lock);
+  bool ok = passwort.empty();
+  if (stand.bund->verfuegbar()) {
+    if (stand.bekannt && *stand.bekannt == passwort) return true;
+    const bool erledigt = passwort.empty() ? stand.bund->loeschen(kPasswortImSchluesselbund)
+                                           : stand.bund->speichern(kPasswortImSchluesselbund, passwort);
+    if (erledigt) stand.bekannt = passwort;
+    ok = ok || erledigt;
+  }
+  if (!ok && !stand.gewarnt) {
+    stand.gewarnt = true;
+    lock.unlock();
+    HauptLogZeile(
+        "Kein Schlüsselbund (Secret Service) erreichbar: das Passwort wird nur verwürfelt in den "
+        "Einstellungen gespeichert.");
+  }
+  return ok;
+}
+
+std::string passwortAusSchluesselbund() {
+  std::unique_lock<std::mutex> lock;
+  BundStand& stand = bundStand(lock);
+  if (!stand.bund->verfuegbar()) return {};
+  auto wert = stand.bund->lesen(kPasswortImSchluesselbund);
+  if (wert) stand.bekannt = wert;
+  return wert.value_or("");
+}
+
+}  // namespace
+
+// Works on the UTF-8 bytes directly: the exclusive-or touches the low five
+// bits of a 16-bit code, which lie in the last byte of its UTF-8 form; of a
+// character beyond the 16-bit range both halves of its UTF-16 pair are
+// combined, which are also bits 10 to 14 of the character, held in the two
+// bytes before the last.
+std::string TextVerwuerfeln(std::string_view text, int schluessel) {
+  const auto k = static_cast<unsigned char>(schluessel & 0x1F);
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size();) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    const std::size_t laenge = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (laenge == 0 || i + laenge > out.size() || !text::isValidUtf8(std::string_view(out).substr(i, laenge))) {
+      ++i;  // not UTF-8: the byte stays as it is
+      continue;
+    }
+    if (laenge > 1 || b >= 32) out[i + laenge - 1] = static_cast<char>(out[i + laenge - 1] ^ k);
+    if (laenge == 4) {
+      out[i + 2] = static_cast<char>(out[i + 2] ^ ((k & 0x3) << 4));
+      out[i + 1] = static_cast<char>(out[i + 1] ^ (k >> 2));
+    }
+    i += laenge;
+  }
+  return out;
+}
+
+void EinstellungenLaden() {
+  Einstellungen e = *einstellungen();
+  std::vector<std::string> log;
+  bool gelesen = false;
+  platform::benutzerRegistry()->aendern([&](RegistryInhalt& inhalt) {
+    gelesen = true;
+    werteLesen(inhalt, e, log);
+  });
+  if (!gelesen) {
+    // The store cannot be used at all: the program goes on with defaults.
+    RegistryInhalt leer;
+    werteLesen(leer, e, log);
+  }
+  for (const auto& zeile : log) HauptLogZeile(zeile);
+  if (e.Password.empty()) e.Password = passwortAusSchluesselbund();
+  setzeEinstellungen(std::move(e));
+  EinstellungenSpeichern();
+}
+
+void EinstellungenSpeichern() {
+  const auto e = einstellungen();
+  const bool imBund = passwortInsSchluesselbund(e->Password);
+  std::vector<std::string> log;
+  platform::benutzerRegistry()->aendern([&](RegistryInhalt& inhalt) { werteSchreiben(inhalt, *e, imBund, log); });
+  for (const auto& zeile : log) HauptLogZeile(zeile);
+}
+
+std::shared_ptr<const Einstellungen> einstellungen() {
+  std::lock_guard lock(mutex_);
+  return aktuelle();
+}
+
+void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung) {
+  // Changes run one after the other, but outside the readers' lock: a change
+  // that logs (and so reads the settings) must not wait on itself.
+  std::lock_guard reihe(schreiber_);
+  auto kopie = std::make_shared<Einstellungen>(*einstellungen());
+  aenderung(*kopie);
+  std::lock_guard lock(mutex_);
+  aktuelle() = std::move(kopie);
+}
+
+void setzeEinstellungen(Einstellungen neu) {
+  std::lock_guard reihe(schreiber_);
+  std::lock_guard lock(mutex_);
+  aktuelle() = std::make_shared<const Einstellungen>(std::move(neu));
+}
+
+}  // namespace zelvarin::core

@@ -1,0 +1,66 @@
+#pragma once
+// The one way the engine reaches its user: what changed (rows, the list, the
+// run's phase and outcome, status-bar panels, gauge, tray, status text and
+// log memos), and questions that block until answered.
+//
+// Installed once at program start (`setzeEreignisse`) on the logging unit,
+// which owns it; every part of the engine reaches the user through that one
+// object (the logs and the lower layers through its `LogZiel` part). The app implements it with queued calls into the
+// GUI thread; tests and the download driver implement it with a recorder.
+//
+// Threads: every call may come from any engine thread (the run, the
+// dispatcher's line workers, the speed and disk-watch threads, any log
+// writer), also from several at once. Every call but `dialog` must return
+// without waiting for the GUI thread: the log writers call `statusSetzen`,
+// `memoZeile` and `memoLeeren` while they hold their lock, so each memo gets
+// its lines in the order written. `dialog` blocks its caller until the user
+// has answered; it is never called under an engine lock.
+//
+// Every call has a default that shows nothing (and answers a dialog with its
+// default button), so an implementer overrides what it shows.
+#include <memory>
+#include <string>
+
+#include "core/base/LogZiel.h"
+#include "core/base/Logging.h"
+#include "core/queue/TransferListeItem.h"
+#include "core/run/LaufPhase.h"
+#include "core/run/Laufende.h"
+
+namespace zelvarin::core {
+
+class Ereignisse : public LogZiel {
+ public:
+
+  // A row's status, progress or texts changed (redraw it). The row is
+  // shared: it may be read, and changes on meanwhile.
+  virtual void zeileGeaendert(const TransferItemPtr& /*zeile*/) {}
+  // Rows were removed from or reset in the transfer list (rebuild the view).
+  virtual void listeGeaendert() {}
+
+  // The running job reached `phase` (see LaufPhase for which controls).
+  virtual void laufZustand(LaufPhase /*phase*/) {}
+  // A started run has ended with `ende` (what DownloadStarten and
+  // PruefungStarten return), after its last phase. A run that fails its
+  // start checks ends with its dialog only. A dispatcher still letting go of
+  // its lines after a stop may report its row once more afterwards.
+  virtual void laufEnde(const Laufende& /*ende*/) {}
+
+  // Status-bar panel `nummer` (kPanel..., core/run/ZeitThread.h) shows `text`.
+  virtual void panel(int /*nummer*/, const std::string& /*text*/) {}
+  // The total gauge of the job.
+  virtual void gauge(int /*minimum*/, int /*maximum*/, int /*position*/) {}
+  virtual void trayHinweis(const std::string& /*text*/) {}
+  virtual void trayAnimation(bool /*an*/) {}
+
+  // The status text, the log memos and the dialogs: see LogZiel.
+};
+
+// Installs the user of the engine for the whole program; nullptr installs
+// one that shows nothing and answers every dialog with its default. The
+// program calls it once at start; a test installs its recorder for a test.
+void setzeEreignisse(std::shared_ptr<Ereignisse> ziel);
+// The installed user; never null. Any thread.
+std::shared_ptr<Ereignisse> ereignisse();
+
+}  // namespace zelvarin::core

@@ -1,0 +1,66 @@
+#pragma once
+// The state of one run: the flags through which the run, its dispatcher, the
+// line pool's threads (watchdog, connection watch, article workers), the
+// speed thread and the disk watch coordinate, and the entry in work.
+//
+// The run (DownloadCenter) owns it and hands it to the dispatcher, the line
+// pool (`LeitungsPool::laufzustandSetzen`), the speed thread and the disk
+// watch. Every member may be read and written from any thread; every change
+// wakes the threads in `warteBis`.
+//
+// Who writes what: the download state is set to "running" by the start of a
+// run only; its stop values come from the run itself (the stop command, a
+// line's report of a stopping reply, the watchdog's report that no line
+// could be connected, a failed write, the disk watch). The pool writes only
+// its pause acknowledgement, its helper threads' stop flags and the
+// connection watch's `Verbindungsabbruch`.
+#include <memory>
+
+#include "core/run/ItemVerweis.h"
+#include "core/run/Laufsignal.h"
+
+namespace zelvarin::core {
+
+class TTransferListeItem;
+
+// Values of `DownloadStatus`. 2 is never used; 1, 3 and 4 all mean "stop now".
+inline constexpr int kDownloadLaeuft = 0;
+inline constexpr int kDownloadStopp = 1;
+inline constexpr int kDownloadStandby = 3;
+inline constexpr int kDownloadKeineLeitung = 4;
+
+class Laufzustand {
+ public:
+  Laufzustand() = default;
+  Laufzustand(const Laufzustand&) = delete;
+  Laufzustand& operator=(const Laufzustand&) = delete;
+
+  // 0 running, 1 stop, 3 standby, 4 no line could be connected.
+  Laufsignal<int> DownloadStatus{kDownloadLaeuft};
+  bool DownloadGestoppt() const { return DownloadStatus.load() != kDownloadLaeuft; }
+
+  Laufsignal<bool> LeitungenPause;             // the watchdog reconnects no line
+  Laufsignal<bool> LeitungenPauseBestaetigt;   // the watchdog has seen the pause
+  Laufsignal<bool> DispatcherFertig;           // the dispatcher has ended
+  Laufsignal<bool> AuftragNeuStarten;          // the run restarts the current entry
+  Laufsignal<bool> DispatcherStop;             // loop condition of the dispatcher
+  Laufsignal<bool> Verbindungsabbruch;         // the connection watch aborted all lines
+  Laufsignal<bool> StartLeitungenStop;         // stops the line watchdog
+  Laufsignal<bool> DownloadPruefStop;          // stops the connection watch
+  Laufsignal<bool> ZeitRechnungStop;           // stops the speed thread
+  Laufsignal<bool> Pruefmodus;                 // a check run, not a download run
+  Laufsignal<bool> HerunterfahrenNachDownload; // forced shutdown after the run
+  Laufsignal<bool> FortschrittAnzeigen;        // the current entry shows its progress
+  Laufsignal<bool> FestplatteVoll;             // the disk watch stopped the run
+  Laufsignal<bool> SchreibenFehlgeschlagen;    // a failed write stopped the run
+
+  ItemVerweis AktuellesItem;
+
+  // A stop value, unless the run is stopped already: the first reason
+  // stands (one atomic step).
+  void stoppen(int wert = kDownloadStopp);
+  // Every member back to its first value (0, false, no entry).
+  void zuruecksetzen();
+};
+
+}  // namespace zelvarin::core

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "core/codec/Bytepuffer.h"
+#include "core/run/FestplattenWache.h"
 #include "core/run/LeitungsPool.h"
-#include "core/run/ZeitThread.h"
 
 namespace zelvarin::core {
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "core/codec/UUCode.h"
 #include "core/codec/YDecoder.h"
 #include "core/run/Direktausgabe.h"
-#include "core/run/ZeitThread.h"
+#include "core/run/FestplattenWache.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {

@@ -17,7 +17,7 @@
 #include "core/base/Hilfsfunktionen.h"
 #include "core/codec/Crc32.h"
 #include "core/codec/Schreibfehler.h"
-#include "core/run/ZeitThread.h"
+#include "core/run/FestplattenWache.h"
 #include "platform/system.h"
 #include "platform/text.h"
 

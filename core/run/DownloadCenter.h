@@ -13,6 +13,7 @@
 
 #include "core/queue/TransferListe.h"
 #include "core/run/Dispatcher.h"
+#include "core/run/FestplattenWache.h"
 #include "core/run/LaufPhase.h"
 #include "core/run/LaufUmgebung.h"
 #include "core/run/Laufende.h"

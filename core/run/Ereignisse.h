@@ -46,7 +46,7 @@ class Ereignisse : public LogZiel {
   // its lines after a stop may report its row once more afterwards.
   virtual void laufEnde(const Laufende& /*ende*/) {}
 
-  // Status-bar panel `nummer` (kPanel..., core/run/ZeitThread.h) shows `text`.
+  // Status-bar panel `nummer` (kPanel..., core/run/Statusleiste.h) shows `text`.
   virtual void panel(int /*nummer*/, const std::string& /*text*/) {}
   // The total gauge of the job.
   virtual void gauge(int /*minimum*/, int /*maximum*/, int /*position*/) {}

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/queue/TransferListeItem.h"
-#include "core/run/ZeitThread.h"
+#include "core/run/FestplattenWache.h"
 
 namespace zelvarin::core {
 

@@ -1,3 +1,4 @@
+#include "core/run/FestplattenWache.h"
 #include "core/run/ZeitThread.h"
 
 #include <gtest/gtest.h>

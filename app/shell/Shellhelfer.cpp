@@ -121,7 +121,7 @@ std::string MimeTypVon(std::string_view endung) {
 }
 
 std::string DesktopExec(const fs::path& programm) {
-  // Quoted as the desktop entry specification asks; "%" doubled.
+  // Quoted as desktop entries want it; "%" doubled.
   std::string r = "\"";
   for (char c : programm.string()) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') r += '\\';

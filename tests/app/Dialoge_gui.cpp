@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "QtUmgebung.h"
+#include "support/QtUmgebung.h"
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Skin.h"
 #include "app/shell/TfrmSplash.h"

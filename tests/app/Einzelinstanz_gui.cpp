@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-#include "QtUmgebung.h"
+#include "support/QtUmgebung.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::app {

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "QtUmgebung.h"
+#include "support/QtUmgebung.h"
 #include "support/PrivaterBus.h"
 
 namespace zelvarin::app {

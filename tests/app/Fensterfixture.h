@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "QtUmgebung.h"
+#include "support/QtUmgebung.h"
 #include "app/shell/EngineAdapter.h"
 #include "app/shell/TfrmLizenz.h"
 #include "app/shell/TfrmMain.h"

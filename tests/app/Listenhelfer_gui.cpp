@@ -5,7 +5,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "QtUmgebung.h"
+#include "support/QtUmgebung.h"
 
 namespace zelvarin::app {
 namespace {

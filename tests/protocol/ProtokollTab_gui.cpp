@@ -19,7 +19,7 @@
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
 #include "core/run/Ereignisse.h"
-#include "protocol/QtTestUmgebung.h"
+#include "support/QtUmgebung.h"
 #include "support/Dateien.h"
 #include "support/TempDir.h"
 

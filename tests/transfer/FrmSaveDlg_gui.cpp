@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "FragenRecorder.h"
-#include "QtUmgebung.h"
+#include "support/QtUmgebung.h"
 
 namespace zelvarin::app {
 namespace {

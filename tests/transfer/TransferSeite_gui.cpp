@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "FragenRecorder.h"
-#include "QtUmgebung.h"
+#include "support/QtUmgebung.h"
 #include "app/transfer/BrowserImport.h"
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferBearbeitung.h"

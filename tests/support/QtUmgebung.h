@@ -1,7 +1,8 @@
 #pragma once
-// The Qt application of a GUI suite, created before the first test (not while
-// the tests are only listed) on the offscreen platform unless another is asked
-// for; and a bounded wait that lets queued calls arrive.
+// The Qt application of a GUI suite: created once before the first test (not
+// while the tests are only listed), on the offscreen platform unless another
+// is asked for, so the suites need no display. Helpers to let queued calls
+// arrive.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,10 +14,10 @@
 
 namespace zelvarin::test {
 
-class QtTestUmgebung : public ::testing::Environment {
+class QtUmgebung : public ::testing::Environment {
  public:
   void SetUp() override {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "zelvarin-gui-test";
     static char* argv[] = {name, nullptr};
@@ -28,7 +29,7 @@ class QtTestUmgebung : public ::testing::Environment {
   std::unique_ptr<QApplication> app_;
 };
 
-inline ::testing::Environment* const kQtTestUmgebung = ::testing::AddGlobalTestEnvironment(new QtTestUmgebung);
+inline ::testing::Environment* const kQtUmgebung = ::testing::AddGlobalTestEnvironment(new QtUmgebung);
 
 // Processes events until `bedingung` holds, at most `ms`; its last value.
 inline bool ereignisseBis(const std::function<bool()>& bedingung, int ms = 10000) {
@@ -39,6 +40,10 @@ inline bool ereignisseBis(const std::function<bool()>& bedingung, int ms = 10000
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+inline void ereignisseVerarbeiten() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
 }  // namespace zelvarin::test

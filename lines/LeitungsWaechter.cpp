@@ -22,7 +22,7 @@ void zeigen(const std::string& nachricht) {
 bool erfolgreich(int code) { return code == 250 || code == 281; }
 
 bool enthaelt(const std::string& text, const std::string& teil) {
-  return text::asciiUpper(text).find(text::asciiUpper(teil)) != std::string::npos;
+  return platform::asciiUpper(text).find(platform::asciiUpper(teil)) != std::string::npos;
 }
 
 // The run stops, or the watchdog is told to end (which joins it).

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace zelvarin::text {
+namespace zelvarin::platform {
 namespace {
 
 // Code points of 0x80..0x9F; 0 where the byte maps to the same C1 control.
@@ -351,4 +351,4 @@ std::optional<std::string> NamensteilBereinigen(std::string_view name) {
   return out;
 }
 
-}  // namespace zelvarin::text
+}  // namespace zelvarin::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvarin::text {
+namespace zelvarin::platform {
 
 // Windows-1252 bytes to UTF-8. The five bytes the code page leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same value.
@@ -108,4 +108,4 @@ std::string_view utf8Vorne(std::string_view s, std::size_t laenge);
 // a UTF-8 character). Empty, "." and ".." are refused.
 std::optional<std::string> NamensteilBereinigen(std::string_view name);
 
-}  // namespace zelvarin::text
+}  // namespace zelvarin::platform

@@ -24,8 +24,8 @@ constexpr int kCp1252Hoch[32] = {
 
 int unbekannteKodierung(void*, const XML_Char* name, XML_Encoding* info) {
   const std::string_view n = name;
-  if (!text::gleichOhneGross(n, "windows-1252") && !text::gleichOhneGross(n, "cp1252") &&
-      !text::gleichOhneGross(n, "x-cp1252"))
+  if (!platform::gleichOhneGross(n, "windows-1252") && !platform::gleichOhneGross(n, "cp1252") &&
+      !platform::gleichOhneGross(n, "x-cp1252"))
     return XML_STATUS_ERROR;
   for (int i = 0; i < 256; ++i)
     info->map[i] = (i >= 0x80 && i < 0xA0) ? kCp1252Hoch[i - 0x80] : i;
@@ -55,7 +55,7 @@ std::string fehlerText(XML_Error code) {
 }
 
 // The white space of XML content.
-constexpr text::Leer kLeer = text::Leer::BlankZeile;
+constexpr platform::Leer kLeer = platform::Leer::BlankZeile;
 
 class Scanner {
  public:
@@ -114,7 +114,7 @@ class Scanner {
     // White space before any content would be trimmed anyway; most of it is
     // the indentation between tags.
     if (scanner->text_.empty()) {
-      while (len > 0 && text::istLeer(*s, kLeer)) ++s, --len;
+      while (len > 0 && platform::istLeer(*s, kLeer)) ++s, --len;
       if (len == 0) return;
     }
     scanner->text_.append(s, static_cast<std::size_t>(len));
@@ -131,11 +131,11 @@ class Scanner {
   void inhaltMelden() {
     if (text_.empty() || gestoppt_) return;
     std::string_view t = text_;
-    t = text::ohneLeer(t, kLeer);
+    t = platform::ohneLeer(t, kLeer);
     // Most content (message-IDs, names) holds no white space at all.
     bool einfach = true;
     for (const char c : t)
-      if (text::istLeer(c, kLeer)) {
+      if (platform::istLeer(c, kLeer)) {
         einfach = false;
         break;
       }
@@ -143,7 +143,7 @@ class Scanner {
       norm_.clear();
       bool luecke = false;
       for (const char c : t) {
-        if (text::istLeer(c, kLeer)) {
+        if (platform::istLeer(c, kLeer)) {
           luecke = true;
           continue;
         }

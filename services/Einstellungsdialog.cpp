@@ -50,7 +50,7 @@ int TageAusText(std::string_view text) {
     case 5: stellen = 1; break;
     default: return 140;
   }
-  const auto n = text::parseInt(text.substr(0, stellen));
+  const auto n = platform::parseInt(text.substr(0, stellen));
   return n ? static_cast<int>(*n) : 140;
 }
 
@@ -59,7 +59,7 @@ std::optional<std::string> OrdnerPruefen(const std::string& download, const std:
     return "Bitte ein gültiges Downloadverzeichnis auswählen !";
   const std::string gleich =
       "Der Pfad zum Cache Ordner ist identisch mit dem Pfad zum Download Ordner. Einstellungen bitte überprüfen !";
-  if (text::gleichOhneGross(download, cache)) return gleich;
+  if (platform::gleichOhneGross(download, cache)) return gleich;
   if (zeichen(download) > 150)
     return "Der Pfad zum Downloadverzeichnis hat mehr als 150 Zeichen. Damit könnte es Probleme geben mit der "
            "Speicherung von langen Dateinamen. Bitte ein neues Downloadverzeichnis wählen.";

@@ -20,10 +20,10 @@ std::vector<std::string> Woerter(std::string_view text) {
 HostFamilie HostFamilieVon(std::string_view hostName, const core::Einstellungen& e) {
   if (hostName.empty()) return HostFamilie::Andere;
   for (const auto& h : Woerter(e.HostsHauptfamilie))
-    if (text::gleichOhneGross(h, hostName)) return HostFamilie::Haupt;
-  if (text::gleichOhneGross(e.HostMarkeA, hostName)) return HostFamilie::MarkeA;
-  if (text::gleichOhneGross(e.HostMarkeB, hostName)) return HostFamilie::MarkeB;
-  if (text::gleichOhneGross(e.HostMarkeC, hostName)) return HostFamilie::MarkeC;
+    if (platform::gleichOhneGross(h, hostName)) return HostFamilie::Haupt;
+  if (platform::gleichOhneGross(e.HostMarkeA, hostName)) return HostFamilie::MarkeA;
+  if (platform::gleichOhneGross(e.HostMarkeB, hostName)) return HostFamilie::MarkeB;
+  if (platform::gleichOhneGross(e.HostMarkeC, hostName)) return HostFamilie::MarkeC;
   return HostFamilie::Andere;
 }
 

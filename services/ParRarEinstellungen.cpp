@@ -21,7 +21,7 @@ std::optional<std::string> wertPruefen(std::string_view element, const std::stri
     return std::nullopt;
   }
   bool verlustfrei = true;
-  std::string cp1252 = text::utf8ToCp1252(wert, &verlustfrei);
+  std::string cp1252 = platform::utf8ToCp1252(wert, &verlustfrei);
   if (!verlustfrei || wert.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     fehler = "Der Ordner \"" + wert + "\" (" + std::string(element) +
              ") enthält Zeichen, die in den Par und Rar Einstellungen nicht gespeichert werden können.";
@@ -95,7 +95,7 @@ std::vector<std::string> zeilenLesen(const std::filesystem::path& datei) {
   std::string z;
   while (std::getline(ein, z)) {
     if (!z.empty() && z.back() == '\r') z.pop_back();
-    zeilen.push_back(text::cp1252ToUtf8(z));
+    zeilen.push_back(platform::cp1252ToUtf8(z));
   }
   return zeilen;
 }

@@ -10,7 +10,7 @@ namespace zelvarin::services {
 namespace {
 
 // Answers and the user name lose blanks and control characters at both ends.
-std::string getrimmt(std::string_view s) { return std::string(text::ohneLeer(s, text::Leer::Steuer)); }
+std::string getrimmt(std::string_view s) { return std::string(platform::ohneLeer(s, platform::Leer::Steuer)); }
 
 std::string trimmedUser() { return platform::urlKodieren(getrimmt(core::einstellungen()->Username)); }
 
@@ -57,7 +57,7 @@ std::string Tarifabfragen::ersteZeile(const std::string& url, std::string_view e
   const platform::HttpAntwort a = http_.post(url, limits_);
   if (!a.ok) return std::string(ersatz);
   std::string zeile = a.koerper.substr(0, a.koerper.find_first_of("\r\n"));
-  return text::isValidUtf8(zeile) ? zeile : text::cp1252ToUtf8(zeile);
+  return platform::isValidUtf8(zeile) ? zeile : platform::cp1252ToUtf8(zeile);
 }
 
 HostGruppe Tarifabfragen::HostGruppeGesperrt() {
@@ -77,7 +77,7 @@ HostGruppe Tarifabfragen::HostGruppeErmitteln() {
 std::string Tarifabfragen::RestvolumenAbfragenGesperrt() {
   const auto e = core::einstellungen();
   const std::string& reseller =
-      text::gleichOhneGross(e->HostName, e->HostMarkeA) ? e->ResellerMarkeA : e->ResellerEigen;
+      platform::gleichOhneGross(e->HostName, e->HostMarkeA) ? e->ResellerMarkeA : e->ResellerEigen;
   const std::string zeile = ersteZeile("http://" + e->VolumenWebHost + "/volumenanzeige.php?name=" + trimmedUser() +
                                            "&funktion=verbrauch&reseller=" + platform::urlKodieren(reseller),
                                        "Keine");
@@ -127,7 +127,7 @@ std::optional<int> Tarifabfragen::LeitungenAbfragenGesperrt() {
                           "0"));
   // "Keinen Usernamen angegeben !", "0", any other text and any number the
   // account cannot have all count as a failed query.
-  const auto n = text::parseInt(zeile);
+  const auto n = platform::parseInt(zeile);
   if (!n || *n < 1 || *n > 20) return std::nullopt;
   return static_cast<int>(*n);
 }

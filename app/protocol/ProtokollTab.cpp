@@ -33,7 +33,7 @@ QToolButton* neuerKnopf(QToolBar* leiste, const QString& name, const QString& be
   return knopf;
 }
 
-QString heute() { return QString::fromStdString(text::formatDatum(text::datumAus(std::time(nullptr)))); }
+QString heute() { return QString::fromStdString(platform::formatDatum(platform::datumAus(std::time(nullptr)))); }
 
 }  // namespace
 

@@ -30,7 +30,7 @@ void waehleKnopf(QButtonGroup* gruppe, int id) {
   gruppe->setExclusive(true);
 }
 
-QTime zeit(const text::Uhrzeit& u) { return QTime(u.stunde, u.minute, u.sekunde); }
+QTime zeit(const platform::Uhrzeit& u) { return QTime(u.stunde, u.minute, u.sekunde); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ void TfrmEinstellungen::EinstellungenAnzeigen() {
   chkDebugModus_->setChecked(e->DebugModus != "0");
   waehleKnopf(ports_, e->Port);
   chkSSLPortErzwingen_->setChecked(e->PortSSL != "0");
-  const auto sprache = text::parseInt(e->Sprache);
+  const auto sprache = platform::parseInt(e->Sprache);
   waehleKnopf(sprachen_, sprache && e->Sprache.size() == 1 ? static_cast<int>(*sprache) : -1);
 
   // 7. and 8.
@@ -100,7 +100,7 @@ void TfrmEinstellungen::EinstellungenAnzeigen() {
   chkDownloadCenterLoeschen_->setChecked(e->DownloadCenter == "1");
 
   // 9. The autosave slider; a text that is no number leaves it.
-  if (const auto ms = text::parseInt(e->Automatic)) {
+  if (const auto ms = platform::parseInt(e->Automatic)) {
     scbAutomatic_->setValue(static_cast<int>(std::clamp<std::int64_t>(*ms / 1000, 0, 300)));
     lblAutomatic_->setText(QString::number(scbAutomatic_->value()) + " Sekunden");
   }
@@ -135,7 +135,7 @@ void TfrmEinstellungen::EinstellungenAnzeigen() {
   if (e->SilentDownloadAktiviert == "1") {
     chkSilentDownloadAktivieren_->setChecked(true);
     txtSilentDownloadVerzeichnis_->setzeOrdner(qs(e->SilentDownloadVerzeichnis));
-    if (const auto ms = text::parseInt(e->AutomaticZeit)) {
+    if (const auto ms = platform::parseInt(e->AutomaticZeit)) {
       scbSilentDownloadZeit_->setValue(static_cast<int>(std::clamp<std::int64_t>(*ms / 1000, 30, 600)));
       lblSilentDownloadZeit_->setText(QString::number(scbSilentDownloadZeit_->value()) + " Sekunden");
     }

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string st(const QString& s) { return s.toStdString(); }
 std::string jaNein(bool an) { return std::string(1, an ? '1' : '0'); }
-text::Uhrzeit uhrzeit(const QTime& t) { return {t.hour(), t.minute(), t.second()}; }
+platform::Uhrzeit uhrzeit(const QTime& t) { return {t.hour(), t.minute(), t.second()}; }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ void TfrmEinstellungen::cmdOKClick() {
   // display is refreshed with the line check below.
   const auto e = core::einstellungen();
   const std::string user = st(txtUserName_->text()), host = st(txtHostName_->currentText());
-  const bool neu = !text::gleichOhneGross(user, e->Username) || !text::gleichOhneGross(host, e->HostName);
+  const bool neu = !platform::gleichOhneGross(user, e->Username) || !platform::gleichOhneGross(host, e->HostName);
   core::aendereEinstellungen([&](core::Einstellungen& x) {
     x.Username = user;
     x.HostName = host;

@@ -281,7 +281,7 @@ bool EngineAdapter::silentDownloadTick() {
   const auto e = core::einstellungen();
   const int vorher = liste_.Count();
   const bool starten = core::SilentDownloadTick(liste_, e->SilentDownloadVerzeichnis, e->SilentDownloadVon,
-                                                e->SilentDownloadBis, text::uhrzeitAus(std::time(nullptr)), laeuft());
+                                                e->SilentDownloadBis, platform::uhrzeitAus(std::time(nullptr)), laeuft());
   if (liste_.Count() != vorher) emit listeGeaendert();
   return starten;
 }

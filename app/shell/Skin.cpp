@@ -13,7 +13,7 @@ bool SkinAnwenden(const std::filesystem::path& appVerzeichnis) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return false;
   // The name becomes a file name: no separators, no "..".
-  const auto name = text::NamensteilBereinigen(core::einstellungen()->Style + ".qss");
+  const auto name = platform::NamensteilBereinigen(core::einstellungen()->Style + ".qss");
   QString blatt;
   if (name) {
     QFile datei(QString::fromStdString((appVerzeichnis / "Skins" / *name).string()));

@@ -393,7 +393,7 @@ void TfrmMain::tmrSilentDownloadTimer() {
 void TfrmMain::hostWechsel() {
   auto* combo = hauptleiste_->host();
   const std::string text = combo->currentText().toStdString();
-  const bool neu = !text::gleichOhneGross(text, core::einstellungen()->HostName);
+  const bool neu = !platform::gleichOhneGross(text, core::einstellungen()->HostName);
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.HostName = text; });
   if (neu && tarif_) tarif_->kontoGewechselt();
   const QSignalBlocker sperre(combo);
@@ -408,7 +408,7 @@ void TfrmMain::hostWechsel() {
 
 void TfrmMain::benutzerVerlassen() {
   const std::string text = hauptleiste_->benutzer()->text().toStdString();
-  const bool neu = !text::gleichOhneGross(text, core::einstellungen()->Username);
+  const bool neu = !platform::gleichOhneGross(text, core::einstellungen()->Username);
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.Username = text; });
   if (neu && tarif_) tarif_->kontoGewechselt();
   core::EinstellungenSpeichern();

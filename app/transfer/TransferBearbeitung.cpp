@@ -46,14 +46,14 @@ void TransferBearbeitung::AuswahlLoeschen() {
   std::unordered_set<std::string> offen;  // upper-cased names still to delete
   for (int i = 0; i < n; ++i) {
     namen.push_back(liste.GetSelektiert(i));
-    offen.insert(text::asciiUpper(namen.back()));
+    offen.insert(platform::asciiUpper(namen.back()));
   }
   const LaufZustand lauf = modell_.lauf();
   const auto rows = liste.Items();
   std::vector<core::TransferItemPtr> weg;
   std::unordered_set<std::string> geloescht;
   for (auto it = rows.rbegin(); it != rows.rend() && !offen.empty(); ++it) {
-    std::string gross = text::asciiUpper((*it)->Name());
+    std::string gross = platform::asciiUpper((*it)->Name());
     if (!offen.contains(gross) || ZeileGeschuetzt(**it, lauf)) continue;
     offen.erase(gross);
     geloescht.insert(gross);
@@ -64,7 +64,7 @@ void TransferBearbeitung::AuswahlLoeschen() {
   // (a protected row's) stay selected.
   liste.ClearSelektiert();
   for (const auto& name : namen)
-    if (!geloescht.contains(text::asciiUpper(name))) liste.AddSelektiert(name);
+    if (!geloescht.contains(platform::asciiUpper(name))) liste.AddSelektiert(name);
   modell_.neuLaden();
   emit gaugeMaximumGesetzt(liste.GetMaxFortschrittCount() + liste.BereitsHerunterGeladen());
 }

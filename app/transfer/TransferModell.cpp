@@ -37,7 +37,7 @@ core::TransferItemPtr TransferModell::item(int zeile) const {
 }
 
 int TransferModell::Altersklasse(const std::string& datum, const QDate& heute) {
-  const auto d = text::parseDatum(datum);
+  const auto d = platform::parseDatum(datum);
   const QDate tag = d ? QDate(d->jahr, d->monat, d->tag) : heute;
   const qint64 alter = tag.isValid() ? tag.daysTo(heute) : 0;
   if (alter < 0) return 0;

@@ -58,7 +58,7 @@ struct Feld {
   std::string standard;
   std::string Einstellungen::*text = nullptr;
   int Einstellungen::*zahl = nullptr;
-  text::Uhrzeit Einstellungen::*zeit = nullptr;
+  platform::Uhrzeit Einstellungen::*zeit = nullptr;
 };
 
 Feld txt(std::string_view k, std::string_view n, std::string s, std::string Einstellungen::*f, Art a = Art::Text) {
@@ -67,7 +67,7 @@ Feld txt(std::string_view k, std::string_view n, std::string s, std::string Eins
 Feld zahl(std::string_view k, std::string_view n, std::string s, int Einstellungen::*f) {
   return {k, n, Art::Zahl, std::move(s), nullptr, f};
 }
-Feld zeit(std::string_view k, std::string_view n, text::Uhrzeit Einstellungen::*f) {
+Feld zeit(std::string_view k, std::string_view n, platform::Uhrzeit Einstellungen::*f) {
   return {k, n, Art::Zeit, "00:00:00", nullptr, nullptr, f};
 }
 
@@ -144,7 +144,7 @@ std::vector<Feld> tabelle() {
 }
 
 std::optional<int> alsZahl(std::string_view s) {
-  auto n = text::parseInt(s);
+  auto n = platform::parseInt(s);
   if (!n || *n < INT32_MIN || *n > INT32_MAX) return std::nullopt;
   return static_cast<int>(*n);
 }
@@ -222,10 +222,10 @@ void werteLesen(RegistryInhalt& inhalt, Einstellungen& e, std::vector<std::strin
         }
         break;
       case Art::Zeit:
-        if (auto t = text::parseUhrzeit(wert)) {
+        if (auto t = platform::parseUhrzeit(wert)) {
           e.*f.zeit = *t;
         } else {
-          e.*f.zeit = *text::parseUhrzeit(f.standard);
+          e.*f.zeit = *platform::parseUhrzeit(f.standard);
           log.push_back("Der gespeicherte Wert \"" + std::string(f.name) + "\" (\"" + wert +
                         "\") ist keine Uhrzeit; es gilt \"" + f.standard + "\".");
         }
@@ -275,7 +275,7 @@ void werteSchreiben(RegistryInhalt& inhalt, const Einstellungen& e, bool passwor
         wert = std::to_string(e.*f.zahl);
         break;
       case Art::Zeit:
-        wert = text::formatUhrzeit(e.*f.zeit);
+        wert = platform::formatUhrzeit(e.*f.zeit);
         break;
       case Art::Version:
         wert = hoehereVersion(f, inhalt.lesenOderAnlegen(f.schluessel, f.name, f.standard), e.*f.text, log);
@@ -336,7 +336,7 @@ std::string TextVerwuerfeln(std::string_view text, int schluessel) {
   for (std::size_t i = 0; i < out.size();) {
     const auto b = static_cast<unsigned char>(out[i]);
     const std::size_t laenge = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (laenge == 0 || i + laenge > out.size() || !text::isValidUtf8(std::string_view(out).substr(i, laenge))) {
+    if (laenge == 0 || i + laenge > out.size() || !platform::isValidUtf8(std::string_view(out).substr(i, laenge))) {
       ++i;  // not UTF-8: the byte stays as it is
       continue;
     }

@@ -46,8 +46,8 @@ struct Einstellungen {
   std::string SilentDownloadAktiviert = "0";
   std::string SilentDownloadVerzeichnis;
   std::string AutomaticZeit = "30000";
-  text::Uhrzeit SilentDownloadVon{};
-  text::Uhrzeit SilentDownloadBis{};
+  platform::Uhrzeit SilentDownloadVon{};
+  platform::Uhrzeit SilentDownloadBis{};
   // "Update\"
   std::string VersionHilfe = "0000";
   std::string VersionUpdater = "0000";

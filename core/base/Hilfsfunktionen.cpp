@@ -56,7 +56,7 @@ std::string CacheDateiname(std::string_view messageId) {
   // 128 bits of SHA-256 keep two IDs apart; the readable part helps a human.
   const std::string marke = "~" + HashHex(messageId, 32);
   std::erase(name, '\0');
-  return std::string(text::utf8Vorne(name, kMaxNamensLaenge - marke.size())) + marke;
+  return std::string(platform::utf8Vorne(name, kMaxNamensLaenge - marke.size())) + marke;
 }
 
 bool liegtInnerhalb(const std::filesystem::path& ordner, const std::filesystem::path& pfad) {
@@ -96,9 +96,9 @@ std::optional<std::int64_t> DateiGroesse(const std::filesystem::path& datei) {
 
 bool ListeDurchsuchen(std::span<const std::string> liste, std::string_view text, bool grossKlein) {
   if (text.empty()) return false;
-  const std::string gesucht = grossKlein ? std::string(text) : text::asciiUpper(text);
+  const std::string gesucht = grossKlein ? std::string(text) : platform::asciiUpper(text);
   return std::any_of(liste.begin(), liste.end(), [&](const std::string& zeile) {
-    return (grossKlein ? zeile : text::asciiUpper(zeile)).find(gesucht) != std::string::npos;
+    return (grossKlein ? zeile : platform::asciiUpper(zeile)).find(gesucht) != std::string::npos;
   });
 }
 

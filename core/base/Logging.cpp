@@ -70,7 +70,7 @@ bool anhaengen(const std::filesystem::path& datei, std::string_view bytes, bool 
   return ::close(fd) == 0 && gut;
 }
 
-std::string alsDateizeile(std::string_view zeile) { return text::utf8ToCp1252(zeile) + "\r\n"; }
+std::string alsDateizeile(std::string_view zeile) { return platform::utf8ToCp1252(zeile) + "\r\n"; }
 
 // Empties the memo when it holds more than `grenze` lines, then (when asked)
 // adds the line.
@@ -128,7 +128,7 @@ std::shared_ptr<LogZiel> logZiel() {
 }
 
 std::string ohnePasswort(std::string_view text) {
-  const std::string gross = text::asciiUpper(text);
+  const std::string gross = platform::asciiUpper(text);
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -161,7 +161,7 @@ std::string ohnePasswort(std::string_view text) {
 
 std::string LogZeileBilden(std::string_view text) {
   const std::time_t jetzt = std::time(nullptr);
-  return text::formatDatum(text::datumAus(jetzt)) + " " + text::formatUhrzeit(text::uhrzeitAus(jetzt)) + " " +
+  return platform::formatDatum(platform::datumAus(jetzt)) + " " + platform::formatUhrzeit(platform::uhrzeitAus(jetzt)) + " " +
          ohnePasswort(text);
 }
 
@@ -232,7 +232,7 @@ void LeitungsLogSchreiben(int leitung, std::string_view zeile) {
 
 void ThreadLogMelden(std::string_view nachricht) {
   if (nachricht.size() < 2) return;
-  const auto ziel = text::parseInt(nachricht.substr(0, 2));
+  const auto ziel = platform::parseInt(nachricht.substr(0, 2));
   const auto rest = nachricht.substr(2);
   if (!ziel || rest.empty()) return;
   if (*ziel == 0) FehlerLogSchreiben(LogZeileBilden(rest));

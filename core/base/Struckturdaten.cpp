@@ -18,7 +18,7 @@ std::string ungueltigeZeile(int zeile) {
 }  // namespace
 
 Tabelle StruckturdatenLesen(std::string_view cp1252, char trennzeichen) {
-  const std::string inhalt = text::cp1252ToUtf8(cp1252);
+  const std::string inhalt = platform::cp1252ToUtf8(cp1252);
   Tabelle daten;
   std::string_view rest = inhalt;
   while (!rest.empty()) {
@@ -42,7 +42,7 @@ std::string StruckturdatenText(const Tabelle& daten, char trennzeichen) {
   std::string inhalt;
   for (const auto& zeile : daten) {
     for (const auto& spalte : zeile) {
-      inhalt += text::utf8ToCp1252(spalte);
+      inhalt += platform::utf8ToCp1252(spalte);
       inhalt += trennzeichen;
     }
     inhalt += "\r\n";
@@ -91,7 +91,7 @@ void TStruckturdaten::SetzeWert(int zeile, int spalte, std::string_view text) {
     throw EStruckturdaten("Der Wert \"" + std::string(text) + "\" enthält \"" + std::string(1, Trennzeichen) +
                           "\" oder einen Zeilenumbruch und kann nicht gespeichert werden.");
   bool verlustfrei = true;
-  text::utf8ToCp1252(text, &verlustfrei);
+  platform::utf8ToCp1252(text, &verlustfrei);
   if (!verlustfrei)
     throw EStruckturdaten("Der Wert \"" + std::string(text) +
                           "\" enthält Zeichen, die in der Datei nicht gespeichert werden können.");

@@ -7,10 +7,10 @@ namespace zelvarin::core {
 namespace {
 
 // The blanks around a header field's value and its parameters.
-constexpr text::Leer kLeer = text::Leer::BlankCr;
+constexpr platform::Leer kLeer = platform::Leer::BlankCr;
 
 bool beginntOhneGross(std::string_view s, std::string_view anfang) {
-  return s.size() >= anfang.size() && text::gleichOhneGross(s.substr(0, anfang.size()), anfang);
+  return s.size() >= anfang.size() && platform::gleichOhneGross(s.substr(0, anfang.size()), anfang);
 }
 
 constexpr std::string_view kKodierung = "Content-Transfer-Encoding:";
@@ -28,15 +28,15 @@ bool istKopfzeile(std::string_view zeile) {
 std::optional<std::string> kopfParameter(std::string_view kopf, std::string_view name) {
   std::size_t pos = kopf.find(';');
   while (pos != std::string_view::npos && pos < kopf.size()) {
-    std::string_view rest = text::ohneLeer(kopf.substr(pos + 1), kLeer);
+    std::string_view rest = platform::ohneLeer(kopf.substr(pos + 1), kLeer);
     std::size_t gleich = rest.find('=');
     std::size_t semikolon = rest.find(';');
     if (gleich == std::string_view::npos || (semikolon != std::string_view::npos && semikolon < gleich)) {
       pos = kopf.find(';', pos + 1);
       continue;
     }
-    std::string_view schluessel = text::ohneLeer(rest.substr(0, gleich), kLeer);
-    std::string_view wert = text::ohneLeer(rest.substr(gleich + 1), kLeer);
+    std::string_view schluessel = platform::ohneLeer(rest.substr(0, gleich), kLeer);
+    std::string_view wert = platform::ohneLeer(rest.substr(gleich + 1), kLeer);
     std::string ergebnis;
     std::size_t verbraucht;
     if (!wert.empty() && wert.front() == '"') {
@@ -48,7 +48,7 @@ std::optional<std::string> kopfParameter(std::string_view kopf, std::string_view
       ergebnis = wert.substr(0, ende);
       verbraucht = ergebnis.size();
     }
-    if (text::gleichOhneGross(schluessel, name)) return ergebnis;
+    if (platform::gleichOhneGross(schluessel, name)) return ergebnis;
     std::size_t weiter = static_cast<std::size_t>(wert.data() + verbraucht - kopf.data());
     pos = kopf.find(';', weiter);
   }
@@ -65,7 +65,7 @@ std::optional<std::string> MimeKopf::base64Datei() const {
   bool base64 = true;
   for (const std::string& f : felder) {
     if (beginntOhneGross(f, kKodierung))
-      base64 = text::gleichOhneGross(text::ohneLeer(std::string_view(f).substr(kKodierung.size()), kLeer), "base64");
+      base64 = platform::gleichOhneGross(platform::ohneLeer(std::string_view(f).substr(kKodierung.size()), kLeer), "base64");
     else if (beginntOhneGross(f, "Content-Disposition:"))
       dateiname = kopfParameter(f, "filename");
     else if (beginntOhneGross(f, "Content-Type:"))
@@ -89,9 +89,9 @@ std::string MimeKopfFuerCache(std::string_view kopf) {
     if (!fortsetzung) {
       behalten = beginntOhneGross(zeile, "Content-") || beginntOhneGross(zeile, "MIME-Version:");
       if (beginntOhneGross(zeile, kKodierung))
-        base64 = text::gleichOhneGross(text::ohneLeer(zeile.substr(kKodierung.size()), kLeer), "base64");
+        base64 = platform::gleichOhneGross(platform::ohneLeer(zeile.substr(kKodierung.size()), kLeer), "base64");
       if (beginntOhneGross(zeile, "Content-Type:")) {
-        const std::string_view typ = text::ohneLeer(zeile.substr(13), kLeer);
+        const std::string_view typ = platform::ohneLeer(zeile.substr(13), kLeer);
         if (beginntOhneGross(typ, "multipart/") || beginntOhneGross(typ, "message/")) return {};
       }
     }

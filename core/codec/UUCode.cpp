@@ -53,10 +53,10 @@ constexpr Alphabet kXXTabelle = alphabetAus(kXX);
 constexpr Alphabet kBase64Tabelle = alphabetAus(kBase64);
 
 // The blanks of a UU, XX or Base64 line: servers and newsreaders leave a CR.
-constexpr text::Leer kLeer = text::Leer::BlankCr;
+constexpr platform::Leer kLeer = platform::Leer::BlankCr;
 
 bool istEnde(std::string_view zeile) {
-  return zeile.starts_with("end") && (zeile.size() == 3 || text::istLeer(zeile[3], kLeer));
+  return zeile.starts_with("end") && (zeile.size() == 3 || platform::istLeer(zeile[3], kLeer));
 }
 
 // Bytes of a full data line: every line of a file but its last carries them.
@@ -120,7 +120,7 @@ void zeileDekodieren(std::string_view zeile, std::size_t laenge, const Alphabet&
 
 // A UU line keeps its trailing blanks (the blank is a symbol); an XX line does not.
 std::string_view datenzeileVon(std::string_view zeile, const Alphabet& tabelle) {
-  return &tabelle == &kXXTabelle ? text::ohneEndLeer(zeile, kLeer) : zeile;
+  return &tabelle == &kXXTabelle ? platform::ohneEndLeer(zeile, kLeer) : zeile;
 }
 
 const char* codeName(const Alphabet& tabelle) { return &tabelle == &kXXTabelle ? "XX" : "UU"; }
@@ -139,14 +139,14 @@ class UUDaten {
   void zeile(std::string_view zeile, std::uint64_t nummer, std::string& bytes) {
     zeile = datenzeileVon(zeile, tabelle_);
     const Zeilenbefund b = zeilenbefund(zeile, tabelle_);
-    if (letzteOffen_ && !text::ohneEndLeer(zeile, kLeer).empty()) {
+    if (letzteOffen_ && !platform::ohneEndLeer(zeile, kLeer).empty()) {
       if (b.art == Zeilenart::Daten && b.laenge == 0) letzteNehmen(bytes);  // the zero-length line
       if (letzteOffen_) fremdeZeilen_ = true;
       letzteOffen_ = false;
     }
     switch (b.art) {
       case Zeilenart::Text:
-        fremdeZeilen_ = fremdeZeilen_ || !text::ohneEndLeer(zeile, kLeer).empty();
+        fremdeZeilen_ = fremdeZeilen_ || !platform::ohneEndLeer(zeile, kLeer).empty();
         return;
       case Zeilenart::Beschaedigt:
         throw EUUCode("Damaged " + std::string(codeName(tabelle_)) + " data in line " + std::to_string(nummer));
@@ -532,7 +532,7 @@ void TQuelmUUCode::dekodieren() {
     while (!name && ein.naechste(zeile, fortsetzung))
       if (!fortsetzung) ++nummer, name = KopfzeilenName(zeile, base64 ? "begin-base64 " : "begin ");
     if (!name || name->empty()) throw EUUCode("OutputFileName is empty");
-    std::optional<std::string> sauber = text::NamensteilBereinigen(*name);
+    std::optional<std::string> sauber = platform::NamensteilBereinigen(*name);
     if (!sauber) throw EUUCode("Invalid output file name: " + *name);
     OutputFile = OutputDir.empty() ? fs::path(*sauber) : OutputDir / *sauber;
   }
@@ -554,7 +554,7 @@ void TQuelmUUCode::dekodieren() {
       break;
     }
     if (base64) {
-      zeile = text::ohneEndLeer(zeile, kLeer);
+      zeile = platform::ohneEndLeer(zeile, kLeer);
       if (istBase64Zeile(zeile)) strom.hinzu(zeile, bytes);
     } else {
       uu.zeile(zeile, nummer, bytes);

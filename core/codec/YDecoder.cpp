@@ -173,7 +173,7 @@ struct TyDecoder::Run {
 
   PartInfo* record(const std::string& name) {
     for (auto& r : PartData)
-      if (text::gleichOhneGross(r->name, name)) return r.get();
+      if (platform::gleichOhneGross(r->name, name)) return r.get();
     PartData.push_back(std::make_unique<PartInfo>());
     PartData.back()->name = name;
     return PartData.back().get();
@@ -256,7 +256,7 @@ struct TyDecoder::Run {
       }
       std::string ordner = d.OutputPath;
       if (!ordner.empty() && ordner.back() != '/') ordner += '/';
-      const auto bereinigt = text::NamensteilBereinigen(kw.Filename);
+      const auto bereinigt = platform::NamensteilBereinigen(kw.Filename);
       d.outputFileName_ = ordner + (bereinigt ? *bereinigt : kw.Filename);
       if (!bereinigt) throw EyDecoder("Could not create output file: " + d.outputFileName_);
       outPfad = d.outputFileName_;

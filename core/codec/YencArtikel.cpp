@@ -73,7 +73,7 @@ class ArtikelLauf {
     teil_.name = beginn_.Filename;
     teil_.dateiGroesse = beginn_.Size;
     teil_.teilNr = beginn_.PartNo;
-    if (teil_.name.empty() || !text::NamensteilBereinigen(teil_.name)) return fremd("No usable file name");
+    if (teil_.name.empty() || !platform::NamensteilBereinigen(teil_.name)) return fremd("No usable file name");
     if (teil_.dateiGroesse < 0) return fremd("No file size");
     // The file decoder grows its output file to a begin offset on this line
     // (and fails at one beyond what a file may hold).

@@ -10,11 +10,11 @@ namespace zelvarin::core {
 namespace {
 
 // Around keyword lines and names, blanks and control characters go.
-constexpr text::Leer kLeer = text::Leer::Steuer;
+constexpr platform::Leer kLeer = platform::Leer::Steuer;
 
 // A decimal number; -1 when the text is not one or leaves the range.
 std::int64_t dezimal(std::string_view v, std::int64_t max) {
-  auto n = text::parseInt(v);
+  auto n = platform::parseInt(v);
   if (!n || *n > max || *n < -max) return -1;
   return *n;
 }
@@ -92,7 +92,7 @@ KeywordZeile KeywordZeileAb(std::span<const std::uint8_t> block, std::size_t anf
 }
 
 std::string CleanFilename(std::string_view text) {
-  std::string_view t = text::ohneLeer(text, kLeer);
+  std::string_view t = platform::ohneLeer(text, kLeer);
   std::string roh;
   roh.reserve(t.size());
   for (char c : t) {
@@ -102,7 +102,7 @@ std::string CleanFilename(std::string_view text) {
     roh.push_back(c);
   }
   // Headers come in UTF-8 or in the posters' ANSI code page.
-  std::string name = text::isValidUtf8(roh) ? roh : text::cp1252ToUtf8(roh);
+  std::string name = platform::isValidUtf8(roh) ? roh : platform::cp1252ToUtf8(roh);
   // Keep the last 100 characters, so the extension survives.
   std::size_t zeichen = 0, start = name.size();
   while (start > 0 && zeichen < 100) {
@@ -112,7 +112,7 @@ std::string CleanFilename(std::string_view text) {
   name.erase(0, start);
   // The name the file gets on disk, so events and file agree; a name the
   // sanitiser refuses stays, and opening it fails with its text.
-  if (auto bereinigt = text::NamensteilBereinigen(name)) return *bereinigt;
+  if (auto bereinigt = platform::NamensteilBereinigen(name)) return *bereinigt;
   return name;
 }
 
@@ -121,12 +121,12 @@ TKeyword ParseKeyword(std::string_view line,
   TKeyword kw;
   // The type is read before the name is cut off, so "ybegin name=x" stays a
   // begin line.
-  kw.KeywordType = keywordTyp(text::ohneLeer(line, kLeer));
+  kw.KeywordType = keywordTyp(platform::ohneLeer(line, kLeer));
   if (auto p = line.find("name="); p != std::string_view::npos) {
     kw.Filename = CleanFilename(line.substr(p + 5));
     line = line.substr(0, p);
   }
-  line = text::ohneLeer(line, kLeer);
+  line = platform::ohneLeer(line, kLeer);
   if (kw.KeywordType == TKeywordType::kwdUnknown) {
     if (trace) trace("Unknown keyword line: " + std::string(line));
     return kw;
@@ -134,7 +134,7 @@ TKeyword ParseKeyword(std::string_view line,
 
   const auto blank = line.find(' ');
   std::string_view rest = blank == std::string_view::npos ? std::string_view{} : line.substr(blank);
-  rest = text::ohneLeer(rest, kLeer);
+  rest = platform::ohneLeer(rest, kLeer);
   while (!rest.empty()) {
     const auto ende = rest.find(' ');
     feldLesen(rest.substr(0, ende), kw);

@@ -81,15 +81,15 @@ class Leser {
     const std::size_t beginn = pos_;
     switch (const unsigned char tag = byte()) {
       case kAnsi:
-        return text::cp1252ToUtf8(bytes(byte()));
+        return platform::cp1252ToUtf8(bytes(byte()));
       case kAnsiLang:
-        return text::cp1252ToUtf8(bytes(u32()));
+        return platform::cp1252ToUtf8(bytes(u32()));
       case kUtf8: {
         const auto u = bytes(u32());
-        return text::isValidUtf8(u) ? std::string(u) : text::cp1252ToUtf8(u);
+        return platform::isValidUtf8(u) ? std::string(u) : platform::cp1252ToUtf8(u);
       }
       case kUtf16:
-        return text::utf16LeToUtf8(bytes(2 * static_cast<std::size_t>(u32())));
+        return platform::utf16LeToUtf8(bytes(2 * static_cast<std::size_t>(u32())));
       default:
         throw Schaden{"unbekannte Wertkennung " + std::to_string(tag) + " bei Byte " +
                       std::to_string(beginn)};
@@ -308,7 +308,7 @@ std::filesystem::path autosaveDatei(const Einstellungen& e, std::string_view nam
 }
 
 bool autosaveAn(const Einstellungen& e) {
-  const auto ms = text::parseInt(e.Automatic);
+  const auto ms = platform::parseInt(e.Automatic);
   return ms && *ms > 0 && !e.ZVRPfad.empty();
 }
 
@@ -333,7 +333,7 @@ bool autosaveSchreiben(const TTransferListe& liste, const Einstellungen& e) {
 
 void AuftragTextAnhaengen(std::string& ziel, std::string_view u) {
   const bool hoch = std::any_of(u.begin(), u.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  const std::string utf16 = hoch ? text::utf8ToUtf16Le(u) : std::string();
+  const std::string utf16 = hoch ? platform::utf8ToUtf16Le(u) : std::string();
   const std::size_t einheiten = hoch ? utf16.size() / 2 : u.size();
   if (u.size() < 2 * einheiten) {
     if (hoch) {

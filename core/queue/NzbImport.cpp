@@ -13,14 +13,14 @@ namespace zelvarin::core {
 namespace {
 
 std::string datumAusUnixzeit(std::string_view wert) {
-  const auto sekunden = text::parseInt(text::ohneLeer(wert, text::Leer::Blank));
+  const auto sekunden = platform::parseInt(platform::ohneLeer(wert, platform::Leer::Blank));
   std::tm tm{};
   if (sekunden) {
     const auto t = static_cast<std::time_t>(*sekunden);
     if (gmtime_r(&t, &tm))
-      return text::formatDatum({tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900});
+      return platform::formatDatum({tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900});
   }
-  return text::formatDatum(text::datumAus(std::time(nullptr)));
+  return platform::formatDatum(platform::datumAus(std::time(nullptr)));
 }
 
 // The import state of one NZB file. Finished rows wait in `neu_` and reach
@@ -47,7 +47,7 @@ class NzbLeser final : public platform::XmlEreignisse {
         if (a.name(i) == "number") {
           ++teile_;
         } else if (a.name(i) == "bytes") {
-          const auto b = text::parseInt(text::ohneLeer(a.wert(i), text::Leer::Blank));
+          const auto b = platform::parseInt(platform::ohneLeer(a.wert(i), platform::Leer::Blank));
           // A sum past 64 bits is no real size: refused like a malformed count.
           if (!b || __builtin_add_overflow(bytes_, *b, &bytes_)) {
             fehler_ = "\"" + FuerLog(a.wert(i)) + "\" ist keine gültige Byteanzahl";
@@ -111,7 +111,7 @@ class NzbLeser final : public platform::XmlEreignisse {
     bytes_ = 0;
     for (auto& g : gruppe_) g.clear();
     subject_ = NurWindows1252(subject);
-    std::string schluessel = text::asciiUpper(subject_);
+    std::string schluessel = platform::asciiUpper(subject_);
     zeile_ = !liste_.TransferlisteEintragvorhanden(schluessel) && !namen_.contains(schluessel);
     if (zeile_) {
       ids_.clear();
@@ -134,7 +134,7 @@ class NzbLeser final : public platform::XmlEreignisse {
     reserve_ = ids_.size();
     row->SetArticles(std::move(ids_));
     ids_ = {};
-    namen_.insert(text::asciiUpper(subject_));
+    namen_.insert(platform::asciiUpper(subject_));
     neu_.push_back(std::move(row));
     zeile_ = false;
   }
@@ -233,13 +233,13 @@ std::string NzbOrdnerBasis(std::string_view dateiname) {
 }
 
 std::string NzbVerzeichnis(std::string_view basis, std::string_view titel) {
-  if (titel.empty() || text::asciiUpper(basis).find(text::asciiUpper(titel)) != std::string::npos)
+  if (titel.empty() || platform::asciiUpper(basis).find(platform::asciiUpper(titel)) != std::string::npos)
     return std::string(basis);
   return std::string(basis) + "{{" + std::string(titel) + "}}";
 }
 
 bool IstPar2Name(std::string_view name) {
-  return text::asciiUpper(name).find(".PAR2") != std::string::npos;
+  return platform::asciiUpper(name).find(".PAR2") != std::string::npos;
 }
 
 std::string NurWindows1252(std::string_view utf8) {
@@ -253,7 +253,7 @@ std::string NurWindows1252(std::string_view utf8) {
     laenge = std::min(laenge, utf8.size() - i);
     const std::string_view zeichen = utf8.substr(i, laenge);
     bool haltbar = laenge == 1;
-    if (!haltbar) text::utf8ToCp1252(zeichen, &haltbar);
+    if (!haltbar) platform::utf8ToCp1252(zeichen, &haltbar);
     if (haltbar)
       r.append(zeichen);
     else

@@ -16,7 +16,7 @@ namespace {
 enum class Art { Andere, Nzb, Zvr };
 
 Art artVon(const fs::path& datei) {
-  const std::string endung = text::asciiUpper(datei.extension().string());
+  const std::string endung = platform::asciiUpper(datei.extension().string());
   if (endung == ".NZB") return Art::Nzb;
   if (endung == ".ZVR") return Art::Zvr;
   return Art::Andere;
@@ -64,13 +64,13 @@ SilentErgebnis SilentDownloadPruefen(TTransferListe& liste, const fs::path& ordn
   return r;
 }
 
-bool ImZeitfenster(text::Uhrzeit von, text::Uhrzeit bis, text::Uhrzeit jetzt) {
+bool ImZeitfenster(platform::Uhrzeit von, platform::Uhrzeit bis, platform::Uhrzeit jetzt) {
   const int t = jetzt.sekundenSeitMitternacht();
   return von.sekundenSeitMitternacht() <= t && t <= bis.sekundenSeitMitternacht();
 }
 
-bool SilentDownloadTick(TTransferListe& liste, const fs::path& ordner, text::Uhrzeit von,
-                        text::Uhrzeit bis, text::Uhrzeit jetzt, bool laufAktiv) {
+bool SilentDownloadTick(TTransferListe& liste, const fs::path& ordner, platform::Uhrzeit von,
+                        platform::Uhrzeit bis, platform::Uhrzeit jetzt, bool laufAktiv) {
   SilentDownloadPruefen(liste, ordner);
   if (!ImZeitfenster(von, bis, jetzt) || laufAktiv || !liste.PruefenObWartenderDownloadAuftrag())
     return false;

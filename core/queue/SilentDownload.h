@@ -25,13 +25,13 @@ SilentErgebnis SilentDownloadPruefen(TTransferListe& liste, const std::filesyste
 
 // True when `jetzt` lies in [von, bis], both ends included; the window does
 // not wrap past midnight.
-bool ImZeitfenster(text::Uhrzeit von, text::Uhrzeit bis, text::Uhrzeit jetzt);
+bool ImZeitfenster(platform::Uhrzeit von, platform::Uhrzeit bis, platform::Uhrzeit jetzt);
 
 // One tick of the watch-folder timer: the scan, then whether a download run
 // is to start now (inside the window, no run active, a row waiting), which is
 // also announced in the status.
 bool SilentDownloadTick(TTransferListe& liste, const std::filesystem::path& ordner,
-                        text::Uhrzeit von, text::Uhrzeit bis, text::Uhrzeit jetzt,
+                        platform::Uhrzeit von, platform::Uhrzeit bis, platform::Uhrzeit jetzt,
                         bool laufAktiv);
 
 }  // namespace zelvarin::core

@@ -59,7 +59,7 @@ std::uint64_t praefixVon(std::string_view s) {
 }
 
 std::optional<std::int64_t> tageAus(const std::string& s) {
-  const auto d = text::parseDatum(s);
+  const auto d = platform::parseDatum(s);
   if (!d) return std::nullopt;
   // Days since 1970-01-01 of the proleptic Gregorian calendar.
   const int y = d->jahr - (d->monat <= 2);
@@ -99,7 +99,7 @@ int TTransferListe::IndexOf(const TransferItemPtr& row) const {
 }
 
 int TTransferListe::Add(TransferItemPtr row) {
-  std::string schluessel = text::asciiUpper(row->Name());
+  std::string schluessel = platform::asciiUpper(row->Name());
   std::lock_guard lock(lock_);
   ++namen_[schluessel];
   zeilen_.push_back({std::move(row), std::move(schluessel)});
@@ -291,7 +291,7 @@ void TTransferListe::TransferlisteAufraeumen() {
   std::lock_guard lock(lock_);
   for (std::size_t i = zeilen_.size(); i-- > 0;) {
     if (!zeilen_[i].item->HatStatus(kDownloadErfolgreich)) continue;
-    selektiertEntfernen(text::asciiUpper(zeilen_[i].item->Name()));
+    selektiertEntfernen(platform::asciiUpper(zeilen_[i].item->Name()));
     weg.push_back(zeilen_[i].item);
     zeileEntfernen(i);
   }
@@ -306,12 +306,12 @@ void TTransferListe::AddSelektiert(std::string_view name) {
 
 void TTransferListe::selektiertEntfernen(const std::string& gesucht) {
   const auto it = std::find_if(selektiert_.begin(), selektiert_.end(),
-                               [&](const std::string& s) { return text::asciiUpper(s) == gesucht; });
+                               [&](const std::string& s) { return platform::asciiUpper(s) == gesucht; });
   if (it != selektiert_.end()) selektiert_.erase(it);
 }
 
 void TTransferListe::RemoveSelektiert(std::string_view name) {
-  const std::string gesucht = text::asciiUpper(name);
+  const std::string gesucht = platform::asciiUpper(name);
   std::lock_guard lock(lock_);
   selektiertEntfernen(gesucht);
 }
@@ -334,10 +334,10 @@ std::string TTransferListe::GetSelektiert(int nameIndex) const {
 }
 
 bool TTransferListe::IstSelektiert(std::string_view name) const {
-  const std::string gesucht = text::asciiUpper(name);
+  const std::string gesucht = platform::asciiUpper(name);
   std::lock_guard lock(lock_);
   return std::any_of(selektiert_.begin(), selektiert_.end(),
-                     [&](const std::string& s) { return text::asciiUpper(s) == gesucht; });
+                     [&](const std::string& s) { return platform::asciiUpper(s) == gesucht; });
 }
 
 std::vector<int> TTransferListe::SelektierteIndizes() const {
@@ -345,7 +345,7 @@ std::vector<int> TTransferListe::SelektierteIndizes() const {
   std::vector<int> indizes;
   if (selektiert_.empty()) return indizes;
   std::unordered_set<std::string> gesucht;
-  for (const auto& s : selektiert_) gesucht.insert(text::asciiUpper(s));
+  for (const auto& s : selektiert_) gesucht.insert(platform::asciiUpper(s));
   for (std::size_t i = 0; i < zeilen_.size(); ++i)
     if (gesucht.contains(zeilen_[i].schluessel)) indizes.push_back(static_cast<int>(i));
   return indizes;
@@ -400,7 +400,7 @@ std::string TTransferListe::GesamtTeileAnzahlRest() const {
 }
 
 bool TTransferListe::TransferlisteEintragvorhanden(std::string_view uSuche) const {
-  const std::string gesucht = text::asciiUpper(uSuche);
+  const std::string gesucht = platform::asciiUpper(uSuche);
   std::lock_guard lock(lock_);
   return namen_.contains(gesucht);
 }

@@ -10,9 +10,9 @@ std::string TeileText(std::optional<std::int64_t> teile) {
   return teile ? std::to_string(*teile) : std::string();
 }
 
-std::optional<std::int64_t> TeileAusText(std::string_view text) { return text::parseInt(text); }
+std::optional<std::int64_t> TeileAusText(std::string_view text) { return platform::parseInt(text); }
 
-std::string GroesseText(std::int64_t bytes) { return text::formatTausender(bytes); }
+std::string GroesseText(std::int64_t bytes) { return platform::formatTausender(bytes); }
 
 std::int64_t GroesseAusText(std::string_view text) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();

@@ -44,7 +44,7 @@ std::string_view ersteZeichen(std::string_view s, std::size_t anzahl) {
 }
 
 // The blanks at the end of a folder name or a Base64 line.
-constexpr text::Leer kLeer = text::Leer::BlankCr;
+constexpr platform::Leer kLeer = platform::Leer::BlankCr;
 
 // ---- the decode ----
 
@@ -260,12 +260,12 @@ fs::path ZielVerzeichnis(const fs::path& download, std::string_view zeilenOrdner
   const std::size_t n = zeichenAnzahl(download.string());
   if (n > kLangerDownloadOrdner) return download;
   for (std::string_view name : {zeilenOrdner, gruppe}) {
-    if (text::ohneEndLeer(name, kLeer).empty()) return download;  // the folder itself, as D + "\" was
-    std::optional<std::string> sauber = text::NamensteilBereinigen(name);
+    if (platform::ohneEndLeer(name, kLeer).empty()) return download;  // the folder itself, as D + "\" was
+    std::optional<std::string> sauber = platform::NamensteilBereinigen(name);
     if (!sauber) continue;
     std::string_view teil = *sauber;
     if (n + zeichenAnzahl(teil) > kPfadGrenze) teil = ersteZeichen(teil, kPfadGrenze - n);
-    teil = text::ohneEndLeer(teil, kLeer);
+    teil = platform::ohneEndLeer(teil, kLeer);
     if (teil.empty()) return download;
     fs::path kandidat = download / teil;
     if (!liegtInnerhalb(download, kandidat)) continue;
@@ -290,7 +290,7 @@ fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdne
   std::string_view zeile;
   bool fortsetzung;
   auto beginnen = [&](const std::string& roh) {
-    std::optional<std::string> sauber = text::NamensteilBereinigen(roh);
+    std::optional<std::string> sauber = platform::NamensteilBereinigen(roh);
     if (!sauber) throw std::runtime_error("Invalid output file name: " + roh);
     name = *sauber;
     aus.emplace(zielOrdner / *sauber);
@@ -326,8 +326,8 @@ fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdne
     }
     // Zustand::Daten
     if (zeile.starts_with("--")) break;  // the part's boundary
-    if (uuStil && (zeile.starts_with("====") || text::ohneEndLeer(zeile, kLeer) == "end")) break;
-    std::string_view z = text::ohneEndLeer(zeile, kLeer);
+    if (uuStil && (zeile.starts_with("====") || platform::ohneEndLeer(zeile, kLeer) == "end")) break;
+    std::string_view z = platform::ohneEndLeer(zeile, kLeer);
     if (!istBase64Zeile(z)) {
       daten = false;
       continue;

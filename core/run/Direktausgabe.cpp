@@ -313,7 +313,7 @@ Direktausgabe::Abschluss Direktausgabe::abschliessen(const fs::path& ziel) {
   // found there already; it takes milliseconds, unless the disk hangs.
   geschrieben_.wait_for(lock, std::chrono::seconds(60), [this] { return inArbeit_ == 0; });
   Abschluss ergebnis;
-  const auto bereinigt = text::NamensteilBereinigen(name_);
+  const auto bereinigt = platform::NamensteilBereinigen(name_);
   if (!bereinigt) throw std::runtime_error("Could not create output file: " + (ziel / name_).string());
   ergebnis.datei = ziel / *bereinigt;
 

@@ -95,7 +95,7 @@ std::string Statusleiste::trayHinweis() const {
 }
 
 std::string GeschwindigkeitText(double kbProSekunde) {
-  return "ca. " + text::formatFestkomma(kbProSekunde, 1) + " KB/s";
+  return "ca. " + platform::formatFestkomma(kbProSekunde, 1) + " KB/s";
 }
 
 std::string RestlaufzeitText(double bytes, double kbProSekunde) {
@@ -110,6 +110,6 @@ std::string RestlaufzeitText(double bytes, double kbProSekunde) {
   return "ca. " + std::to_string(stunden) + " Std. " + std::to_string(rest) + " min.";
 }
 
-std::string MegabyteText(double megabyte) { return text::formatDezimal(megabyte, 0) + " MB"; }
+std::string MegabyteText(double megabyte) { return platform::formatDezimal(megabyte, 0) + " MB"; }
 
 }  // namespace zelvarin::core

@@ -134,7 +134,7 @@ TEST_F(EinstellungenTest, ErsterStartLegtJedenWertMitStandardAn) {
   EXPECT_EQ(e->FormWidth, 1043);
   EXPECT_EQ(e->Style, "Windows 10 (internal)");
   EXPECT_EQ(e->CacheVerzeichnis, daten + "/Zelvarin/Cache");
-  EXPECT_EQ(e->SilentDownloadBis, (text::Uhrzeit{0, 0, 0}));
+  EXPECT_EQ(e->SilentDownloadBis, (platform::Uhrzeit{0, 0, 0}));
   EXPECT_EQ(log->zaehle("keine Zahl"), 0);
 }
 
@@ -154,7 +154,7 @@ TEST(TextVerwuerfeln, ZweimalGibtDenTextZurueckUndSteuerzeichenBleiben) {
     const std::string v = TextVerwuerfeln(f.text);
     EXPECT_EQ(TextVerwuerfeln(v), f.text);
     EXPECT_EQ(v != f.text, f.aendertSich) << f.text;
-    EXPECT_TRUE(text::isValidUtf8(v) || !text::isValidUtf8(f.text)) << f.text;
+    EXPECT_TRUE(platform::isValidUtf8(v) || !platform::isValidUtf8(f.text)) << f.text;
   }
   // Codes below 32 stay in place, the others stay at 32 or above.
   const std::string v = TextVerwuerfeln("a\tb ");
@@ -317,8 +317,8 @@ TEST_F(EinstellungenTest, KeineZahlOderUhrzeitGiltAlsStandardMitLogzeile) {
   EXPECT_EQ(e->FormLeft, 194);
   EXPECT_EQ(e->FormTop, 107);
   EXPECT_EQ(e->FormHeight, -5);
-  EXPECT_EQ(e->SilentDownloadVon, (text::Uhrzeit{0, 0, 0}));
-  EXPECT_EQ(e->SilentDownloadBis, (text::Uhrzeit{22, 30, 0}));
+  EXPECT_EQ(e->SilentDownloadVon, (platform::Uhrzeit{0, 0, 0}));
+  EXPECT_EQ(e->SilentDownloadBis, (platform::Uhrzeit{22, 30, 0}));
   EXPECT_EQ(log->zaehle("keine Zahl"), 4);
   EXPECT_EQ(log->zaehle("\"Port\" (\"abc\")"), 1);
   EXPECT_EQ(log->zaehle("keine Uhrzeit"), 1);

@@ -197,7 +197,7 @@ TEST_F(NzbImport, MissingAttributesAndEmptyElements) {
 }
 
 TEST_F(NzbImport, DateAttribute) {
-  const std::string heute = text::formatDatum(text::datumAus(std::time(nullptr)));
+  const std::string heute = platform::formatDatum(platform::datumAus(std::time(nullptr)));
   struct Fall {
     const char* attr;
     std::string datum;

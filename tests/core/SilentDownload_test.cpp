@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-text::Uhrzeit um(const char* s) { return *text::parseUhrzeit(s); }
+platform::Uhrzeit um(const char* s) { return *platform::parseUhrzeit(s); }
 
 class SilentDownload : public ::testing::Test {
  protected:

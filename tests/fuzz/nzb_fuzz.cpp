@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::set<std::string> namen;
   for (const auto& row : liste.Items()) {
-    pruefen(namen.insert(zelvarin::text::asciiUpper(row->Name())).second);
+    pruefen(namen.insert(zelvarin::platform::asciiUpper(row->Name())).second);
     for (const auto& id : row->Articles()) pruefen(MessageIdGueltig(id));
   }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace zelvarin::text {
+namespace zelvarin::platform {
 namespace {
 
 TEST(Cp1252, RoundTripsEveryByte) {
@@ -153,21 +153,21 @@ TEST(NamensteilBereinigenTest, RemovesSeparatorsAndControlsAndRefusesEmptyDots) 
       {"./.", std::nullopt},
       {"\r\n", std::nullopt},
   };
-  for (const auto& f : faelle) EXPECT_EQ(text::NamensteilBereinigen(f.ein), f.aus) << f.ein;
+  for (const auto& f : faelle) EXPECT_EQ(platform::NamensteilBereinigen(f.ein), f.aus) << f.ein;
 }
 
 TEST(NamensteilBereinigenTest, ALongNameIsCutTo255BytesKeepingItsExtension) {
-  const auto kurz = text::NamensteilBereinigen(std::string(300, 'x') + ".part01.rar");
+  const auto kurz = platform::NamensteilBereinigen(std::string(300, 'x') + ".part01.rar");
   ASSERT_TRUE(kurz);
   EXPECT_EQ(kurz->size(), 255u);
   EXPECT_TRUE(kurz->ends_with(".rar"));
   // Two-byte characters are never split.
   std::string umlaute;
   for (int i = 0; i < 200; ++i) umlaute += "ä";
-  const auto u = text::NamensteilBereinigen(umlaute);
+  const auto u = platform::NamensteilBereinigen(umlaute);
   ASSERT_TRUE(u);
   EXPECT_EQ(u->size(), 254u);
 }
 
 }  // namespace
-}  // namespace zelvarin::text
+}  // namespace zelvarin::platform

@@ -256,7 +256,7 @@ TEST_F(TfrmEinstellungenTest, OkChecksInOrderQueriesTheNewAccountAndStoresEveryV
   EXPECT_EQ(e->SilentDownloadAktiviert, "1");
   EXPECT_EQ(e->SilentDownloadVerzeichnis, silent.string());
   EXPECT_EQ(e->AutomaticZeit, "120000");
-  EXPECT_EQ(e->SilentDownloadVon, (text::Uhrzeit{1, 2, 3}));
+  EXPECT_EQ(e->SilentDownloadVon, (platform::Uhrzeit{1, 2, 3}));
   EXPECT_EQ(e->CacheVerzeichnis, cache_.string());
 }
 

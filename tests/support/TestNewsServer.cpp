@@ -144,7 +144,7 @@ std::string grossWort(std::string_view zeile, std::size_t& ende) {
   if (anfang == std::string_view::npos) anfang = zeile.size();
   ende = zeile.find(' ', anfang);
   if (ende == std::string_view::npos) ende = zeile.size();
-  return text::asciiUpper(std::string(zeile.substr(anfang, ende - anfang)));
+  return platform::asciiUpper(std::string(zeile.substr(anfang, ende - anfang)));
 }
 
 }  // namespace

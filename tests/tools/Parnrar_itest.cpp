@@ -159,7 +159,7 @@ TEST_F(ParnrarTest, EncryptedAndShortArchivesAreLeftAsTheyAre) {
     SCOPED_TRACE(f.name);
     const auto volumes = RarSchreiben(neu_ / "geheim", {{"a.bin", zufallsBytes(50000, 5)}, {"b.bin", zufallsBytes(5000, 6)}}, f.optionen);
     ASSERT_EQ(einmal(), 0);
-    EXPECT_NE(text::cp1252ToUtf8(log()).find(f.log), std::string::npos) << log();
+    EXPECT_NE(platform::cp1252ToUtf8(log()).find(f.log), std::string::npos) << log();
     EXPECT_TRUE(fs::is_empty(entpackt_)) << "never half-extracted";
     for (const auto& v : volumes) EXPECT_TRUE(fs::exists(v));
     for (const auto& v : volumes) fs::remove(v);

@@ -19,7 +19,7 @@ const std::regex kAlterAnfang(R"(^(.*)\.rar$)", std::regex::icase);
 const std::regex kAlterTeil(R"(^(.*)\.([r-z])(\d\d)$)", std::regex::icase);
 
 bool beginntMit(const std::string& s, const std::string& anfang) {
-  return s.size() >= anfang.size() && text::gleichOhneGross(s.substr(0, anfang.size()), anfang);
+  return s.size() >= anfang.size() && platform::gleichOhneGross(s.substr(0, anfang.size()), anfang);
 }
 
 }  // namespace

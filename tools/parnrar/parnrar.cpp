@@ -71,10 +71,10 @@ std::ofstream logDatei;
 
 void log(const std::string& text) {
   const std::time_t t = std::time(nullptr);
-  const std::string zeile = text::formatDatum(text::datumAus(t)) + " " + text::formatUhrzeit(text::uhrzeitAus(t)) +
+  const std::string zeile = platform::formatDatum(platform::datumAus(t)) + " " + platform::formatUhrzeit(platform::uhrzeitAus(t)) +
                             " " + text;
   std::cerr << zeile << "\n";
-  logDatei << text::utf8ToCp1252(zeile) << "\r\n" << std::flush;
+  logDatei << platform::utf8ToCp1252(zeile) << "\r\n" << std::flush;
 }
 
 Konfiguration lesen(const fs::path& datei) {
@@ -326,8 +326,8 @@ int hauptprogramm(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const auto naechstes = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (text::gleichOhneGross(a, "/min")) continue;
-    if (text::gleichOhneGross(a, "/go")) o.go = true;
+    if (platform::gleichOhneGross(a, "/min")) continue;
+    if (platform::gleichOhneGross(a, "/go")) o.go = true;
     else if (a == "--einmal") o.einmal = o.go = true;
     else if (a == "--einstellungen") o.einstellungen = naechstes();
     else if (a == "--log") o.log = naechstes();

@@ -114,7 +114,7 @@ std::string zeigbar(std::string_view text) {
 }
 
 int zahl(const std::string& name, const std::string& wert, int min, int max) {
-  const auto z = text::parseInt(wert);
+  const auto z = platform::parseInt(wert);
   if (!z || *z < min || *z > max)
     throw Fehler{name + " erwartet eine Zahl von " + std::to_string(min) + " bis " + std::to_string(max) + ": " +
                  wert};

@@ -52,6 +52,29 @@ class DownloadTest : public Fensterfixture {
     nzb_.push_back(d);
     quellen_[name] = daten;
   }
+  // A job of one larger file in an NZB on disk whose bodies trickle in, so a
+  // run is still busy when the test acts on it.
+  fs::path langsamerAuftrag(unsigned saat) {
+    posten("gross.bin", zufallsBytes(400000, saat));
+    const fs::path datei = home_.path() / "nzb" / "auftrag.nzb";
+    fs::create_directories(datei.parent_path());
+    nzbSchreiben(datei, nzb_);
+    TestRegel langsam;
+    langsam.tropfenPause = std::chrono::milliseconds(5);
+    langsam.tropfenBytes = 2000;
+    server_.regel("BODY", langsam);
+    return datei;
+  }
+  // The account of the test server with two lines.
+  void kontoSetzen() {
+    core::aendereEinstellungen([&](core::Einstellungen& e) {
+      e.HostName = server_.host();
+      e.Port = std::stoi(server_.port());
+      e.Username = "nutzer";
+      e.Password = "geheim";
+      e.TarifLeitungen = 2;
+    });
+  }
   std::optional<std::string> ausgabe(const std::string& name) const {
     std::error_code ec;
     const fs::path download = core::einstellungen()->DownloadVerzeichnis;
@@ -119,25 +142,12 @@ TEST_F(DownloadTest, AnNzbLoadedThroughTheWindowIsDownloadedToTheSourceBytes) {
 }
 
 TEST_F(DownloadTest, AStandbyStopsTheRunningJobAndTheResumeStartsItAgain) {
-  posten("gross.bin", zufallsBytes(400000, 4));
-  const fs::path datei = home_.path() / "nzb" / "auftrag.nzb";
-  fs::create_directories(datei.parent_path());
-  nzbSchreiben(datei, nzb_);
-  TestRegel langsam;
-  langsam.tropfenPause = std::chrono::milliseconds(5);
-  langsam.tropfenBytes = 2000;
-  server_.regel("BODY", langsam);
+  const fs::path datei = langsamerAuftrag(4);
 
   ASSERT_TRUE(fenster().FormCreate());
   fenster().show();
   ereignisseVerarbeiten();
-  core::aendereEinstellungen([&](core::Einstellungen& e) {
-    e.HostName = server_.host();
-    e.Port = std::stoi(server_.port());
-    e.Username = "nutzer";
-    e.Password = "geheim";
-    e.TarifLeitungen = 2;
-  });
+  kontoSetzen();
   kind<QToolButton>("cmdXMLDownloadShut")->click();
   EXPECT_TRUE(engine_->herunterfahrenAngefordert());
   kind<QToolButton>("cmdXMLDownloadShut")->click();
@@ -167,25 +177,12 @@ TEST_F(DownloadTest, AStandbyStopsTheRunningJobAndTheResumeStartsItAgain) {
 }
 
 TEST_F(DownloadTest, TheProgramEndsWhileARunIsActiveWithoutWaitingForAnAnswer) {
-  posten("gross.bin", zufallsBytes(400000, 5));
-  const fs::path datei = home_.path() / "nzb" / "auftrag.nzb";
-  fs::create_directories(datei.parent_path());
-  nzbSchreiben(datei, nzb_);
-  TestRegel langsam;
-  langsam.tropfenPause = std::chrono::milliseconds(5);
-  langsam.tropfenBytes = 2000;
-  server_.regel("BODY", langsam);
+  const fs::path datei = langsamerAuftrag(5);
   einstellung("Disclaimer", "");  // closing then asks nothing and stops nothing
   ASSERT_TRUE(fenster().FormCreate());
   fenster().show();
   ereignisseVerarbeiten();
-  core::aendereEinstellungen([&](core::Einstellungen& e) {
-    e.HostName = server_.host();
-    e.Port = std::stoi(server_.port());
-    e.Username = "nutzer";
-    e.Password = "geheim";
-    e.TarifLeitungen = 2;
-  });
+  kontoSetzen();
   fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
   ASSERT_TRUE(engine_->downloadStarten());
   ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <set>
 
 #include "FragenRecorder.h"
 #include "support/QtUmgebung.h"
@@ -359,8 +360,9 @@ TEST_F(TransferSeiteTest, ClearingTheJobEmptiesTheListAndReportsZeroMegabytes) {
 TEST_F(TransferSeiteTest, ProgressReportsAreGatheredAndRepaintOnlyTheChangedCells) {
   aufbauen(50);
   auto row = liste_.Item(7);
-  row->SetStatus(core::kBeginneMitDownload);
   row->SetTeile(100);
+  modell().aktualisieren();  // the new part count is shown before the run takes the row
+  row->SetStatus(core::kBeginneMitDownload);
   row->SetFortschrittMax();
   lauf_ = {row, true, true, false};
   QSignalSpy geaendert(&modell(), &QAbstractItemModel::dataChanged);
@@ -383,6 +385,24 @@ TEST_F(TransferSeiteTest, ProgressReportsAreGatheredAndRepaintOnlyTheChangedCell
   lauf_.gestoppt = true;  // a stop erases the bar
   EXPECT_EQ(modell().aktualisieren(), 1);
   EXPECT_EQ(modell().aktualisieren(), 0);
+}
+
+TEST_F(TransferSeiteTest, ARowChangedWithoutAnyReportIsRepaintedByTheNextTick) {
+  aufbauen(20);
+  QSignalSpy geaendert(&modell(), &QAbstractItemModel::dataChanged);
+  // The decode sets the end status, an edit the folder; neither tells the view.
+  liste_.Item(19)->SetStatus(core::kDownloadErfolgreich);
+  liste_.Item(4)->SetVerzeichnis("neu");
+  ASSERT_TRUE(test::ereignisseBis([&] { return geaendert.count() >= 2; }, 4 * TransferModell::kAktualisierungMs));
+  std::set<std::pair<int, int>> zellen;  // (row, first column) of each report
+  for (const auto& args : geaendert) {
+    const auto von = args.at(0).value<QModelIndex>(), bis = args.at(1).value<QModelIndex>();
+    for (int s = von.column(); s <= bis.column(); ++s) zellen.emplace(von.row(), s);
+  }
+  EXPECT_TRUE(zellen.contains({19, TransferModell::Status}));
+  EXPECT_TRUE(zellen.contains({4, TransferModell::Verzeichnis}));
+  EXPECT_EQ(modell().index(19, TransferModell::Status).data().toString(), "Download erfolgreich");
+  EXPECT_EQ(modell().aktualisieren(), 0);  // nothing moved since
 }
 
 TEST_F(TransferSeiteTest, TwoBrowserDownloadsWithinASecondAreBothImported) {

@@ -489,7 +489,7 @@ TEST_F(Auftragsdatei, Autosave) {
 class AuftragsdateiGolden : public Auftragsdatei {
  protected:
   static fs::path golden(std::string_view name) {
-    return fs::path(__FILE__).parent_path() / "golden" / name;
+    return fs::path(ZELVARIN_TESTS_DIR) / "core" / "golden" / name;
   }
   // Compares `bytes` with the golden file and names the first difference.
   static void gleichGolden(std::string_view name, const std::string& bytes) {

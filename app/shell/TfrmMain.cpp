@@ -117,7 +117,7 @@ void TfrmMain::aufbauen() {
   support->knopfHinzufuegen("cmdConnectHomepage", "Verbindung zur Homepage aufbauen")->setEnabled(true);
   protokoll_ = new ProtokollTab;
   TransferSeite::Optionen transferOptionen;
-  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand()); };
+  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand(), engine_.laeuft()); };
   transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
     engine_.nzbLaden(datei);
     LadenAbschliessen();

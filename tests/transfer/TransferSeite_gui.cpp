@@ -315,10 +315,62 @@ TEST_F(TransferSeiteTest, MenuStatesFollowTheSelectionAndARun) {
 
   liste_.Item(2)->SetStatus(core::kBeginneMitDownload);
   seite_->pmDMKopfMenuPopup();
+  EXPECT_FALSE(an("Downloadabbrechen1"));  // a status alone is no run
+  lauf_ = {liste_.Item(2), true, true, false};
+  seite_->pmDMKopfMenuPopup();
   EXPECT_TRUE(an("Downloadabbrechen1"));
   for (const char* n : {"Downloadauftragladen1", "Komplett1", "Downloadbeginnen1", "StarteDownloadprfung1",
                         "AlleaufWarteaufDownload1", "AlleaufDownloaddeaktiviert1"})
     EXPECT_FALSE(an(n)) << n;
+}
+
+// Which edits leave a row alone: only the rows of an active run are kept,
+// whatever status a row holds without one.
+TEST_F(TransferSeiteTest, EditsKeepOnlyTheRowsOfAnActiveRun) {
+  enum class Edit { Loeschen, Leeren, StatusSetzen, AlleStatusSetzen, OrdnerSetzen };
+  const core::ItemStatus status[] = {core::kWarteAufDownload, core::kBeginneMitDownload, core::kDecodiereDownload,
+                                     core::kDownloadErfolgreich, core::kDownloadDeaktiviert};
+  for (const core::ItemStatus s : status) {
+    for (const bool aktiv : {false, true}) {
+      for (const Edit edit : {Edit::Loeschen, Edit::Leeren, Edit::StatusSetzen, Edit::AlleStatusSetzen,
+                              Edit::OrdnerSetzen}) {
+        seite_.reset();
+        liste_.Clear();
+        aufbauen(3);
+        const auto row = liste_.Item(1);
+        row->SetStatus(s);
+        // The run's current row is another one, so only the status decides.
+        lauf_ = aktiv ? LaufZustand{liste_.Item(0), true, true, false} : LaufZustand{};
+        const bool geschuetzt = aktiv && (s == core::kBeginneMitDownload || s == core::kDecodiereDownload);
+        const std::string fall = std::string(core::StatusText(s)) + (aktiv ? ", run active, edit " : ", no run, edit ") +
+                                 std::to_string(static_cast<int>(edit));
+        waehlen({1});
+        switch (edit) {
+          case Edit::Loeschen:
+            fragen_.antworten = {core::Knopf::Ja};
+            bearbeitung().AuswahlLoeschen();
+            EXPECT_EQ(liste_.IndexOf(row) >= 0, geschuetzt) << fall;
+            break;
+          case Edit::Leeren:
+            bearbeitung().TransferlisteLeeren();
+            EXPECT_EQ(liste_.IndexOf(row) >= 0, geschuetzt) << fall;
+            break;
+          case Edit::StatusSetzen:
+          case Edit::AlleStatusSetzen: {
+            const auto neu = s == core::kDownloadDeaktiviert ? core::kWarteAufDownload : core::kDownloadDeaktiviert;
+            edit == Edit::StatusSetzen ? bearbeitung().AuswahlStatusSetzen(neu) : bearbeitung().AlleStatusSetzen(neu);
+            EXPECT_EQ(row->Status(), geschuetzt ? s : neu) << fall;
+            break;
+          }
+          case Edit::OrdnerSetzen:
+            fragen_.namen = {"neu"};
+            bearbeitung().VerzeichnisSetzen(1);
+            EXPECT_EQ(row->Verzeichnis(), geschuetzt ? "ordner-r1" : "neu") << fall;
+            break;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(TransferSeiteTest, FolderCommandsSetTheGroupOrTheTrimmedNameAndACancelChangesNothing) {

@@ -22,7 +22,7 @@
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/SpracheMenue.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
 #include "app/shell/Shellhelfer.h"

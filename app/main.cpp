@@ -8,7 +8,7 @@
 #include "app/shell/Anwendung.h"
 #include "app/shell/Einzelinstanz.h"
 #include "app/shell/Energie.h"
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/TfrmMain.h"
 #include "app/shell/TfrmSplash.h"
 

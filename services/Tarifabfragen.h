@@ -63,6 +63,10 @@ class Tarifabfragen {
   int VolumenTarif() const;
   std::string TarifText() const;
 
+  // Ends the running request and fails every later one at once, as a failed
+  // request (for the close of the window). Any thread.
+  void abbrechen() { http_.abbrechen(); }
+
  private:
   std::string ersteZeile(const std::string& url, std::string_view ersatz);
   std::string RestvolumenAbfragenGesperrt();

@@ -25,11 +25,11 @@
 #include "app/pool/PoolTab.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
 #include "app/shell/Statusleiste.h"
-#include "app/shell/Steuerelemente.h"
+#include "app/widgets/Steuerelemente.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TarifAnzeige.h"
 #include "app/shell/TfrmLizenz.h"
@@ -117,7 +117,7 @@ void TfrmMain::aufbauen() {
   support->knopfHinzufuegen("cmdConnectHomepage", "Verbindung zur Homepage aufbauen")->setEnabled(true);
   protokoll_ = new ProtokollTab;
   TransferSeite::Optionen transferOptionen;
-  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand()); };
+  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand(), engine_.laeuft()); };
   transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
     engine_.nzbLaden(datei);
     LadenAbschliessen();

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"

@@ -21,7 +21,7 @@
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
 #include "app/shell/Shellhelfer.h"

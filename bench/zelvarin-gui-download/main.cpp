@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"
 #include "core/queue/Auftragsdatei.h"

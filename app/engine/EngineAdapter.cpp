@@ -1,4 +1,4 @@
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

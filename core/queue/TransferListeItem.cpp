@@ -61,8 +61,11 @@ void MessageIdPruefung::abschliessen() const {
     return feld;                                                   \
   }                                                                \
   void TTransferListeItem::Set##Feld(std::string_view s) {         \
-    std::lock_guard lock(lock_);                                   \
-    feld.assign(s);                                                \
+    {                                                              \
+      std::lock_guard lock(lock_);                                 \
+      feld.assign(s);                                              \
+    }                                                              \
+    geaendert();                                                   \
   }
 ZELVARIN_TEXTFELD(Name, name_)
 ZELVARIN_TEXTFELD(Gruppe, gruppe_)
@@ -78,8 +81,11 @@ std::optional<std::int64_t> TTransferListeItem::Teile() const {
 }
 
 void TTransferListeItem::SetTeile(std::optional<std::int64_t> teile) {
-  std::lock_guard lock(lock_);
-  teile_ = teile;
+  {
+    std::lock_guard lock(lock_);
+    teile_ = teile;
+  }
+  geaendert();
 }
 
 void TTransferListeItem::SetFortschrittMax() {
@@ -87,6 +93,7 @@ void TTransferListeItem::SetFortschrittMax() {
   if (!teile || *teile < INT32_MIN || *teile > INT32_MAX)
     throw std::invalid_argument("'" + TeileText(teile) + "' ist kein gültiger Integerwert");
   fortschrittMax_.store(static_cast<int>(*teile));
+  geaendert();
 }
 
 void TTransferListeItem::AddArticle(std::string messageId) {

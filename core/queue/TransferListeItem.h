@@ -57,8 +57,17 @@ class TTransferListeItem {
   TTransferListeItem(const TTransferListeItem&) = delete;
   TTransferListeItem& operator=(const TTransferListeItem&) = delete;
 
+  // The version of what the row shows (status, progress, texts, part count,
+  // size): every change of one of them raises it after the change is
+  // stored, so a reader that sees a new version sees the new values too.
+  // The view compares versions to find the rows it must repaint.
+  std::uint64_t Version() const { return version_.load(std::memory_order_acquire); }
+
   ItemStatus Status() const { return status_.load(); }
-  void SetStatus(ItemStatus s) { status_.store(s); }
+  void SetStatus(ItemStatus s) {
+    status_.store(s);
+    geaendert();
+  }
   bool HatStatus(ItemStatus s) const { return Status() == s; }
 
   // Texts. Each getter returns a copy taken under the row's lock.
@@ -77,7 +86,10 @@ class TTransferListeItem {
   void SetTeile(std::optional<std::int64_t> teile);
   // The total size in bytes.
   std::int64_t Groesse() const { return groesse_.load(); }
-  void SetGroesse(std::int64_t bytes) { groesse_.store(bytes); }
+  void SetGroesse(std::int64_t bytes) {
+    groesse_.store(bytes);
+    geaendert();
+  }
   std::string Datum() const;  // "dd.MM.yyyy"
   void SetDatum(std::string_view s);
   bool Selektiert() const { return selektiert_.load(); }
@@ -86,14 +98,23 @@ class TTransferListeItem {
   // Progress of the row.
   int FortschrittPosition() const { return fortschrittPosition_.load(); }
   int GetFortschrittPosition() const { return FortschrittPosition(); }
-  void SetFortschrittPosition(int position) { fortschrittPosition_.store(position); }
+  void SetFortschrittPosition(int position) {
+    fortschrittPosition_.store(position);
+    geaendert();
+  }
   int FortschrittMax() const { return fortschrittMax_.load(); }
   int FortschrittMin() const { return fortschrittMin_.load(); }
   // Max := the part count; throws std::invalid_argument when the row has no
   // part count or one beyond 32 bits.
   void SetFortschrittMax();
-  void SetFortschrittDecodierenMax(int decodeTeile) { fortschrittMax_.store(decodeTeile); }
-  void SetFortschrittMin() { fortschrittMin_.store(0); }
+  void SetFortschrittDecodierenMax(int decodeTeile) {
+    fortschrittMax_.store(decodeTeile);
+    geaendert();
+  }
+  void SetFortschrittMin() {
+    fortschrittMin_.store(0);
+    geaendert();
+  }
 
   // The article list: message-IDs (without angle brackets) in NZB order.
   void AddArticle(std::string messageId);
@@ -136,6 +157,7 @@ class TTransferListeItem {
   std::shared_ptr<TTransferListeItem> Clone() const;
 
  private:
+  void geaendert() { version_.fetch_add(1, std::memory_order_release); }
   bool ersetzen(std::string_view messageId, std::string_view aenderung);
 
   mutable std::mutex lock_;  // guards every field below that is not atomic
@@ -152,6 +174,7 @@ class TTransferListeItem {
   std::atomic<int> fortschrittMax_{0};
   std::atomic<int> fortschrittMin_{0};
   std::atomic<bool> selektiert_{false};
+  std::atomic<std::uint64_t> version_{0};
 
   std::vector<std::string> articles_;
   std::vector<std::string> downloadArticles_;

@@ -368,6 +368,51 @@ TEST_F(TfrmEinstellungenTest, TheFirstFailingCheckOfOkShowsItsMessageAndStoresNo
   }
 }
 
+TEST_F(TfrmEinstellungenTest, AFailedLineCheckThenAbbruchLeavesTheAccountAsItWasAlsoAfterTheNextSave) {
+  setzeText("txtUserName", "neukunde");
+  finde<QComboBox>("txtHostName")->setCurrentText("news2.brova.example");
+  finde<QSpinBox>("txtLeitungen")->setValue(7);
+  EXPECT_FALSE(ok());
+  ASSERT_EQ(meldungen_.size(), 1u);
+  EXPECT_EQ(meldungen_[0].text, "Es wurden mehr Leitungen ausgewählt als durch den Tarif erlaubt sind !");
+  // The check asked about the account the fields name.
+  ASSERT_FALSE(server_.anfragen().empty());
+  EXPECT_NE(server_.anfragen()[0].ziel.find("username=neukunde"), std::string::npos);
+  EXPECT_EQ(core::einstellungen()->Username, "kunde") << "nothing taken over before every check passed";
+
+  finde<QPushButton>("cmdAbbruch")->click();
+  core::EinstellungenSpeichern();
+  core::setzeEinstellungen(core::Einstellungen{});
+  core::EinstellungenLaden();
+  EXPECT_EQ(core::einstellungen()->Username, "kunde");
+  EXPECT_EQ(core::einstellungen()->HostName, "news.brova.example");
+}
+
+TEST_F(TfrmEinstellungenTest, EachShowingFillsTheControlsFromTheSettingsAsTheyStandThen) {
+  auto& d = dialog();
+  // Edits that Abbruch dropped, and an account changed elsewhere meanwhile.
+  setzeText("txtUserEMail", "verworfen@example.org");
+  finde<QCheckBox>("chkSilentDownloadAktivieren")->click();
+  finde<QCheckBox>("txtParLoeschenRAR")->setChecked(false);
+  finde<QPushButton>("cmdAbbruch")->click();
+  core::aendereEinstellungen([](core::Einstellungen& e) { e.Username = "anderer"; });
+
+  QString user, email;
+  bool silent = true, loeschen = false;
+  QTimer::singleShot(0, &d, [&] {
+    user = text("txtUserName");
+    email = text("txtUserEMail");
+    silent = finde<QCheckBox>("chkSilentDownloadAktivieren")->isChecked();
+    loeschen = finde<QCheckBox>("txtParLoeschenRAR")->isChecked();
+    d.reject();
+  });
+  EXPECT_EQ(d.Zeigen(0), QDialog::Rejected);
+  EXPECT_EQ(user, "anderer");
+  EXPECT_EQ(email, "kunde@example.org");
+  EXPECT_FALSE(silent);
+  EXPECT_TRUE(loeschen);
+}
+
 TEST_F(TfrmEinstellungenTest, TheLineCountIsCheckedAgainstTheTariffAnswerOffTheGuiThread) {
   leitungen_ = "6";
   auto& d = dialog();

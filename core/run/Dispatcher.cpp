@@ -10,6 +10,7 @@
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
 #include "core/run/Cacheablage.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::core {
@@ -102,7 +103,12 @@ Dispatcher::Dispatcher(LeitungsPool& pool, std::shared_ptr<Laufzustand> lauf, Tr
 
 Dispatcher::~Dispatcher() { beenden(); }
 
-void Dispatcher::starten() { thread_ = std::thread([this] { ausfuehren(); }); }
+void Dispatcher::starten() {
+  thread_ = std::thread([this] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
+    ausfuehren();
+  });
+}
 
 void Dispatcher::beenden() {
   if (thread_.joinable()) thread_.join();

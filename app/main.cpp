@@ -41,6 +41,14 @@ int main(int argc, char** argv) {
     fertig();
     return 0;
   }
+  // The update check runs before the event loop, with the splash up; when it
+  // started the updater for a new program or skins, the program ends.
+  if (fenster.OnlineUpdate([&] {
+        if (splash) splash->hide();
+      })) {
+    fertig();
+    return 0;
+  }
   app::Energie energie([&] { fenster.StandbyBeginnt(); }, [&] { fenster.StandbyEndet(); });
   fenster.show();
   fertig();

@@ -16,6 +16,7 @@
 #include "core/queue/NzbImport.h"
 #include "core/queue/SilentDownload.h"
 #include "core/run/DownloadCenter.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/FestplattenWache.h"
 #include "core/run/LaufUmgebung.h"
@@ -223,6 +224,7 @@ bool EngineAdapter::laufStarten(bool pruefung) {
   if (lauf_.joinable()) lauf_.join();
   emit laufGestartet();
   lauf_ = std::thread([this, pruefung] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(core::downloadPrioritaet());
     pruefung ? center_->PruefungStarten() : center_->DownloadStarten();
     laeuft_ = false;
     QMetaObject::invokeMethod(

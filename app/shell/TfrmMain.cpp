@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/browser/BrowserTab.h"
 #include "app/links/LinkListeTab.h"
@@ -28,6 +31,7 @@
 #include "app/engine/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
+#include "app/shell/Skin.h"
 #include "app/shell/Statusleiste.h"
 #include "app/widgets/Steuerelemente.h"
 #include "app/shell/Steuergruppen.h"
@@ -117,7 +121,7 @@ void TfrmMain::aufbauen() {
   support->knopfHinzufuegen("cmdConnectHomepage", "Verbindung zur Homepage aufbauen")->setEnabled(true);
   protokoll_ = new ProtokollTab;
   TransferSeite::Optionen transferOptionen;
-  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand()); };
+  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand(), engine_.laeuft()); };
   transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
     engine_.nzbLaden(datei);
     LadenAbschliessen();
@@ -234,6 +238,36 @@ void TfrmMain::einstellungenErstellen() {
   u.NewsreaderVerzeichnis = zustand_.NewsreaderVerzeichnis;
   if (tarif_) u.Tarif = tarif_->abfragen();
   einstellungen_ = std::make_unique<settings::TfrmEinstellungen>(std::move(u), this);
+  einstellungenVerbinden();
+}
+
+// What the dialog changed reaches the window: OK's account in the tool bar,
+// a new skin at once, the par/rar toggle's use and the autosave interval.
+void TfrmMain::einstellungenVerbinden() {
+  using settings::TfrmEinstellungen;
+  connect(einstellungen_.get(), &TfrmEinstellungen::BenutzerdatenUebernommen, this,
+          [this](const QString& user, const QString& passwort, const QString& host) {
+            hauptleiste_->benutzer()->setText(user);
+            hauptleiste_->passwort()->setText(passwort);
+            const QSignalBlocker sperre(hauptleiste_->host());
+            hauptleiste_->host()->setEditText(host);
+          });
+  connect(einstellungen_.get(), &TfrmEinstellungen::SkinGewechselt, this,
+          [this] { SkinAnwenden(zustand_.AppVerzeichnis); });
+  connect(einstellungen_.get(), &TfrmEinstellungen::ParNRarGeschaltet, this,
+          [this](bool an) { gruppen_->setzen("cmdRarandRar", an); });
+  connect(einstellungen_.get(), &TfrmEinstellungen::AutomaticGeaendert, this, &TfrmMain::autosaveIntervall);
+}
+
+// The autosave timer follows the slider: off at 0, else at least the
+// 20 seconds the start-up allows.
+void TfrmMain::autosaveIntervall(int millisekunden) {
+  if (millisekunden <= 0) {
+    timAutomaticSpeichern_->stop();
+    return;
+  }
+  timAutomaticSpeichern_->setInterval(std::max(millisekunden, 20000));
+  timAutomaticSpeichern_->start();
 }
 
 void TfrmMain::laufPhase(core::LaufPhase phase) {
@@ -274,8 +308,7 @@ void TfrmMain::hauptleisteGewaehlt(const QString& knopf) {
   else if (knopf == "cmdHauptLeisteEinstellungen") {
     zustand_.EinstellungenSeite = PageControl1_->currentWidget() == hauptseiten_[6] ? 2 : 0;
     if (!einstellungen_) einstellungenErstellen();
-    einstellungen_->SeiteWaehlen(zustand_.EinstellungenSeite);
-    einstellungen_->exec();
+    einstellungen_->Zeigen(zustand_.EinstellungenSeite);
   } else if (knopf == "cmdHauptLeisteHilfe")
     hilfeAktiverSeite();
 }

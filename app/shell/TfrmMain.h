@@ -134,6 +134,8 @@ class TfrmMain : public QMainWindow {
   void autosaveEinrichten();
   void trayEinrichten();
   void einstellungenErstellen();
+  void einstellungenVerbinden();
+  void autosaveIntervall(int millisekunden);
   void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);
 

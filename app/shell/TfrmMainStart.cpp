@@ -22,6 +22,7 @@
 
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
+#include "app/settings/SpracheMenue.h"
 #include "app/settings/TfrmEinstellungen.h"
 #include "app/engine/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
@@ -124,7 +125,7 @@ bool TfrmMain::FormCreate() {
   QFile historie(qs((zustand_.AppVerzeichnis / "Daten" / "Histrorie.txt").string()));
   if (historie.open(QIODevice::ReadOnly))
     findChild<QPlainTextEdit*>("txtVersionsinfo")->setPlainText(QString::fromUtf8(historie.readAll()));
-  if (auto* deutsch = menue_->eintrag("Deutsch1")) deutsch->setChecked(e->Sprache == "0");
+  settings::SpracheMenueSetzen(*this);
   trayEinrichten();
   engine_.festplattePruefen();
   autosaveEinrichten();

@@ -96,7 +96,6 @@ void TransferBearbeitung::gewaehlteAendern(F aendern) {
     if (row && !ZeileGeschuetzt(*row, lauf)) aendern(*row);
   }
   ansicht_.auswahlLeeren();
-  modell_.zeilenTexteGeaendert(zeilen);
   modell_.aktualisieren();
 }
 

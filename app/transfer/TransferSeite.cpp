@@ -186,13 +186,9 @@ void TransferSeite::pmDMKopfMenuPopup() {
           "Downloadauftragverschieben1"},
          gewaehlt);
   if (!gewaehlt) return;
-  // A run is active while a row is being fetched, checked or decoded.
-  const LaufZustand lauf = modell_->lauf();
-  bool laeuft = lauf.laeuft;
-  for (const auto& row : modell_->liste().Items()) {
-    if (laeuft) break;
-    laeuft = row->HatStatus(core::kBeginneMitDownload) || row->HatStatus(core::kDecodiereDownload);
-  }
+  // Only an active run counts; a row's status alone (one a job file kept
+  // from a crashed run) does not.
+  const bool laeuft = modell_->lauf().laeuft;
   setzen({"Downloadabbrechen1"}, laeuft);
   setzen({"Downloadauftragladen1", "Komplett1", "Downloadbeginnen1", "StarteDownloadprfung1",
           "AlleaufWarteaufDownload1", "AlleaufDownloaddeaktiviert1"},

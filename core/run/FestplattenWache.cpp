@@ -10,6 +10,7 @@
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/system.h"
@@ -39,6 +40,7 @@ void FestplattenWache::starten() {
     stop_ = false;
   }
   thread_ = std::thread([this] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
     const auto takt = zeitvorgaben().festplattenTakt;
     std::unique_lock lock(mutex_);
     while (!cv_.wait_for(lock, takt, [this] { return stop_; })) {

@@ -4,10 +4,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +21,7 @@
 #include "Fensterfixture.h"
 #include "app/protocol/LogMemo.h"
 #include "app/protocol/ProtokollTab.h"
+#include "app/settings/TfrmEinstellungen.h"
 #include "app/shell/Anbieter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Steuergruppen.h"
@@ -39,6 +44,22 @@ class TfrmMainTest : public Fensterfixture {
     core::TransferlisteSpeichern(liste, home_.path() / "zvr" / "automatic.zvr");
   }
   fs::path logOrdner() const { return home_.data() / "Zelvarin" / "LogDaten"; }
+
+  app::settings::TfrmEinstellungen* einstellungsDialog() {
+    return fenster().findChild<app::settings::TfrmEinstellungen*>("frmEinstellungen");
+  }
+  // Opens the settings dialog from the tool bar and runs `handeln` in it
+  // once it is shown; a dialog still open after ten seconds is closed.
+  void imEinstellungsDialog(const std::function<void(app::settings::TfrmEinstellungen&)>& handeln) {
+    auto* d = einstellungsDialog();
+    ASSERT_NE(d, nullptr);
+    QTimer::singleShot(0, d, [d, handeln] { handeln(*d); });
+    QTimer::singleShot(10000, d, [d] {
+      if (auto* m = QApplication::activeModalWidget(); m && m != d) m->close();
+      d->reject();
+    });
+    fenster().hauptleiste()->knopf("cmdHauptLeisteEinstellungen")->click();
+  }
 };
 
 TEST_F(TfrmMainTest, DecliningTheTermsEndsTheStartBeforeTheJobIsRestoredAndStoresNo) {
@@ -229,6 +250,64 @@ TEST_F(TfrmMainTest, EnterInTheHostFieldStoresTheHostAndRebuildsTheList) {
   EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "HostName", ""), "news.neu.example");
   ASSERT_EQ(host->count(), 1);
   EXPECT_EQ(host->itemText(0), "news.neu.example");
+}
+
+TEST_F(TfrmMainTest, ANameTypedInTheToolBarShowsInTheSettingsDialogAndItsOkReachesTheToolBar) {
+  einstellung("HostName", "127.0.0.1");
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* leiste = fenster().hauptleiste();
+  leiste->benutzer()->setText("werner");
+  emit leiste->benutzer()->editingFinished();
+
+  QString gezeigt;
+  imEinstellungsDialog([&](app::settings::TfrmEinstellungen& d) {
+    gezeigt = d.findChild<QLineEdit*>("txtUserName")->text();
+    d.findChild<QLineEdit*>("txtUserName")->setText("erika");
+    d.findChild<QLineEdit*>("txtUserPassword")->setText("neu");
+    d.findChild<QPushButton*>("cmdOK")->click();
+  });
+  EXPECT_EQ(gezeigt, "werner");
+  EXPECT_EQ(einstellungsDialog()->result(), QDialog::Accepted);
+  EXPECT_EQ(core::einstellungen()->Username, "erika");
+  EXPECT_EQ(leiste->benutzer()->text(), "erika");
+  EXPECT_EQ(leiste->passwort()->text(), "neu");
+  EXPECT_EQ(leiste->host()->currentText(), "127.0.0.1");
+}
+
+TEST_F(TfrmMainTest, TheSettingsDialogsSkinParRarSwitchAndAutosaveSliderReachTheWindowAtOnce) {
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* d = einstellungsDialog();
+  ASSERT_NE(d, nullptr);
+  qApp->setStyleSheet("QWidget { color: #654321; }");
+  auto* stil = d->findChild<QComboBox*>("cboStyle");
+  stil->addItem("Nacht");  // a skin without a sheet: the internal look
+  stil->setCurrentText("Nacht");
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+
+  auto* autosave = kind<QTimer>("timAutomaticSpeichern");
+  auto* regler = d->findChild<QScrollBar*>("scbAutomatic");
+  for (const auto& [sekunden, intervall] : std::vector<std::pair<int, int>>{{90, 90000}, {5, 20000}, {0, 0}}) {
+    regler->setValue(sekunden);
+    EXPECT_EQ(autosave->isActive(), intervall > 0) << sekunden;
+    if (intervall > 0) {
+      EXPECT_EQ(autosave->interval(), intervall) << sekunden;
+    }
+  }
+
+  auto* parRar = kind<QWidget>("cmdRarandRar");
+  ASSERT_FALSE(parRar->isEnabled());
+  emit d->ParNRarGeschaltet(true);
+  EXPECT_TRUE(parRar->isEnabled());
+  emit d->ParNRarGeschaltet(false);
+  EXPECT_FALSE(parRar->isEnabled());
+  qApp->setStyleSheet({});
+}
+
+TEST_F(TfrmMainTest, TheLanguageMenuIsMarkedFromSpracheAtTheStart) {
+  einstellung("Sprache", "3");
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_TRUE(kind<QAction>("Italinisch1")->isChecked());
+  EXPECT_FALSE(kind<QAction>("Deutsch1")->isChecked());
 }
 
 TEST_F(TfrmMainTest, LogLinesReachTheMemoWidgetsWhichAreEmptiedAtTheirLimit) {

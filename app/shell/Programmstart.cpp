@@ -71,6 +71,14 @@ int ProgrammStart(const ProgrammStartOptionen& o) {
       return 0;
     }
     if (!start.fehler.empty()) core::HauptLogZeile(start.fehler);
+    // The update check runs before the event loop, with the splash up; when
+    // it started the updater for a new program or skins, the program ends.
+    if (fenster.OnlineUpdate([&] {
+          if (splash) splash->hide();
+        })) {
+      fertig();
+      return 0;
+    }
     Energie energie([&] { fenster.StandbyBeginnt(); }, [&] { fenster.StandbyEndet(); });
     fenster.show();
     fertig();

@@ -1,7 +1,8 @@
 #pragma once
 // The program's start-up in its order: the single-instance test (a later
 // start hands its files over and ends), the splash, the window's creation
-// with the terms gate, the first showing and the event loop. An exception
+// with the terms gate, the update check, the first showing and the event
+// loop. An exception
 // while the windows are created ends the program quietly: the splash is
 // closed and the reason goes to the main log and to the user. GUI thread;
 // called once by main.

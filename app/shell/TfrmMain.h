@@ -15,6 +15,7 @@
 #include "app/shell/Anbieter.h"
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Seitenanzeige.h"
+#include "core/base/Dialog.h"
 #include "core/run/LaufPhase.h"
 #include "platform/http.h"
 #include "services/Tarifabfragen.h"
@@ -51,6 +52,10 @@ class TfrmMain : public QMainWindow {
         oeffnen;
     std::function<QString(const QString& titel, const QString& ordner, const QString& filter)> speichern;
     std::function<void(const QString& text)> information;
+    // A message box of the update check (title, kind, buttons) and its answer.
+    std::function<core::Knopf(const core::Dialog&)> dialog;
+    // Starts a program with an argument list (the updater); false when it can't.
+    std::function<bool(const QString& programm, const QStringList& argumente)> starten;
   };
 
   explicit TfrmMain(EngineAdapter& engine, QWidget* eltern = nullptr);
@@ -103,6 +108,11 @@ class TfrmMain : public QMainWindow {
   // Pressed by the single-instance hand-over.
   void nachVorne();
 
+  // The online update check, off the GUI thread while this thread keeps
+  // processing events. True when it started the updater for a program or
+  // skins update: the program must then end. `text` gets the result text.
+  bool OnlineUpdate(const std::function<void()>& splashVerbergen = {}, std::string* text = nullptr);
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -149,6 +159,7 @@ class TfrmMain : public QMainWindow {
   bool ersteAnzeige_ = true;
   bool schliesst_ = false;
   bool standbyUnterbrochen_ = false;
+  bool updateLaeuft_ = false;
   bool beendenBestaetigt_ = false;
 
   Hauptleiste* hauptleiste_ = nullptr;

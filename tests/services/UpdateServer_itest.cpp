@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/TestFtpServer.h"
 #include "support/UpdateSignierer.h"
@@ -15,17 +16,15 @@
 namespace zelvarin::services {
 namespace {
 
+void schreibe(const std::filesystem::path& p, const std::string& inhalt) {
+  std::filesystem::create_directories(p.parent_path());
+  test::dateiSchreiben(p, inhalt);
+}
+std::string lies(const std::filesystem::path& p) { return test::dateiInhalt(p); }
+
 namespace fs = std::filesystem;
 using test::TestFtpServer;
 
-void schreibe(const fs::path& p, const std::string& inhalt) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << inhalt;
-}
-std::string lies(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 std::size_t dateienIn(const fs::path& ordner) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(ordner), fs::directory_iterator()));
 }

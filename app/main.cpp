@@ -1,7 +1,8 @@
-// zelvarin: the program. The composition root: it builds the engine's
-// adapter and the main window, hands a second start's files to the running
-// instance, and runs the start-up in its order (splash, window creation with
-// the terms gate, the window shown, the event loop).
+// zelvarin: the program. The composition root: it builds the engine (over
+// the real lines) with its Qt adapter and the main window, hands a second
+// start's files to the running instance, and runs the start-up in its order
+// (splash, window creation with the terms gate, the window shown, the event
+// loop).
 #include <QDir>
 #include <QPointer>
 
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
     if (splash) splash->SetInitializationDone(true);
   };
 
-  app::EngineAdapter engine;
+  app::EngineAdapter engine([](std::shared_ptr<core::Ereignisse> ereignisse, core::LaufUmgebung umgebung) {
+    return std::make_unique<core::Engine>(std::move(ereignisse), std::make_unique<lines::Leitungen>(),
+                                          std::move(umgebung));
+  });
   app::TfrmMain fenster(engine);
   app::Einzelinstanz instanz;
   QObject::connect(&instanz, &app::Einzelinstanz::dateienEmpfangen, &fenster, [&](const QStringList& d) {

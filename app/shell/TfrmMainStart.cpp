@@ -255,17 +255,22 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
-  for (const QString& datei : dateien) {
-    if (datei.isEmpty()) continue;
-    const QString ende = datei.right(3).toUpper();
-    if (ende == "NZB") {
-      engine_.nzbLaden(datei.toStdString());
-      LadenAbschliessen();
-    } else if (ende == "ZVR") {
-      engine_.auftragLaden(datei.toStdString());
-      LadenAbschliessen();
-    }
-  }
+  std::vector<fs::path> pfade;
+  for (const QString& datei : dateien)
+    if (!datei.isEmpty()) pfade.emplace_back(datei.toStdString());
+  if (pfade.empty()) return;
+  // Parsed on the engine's import thread; the files it could not take are
+  // named in one box for the whole batch.
+  engine_.dateienLaden(pfade, [this](const core::ImportBericht& bericht) {
+    LadenAbschliessen();
+    const auto fehler = bericht.fehlgeschlagen();
+    if (fehler.empty()) return;
+    QString text = fehler.size() == 1 ? "Die folgende Datei konnte nicht übernommen werden:\n"
+                                      : "Die folgenden Dateien konnten nicht übernommen werden:\n";
+    for (const auto& f : fehler)
+      text += "\n" + QString::fromStdString(f.datei.filename().string()) + ": " + QString::fromStdString(f.grund);
+    rueckfragen.information(text);
+  });
 }
 
 void TfrmMain::fensterBoundsMerken() {
@@ -306,6 +311,8 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 bool TfrmMain::FormCloseQuery() {
   fensterBoundsMerken();
   SeitenAnzeigeSpeichern();
+  // Files still being imported belong to the job the close saves.
+  engine_.importAbwarten();
   engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
   if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") return true;

@@ -76,6 +76,10 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
                                                                                   : QString();
   };
   rueckfragen.information = [this](const QString& text) { QMessageBox::information(this, "Zelvarin", text); };
+  rueckfragen.dialog = [this](const core::Dialog& d) { return transferFragen_->frage(d, this); };
+  rueckfragen.starten = [](const QString& programm, const QStringList& argumente) {
+    return QProcess::startDetached(programm, argumente);
+  };
   anbieter_ = AnbieterLaden();
   transferFragen_ = std::make_unique<Meldungsfenster>();
   aufbauen();
@@ -317,7 +321,11 @@ void TfrmMain::menueGewaehlt(const QString& name) {
   else if (name == "Protokolleinblenden1") SeiteZeigen(hauptseiten_[2]);
   else if (name == "ber1") SeiteZeigen(hauptseiten_[7]);
   else if (name == "Copyrightverletzungenanzeigen1") SeiteZeigen(hauptseiten_[1]);
-  else if (name == "Updateprfung1") meldeNochNichtVorhanden(this, "Das Online Update");
+  else if (name == "Updateprfung1") {
+    std::string text;
+    if (OnlineUpdate({}, &text)) QCoreApplication::exit(0);  // the updater replaces the program's files now
+    else if (!text.empty()) rueckfragen.information(qs(text));
+  }
   else if (name == "Updateprogrammstarten1")
     QProcess::startDetached(qs(zustand_.UpdaterPfad.string()), {});  // errors ignored
   else if (name == "ShowWindow1") {

@@ -16,7 +16,9 @@
 #include <QTreeWidget>
 #include <QWindowStateChangeEvent>
 
+#include <cctype>
 #include <system_error>
+#include <utility>
 
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
@@ -242,25 +244,26 @@ void TfrmMain::showEvent(QShowEvent* e) {
     zustand_.FensterAusTray = 0;
     return;
   }
-  ersteAnzeige_ = false;
   FormShow();
 }
 
 void TfrmMain::FormShow() {
-  DateienUebernehmen(kommandozeile_);
-  kommandozeile_.clear();
+  DateienUebernehmen(std::exchange(kommandozeile_, {}));
+  ersteAnzeige_ = false;
+  DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
   // The browser tabs are not part of this version, so no page is loaded.
   if (core::einstellungen()->Modus == "0") tmrBeginnerConnect_->start();
   else if (core::einstellungen()->Modus == "1") BenutzermodusAnwenden("1");
 }
 
-void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
+void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
   std::vector<fs::path> pfade;
-  for (const QString& datei : dateien)
-    if (!datei.isEmpty()) pfade.emplace_back(datei.toStdString());
+  for (const fs::path& datei : dateien)
+    if (!datei.empty()) pfade.push_back(datei);
   if (pfade.empty()) return;
-  // Parsed on the engine's import thread; the files it could not take are
-  // named in one box for the whole batch.
+  // Parsed on the engine's import thread (NZB and job files by their last
+  // three characters); the files it could not take are named in one box for
+  // the whole batch.
   engine_.dateienLaden(pfade, [this](const core::ImportBericht& bericht) {
     LadenAbschliessen();
     const auto fehler = bericht.fehlgeschlagen();
@@ -271,6 +274,28 @@ void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
       text += "\n" + QString::fromStdString(f.datei.filename().string()) + ": " + QString::fromStdString(f.grund);
     rueckfragen.information(text);
   });
+}
+
+void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
+  std::vector<fs::path> pfade;
+  for (const QString& d : dateien) pfade.emplace_back(d.toStdString());
+  DateienUebernehmen(pfade);
+}
+
+void TfrmMain::setzeKommandozeile(const QStringList& dateien) {
+  kommandozeile_.clear();
+  for (const QString& d : dateien) kommandozeile_.emplace_back(d.toStdString());
+}
+
+std::size_t TfrmMain::UebergabeEmpfangen(const std::vector<fs::path>& dateien) {
+  if (schliesst_) return 0;
+  if (ersteAnzeige_) {
+    uebergabeWartend_.insert(uebergabeWartend_.end(), dateien.begin(), dateien.end());
+    return dateien.size();
+  }
+  nachVorne();
+  DateienUebernehmen(dateien);
+  return dateien.size();
 }
 
 void TfrmMain::fensterBoundsMerken() {
@@ -315,8 +340,12 @@ bool TfrmMain::FormCloseQuery() {
   engine_.importAbwarten();
   engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
-  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") return true;
+  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") {
+    schliesst_ = true;
+    return true;
+  }
   if (!rueckfragen.jaNein("Möchten Sie den Zelvarin wirklich verlassen ?")) return false;
+  schliesst_ = true;  // files of later starts are no longer taken
   core::StatusMelden("Beende alle laufende Downloads. Bitte haben Sie Geduld !");
   if (engine_.laeuft()) engine_.abbrechen();
   // The run ends once its lines have finished their articles; the window keeps

@@ -394,6 +394,38 @@ TEST_F(TfrmMainTest, HandedFilesThatCannotBeImportedAreNamedInOneInformationBox)
   EXPECT_TRUE(fragen_.empty());
 }
 
+TEST_F(TfrmMainTest, FilesOfASecondStartDuringTheStartWaitForTheShowingAndFollowTheRestoredJob) {
+  autosaveAnlegen(2);
+  einstellung("Page", "3210----");
+  fs::create_directories(home_.path() / "nzb");
+  const fs::path neu = home_.path() / "nzb" / "neu.nzb";
+  nzbSchreiben(neu, {NzbDatei{"neu", {"a.b"}, 1700000000, "p", nzbSegmente(1, 10, "x")}});
+  fenster();
+  std::size_t genommen = 0;
+  // The second start arrives while the terms dialog is open.
+  fenster_->rueckfragen.lizenz = [&, lizenz = fenster_->rueckfragen.lizenz](app::Programmzustand& z) {
+    genommen = fenster_->UebergabeEmpfangen({neu});
+    return lizenz(z);
+  };
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(genommen, 1u);
+  engine_->importAbwarten();  // the files are parsed on the engine's import thread
+  ASSERT_EQ(engine_->liste().Count(), 2) << "the saved job is restored, the handed-over file waits";
+  const std::string erste = engine_->liste()[0]->Name(), zweite = engine_->liste()[1]->Name();
+  fenster().show();
+  engine_->importAbwarten();
+  ereignisseVerarbeiten();
+  ASSERT_EQ(engine_->liste().Count(), 3);
+  EXPECT_EQ(engine_->liste()[0]->Name(), erste);
+  EXPECT_EQ(engine_->liste()[1]->Name(), zweite);
+  // The showing ran: the tab layout is back.
+  EXPECT_EQ(fenster().seiten()->currentWidget()->objectName().toStdString(), "TabSheet5");
+  // Once the window closes, later starts' files are refused.
+  fenster_->rueckfragen.speichern = [](const QString&, const QString&, const QString&) { return QString(); };
+  ASSERT_TRUE(fenster().close());
+  EXPECT_EQ(fenster().UebergabeEmpfangen({neu}), 0u);
+}
+
 TEST_F(TfrmMainTest, AnsweringNoToTheCloseQuestionKeepsTheWindowButSavesItsState) {
   ASSERT_TRUE(fenster().FormCreate());  // the terms are accepted: the question comes
   fenster().show();

@@ -10,11 +10,18 @@
 #include <fstream>
 #include <thread>
 
+#include "support/Dateien.h"
 #include "support/TempDir.h"
 #include "support/TestFtpServer.h"
 
 namespace zelvarin::platform {
 namespace {
+
+void schreibe(const std::filesystem::path& p, const std::string& inhalt) {
+  std::filesystem::create_directories(p.parent_path());
+  test::dateiSchreiben(p, inhalt);
+}
+std::string lies(const std::filesystem::path& p) { return test::dateiInhalt(p); }
 
 using namespace std::chrono_literals;
 using test::TempDir;
@@ -22,14 +29,7 @@ using test::TestFtpOptionen;
 using test::TestFtpServer;
 using Uhr = std::chrono::steady_clock;
 
-void schreibe(const std::filesystem::path& p, const std::string& inhalt) {
-  std::ofstream(p, std::ios::binary) << inhalt;
-}
 
-std::string lies(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string muster(std::size_t n) {
   std::string s(n, '\0');

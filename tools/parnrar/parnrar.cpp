@@ -195,6 +195,18 @@ std::vector<fs::path> andereDateien(const Satz& s, const std::vector<std::string
   return andere;
 }
 
+// Logs the first archive of the set that cannot be complete yet; true when there is one.
+bool meldetUnvollstaendig(const Satz& s) {
+  for (const auto& a : s.archive) {
+    if (const std::string grund = Unvollstaendig(a); !grund.empty()) {
+      log("Das Archiv " + a.volumes.front().string() + " ist unvollständig (" + grund +
+          "); es wird nichts entpackt und nichts gelöscht.");
+      return true;
+    }
+  }
+  return false;
+}
+
 // One set, start to end; true when it succeeded.
 bool verarbeiten(Satz s, const Konfiguration& k) {
   std::vector<std::string> par2Namen;
@@ -209,6 +221,7 @@ bool verarbeiten(Satz s, const Konfiguration& k) {
     par2Namen = *namen;
     const auto vorher = dateinamen(s.ordner);
     if (!pruefenUndReparieren(s)) {
+      meldetUnvollstaendig(s);  // par2 could not restore what has not come yet
       log("Aus " + s.ordner.string() + " wird nichts entpackt.");
       return false;
     }
@@ -223,13 +236,7 @@ bool verarbeiten(Satz s, const Konfiguration& k) {
     for (auto& neu : SaetzeFinden(s.ordner))
       if (neu.par2Index == s.par2Index) s = std::move(neu);
   }
-  for (const auto& a : s.archive) {
-    if (const std::string grund = Unvollstaendig(a); !grund.empty()) {
-      log("Das Archiv " + a.volumes.front().string() + " ist unvollständig (" + grund +
-          "); es wird nichts entpackt und nichts gelöscht.");
-      return false;
-    }
-  }
+  if (meldetUnvollstaendig(s)) return false;
   const fs::path ziel = k.extractDir.empty() ? s.ordner : k.extractDir;
   for (const auto& a : s.archive) {
     log("Entpacke " + a.volumes.front().string() + " (" + std::to_string(a.volumes.size()) + " Volumes) nach " +

@@ -24,6 +24,7 @@
 #include "app/settings/TfrmEinstellungen.h"
 #include "app/shell/Anbieter.h"
 #include "app/shell/Hauptleiste.h"
+#include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
 #include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
@@ -326,8 +327,7 @@ TEST_F(TfrmMainTest, LogLinesReachTheMemoWidgetsWhichAreEmptiedAtTheirLimit) {
   EXPECT_EQ(static_cast<std::size_t>(haupt->blockCount()), core::memoZeilenAnzahl(core::kHauptLog));
   EXPECT_TRUE(ereignisseBis([&] { return fenster().protokoll()->memo(3)->toPlainText().contains("Leitung drei"); }));
   core::StatusMelden("Ein Status");
-  EXPECT_TRUE(ereignisseBis([&] { return fenster().findChild<QWidget*>("stbStatusPanel7") &&
-                                         fenster().findChild<QLabel*>("stbStatusPanel7")->text() == "Ein Status"; }));
+  EXPECT_TRUE(ereignisseBis([&] { return fenster().statusleiste()->panel(7) == "Ein Status"; }));
 }
 
 TEST_F(TfrmMainTest, TheLineMemosSayTheirLogIsOffWhenLogsIsOne) {

@@ -16,7 +16,9 @@
 #include <QTreeWidget>
 #include <QWindowStateChangeEvent>
 
+#include <cctype>
 #include <system_error>
+#include <utility>
 
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
@@ -242,30 +244,54 @@ void TfrmMain::showEvent(QShowEvent* e) {
     zustand_.FensterAusTray = 0;
     return;
   }
-  ersteAnzeige_ = false;
   FormShow();
 }
 
 void TfrmMain::FormShow() {
-  DateienUebernehmen(kommandozeile_);
-  kommandozeile_.clear();
+  DateienUebernehmen(std::exchange(kommandozeile_, {}));
+  ersteAnzeige_ = false;
+  DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
   // The browser tabs are not part of this version, so no page is loaded.
   if (core::einstellungen()->Modus == "0") tmrBeginnerConnect_->start();
   else if (core::einstellungen()->Modus == "1") BenutzermodusAnwenden("1");
 }
 
-void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
-  for (const QString& datei : dateien) {
-    if (datei.isEmpty()) continue;
-    const QString ende = datei.right(3).toUpper();
+void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
+  for (const fs::path& datei : dateien) {
+    const std::string& name = datei.native();
+    if (name.empty()) continue;
+    std::string ende = name.size() >= 3 ? name.substr(name.size() - 3) : name;
+    for (char& c : ende) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (ende == "NZB") {
-      engine_.nzbLaden(datei.toStdString());
+      engine_.nzbLaden(datei);
       LadenAbschliessen();
     } else if (ende == "ZVR") {
-      engine_.auftragLaden(datei.toStdString());
+      engine_.auftragLaden(datei);
       LadenAbschliessen();
     }
   }
+}
+
+void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
+  std::vector<fs::path> pfade;
+  for (const QString& d : dateien) pfade.emplace_back(d.toStdString());
+  DateienUebernehmen(pfade);
+}
+
+void TfrmMain::setzeKommandozeile(const QStringList& dateien) {
+  kommandozeile_.clear();
+  for (const QString& d : dateien) kommandozeile_.emplace_back(d.toStdString());
+}
+
+std::size_t TfrmMain::UebergabeEmpfangen(const std::vector<fs::path>& dateien) {
+  if (schliesst_) return 0;
+  if (ersteAnzeige_) {
+    uebergabeWartend_.insert(uebergabeWartend_.end(), dateien.begin(), dateien.end());
+    return dateien.size();
+  }
+  nachVorne();
+  DateienUebernehmen(dateien);
+  return dateien.size();
 }
 
 void TfrmMain::fensterBoundsMerken() {
@@ -308,8 +334,12 @@ bool TfrmMain::FormCloseQuery() {
   SeitenAnzeigeSpeichern();
   engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
-  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") return true;
+  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") {
+    schliesst_ = true;
+    return true;
+  }
   if (!rueckfragen.jaNein("Möchten Sie den Zelvarin wirklich verlassen ?")) return false;
+  schliesst_ = true;  // files of later starts are no longer taken
   core::StatusMelden("Beende alle laufende Downloads. Bitte haben Sie Geduld !");
   if (engine_.laeuft()) engine_.abbrechen();
   // The run ends once its lines have finished their articles; the window keeps

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/transfer/BrowserImport.h"
+#include "app/transfer/EinAusSymbol.h"
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferBearbeitung.h"
 #include "app/transfer/TransferModell.h"
@@ -82,7 +83,8 @@ void TransferSeite::leisteAnlegen() {
       {nullptr, nullptr, {}, false},
       {"cmdXMLDownload", "Downloadauftrag starten", QStyle::SP_MediaPlay, false},
       {"cmdXMLAbort", "Download der Dateien anhalten", QStyle::SP_MediaStop, false},
-      {"cmdXMLDownloadShut", "Rechner nach dem Download herunterfahren", QStyle::SP_BrowserStop, true},
+      // Its own power symbol, set below.
+      {"cmdXMLDownloadShut", "Rechner nach dem Download herunterfahren", QStyle::SP_CustomBase, true},
       {nullptr, nullptr, {}, false},
       {"cmdRarandRar", "Par und Rar starten und stoppen (Button gedrückt = starten, Button normal = gestoppt)",
        QStyle::SP_DriveHDIcon, true},
@@ -102,6 +104,10 @@ void TransferSeite::leisteAnlegen() {
     }
   }
   aktion("cmdXMLAbort")->setEnabled(false);  // only a run enables it
+  // The shut-down toggle sits beside the stop button: a cross there would be
+  // taken for "cancel".
+  aktion("cmdXMLDownloadShut")->setIcon(EinAusSymbol());
+  if (QWidget* w = leiste_->widgetForAction(aktion("cmdXMLDownloadShut"))) w->setStyleSheet(EinAusGedruecktBlatt());
 
   connect(aktion("cmdNZBImport"), &QAction::triggered, this, &TransferSeite::nzbLadenGewaehlt);
   connect(aktion("cmdQeueLaden"), &QAction::triggered, this, &TransferSeite::auftragLadenGewaehlt);

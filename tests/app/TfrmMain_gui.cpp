@@ -24,6 +24,7 @@
 #include "app/settings/TfrmEinstellungen.h"
 #include "app/shell/Anbieter.h"
 #include "app/shell/Hauptleiste.h"
+#include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
 #include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
@@ -323,8 +324,7 @@ TEST_F(TfrmMainTest, LogLinesReachTheMemoWidgetsWhichAreEmptiedAtTheirLimit) {
   EXPECT_EQ(static_cast<std::size_t>(haupt->blockCount()), core::memoZeilenAnzahl(core::kHauptLog));
   EXPECT_TRUE(ereignisseBis([&] { return fenster().protokoll()->memo(3)->toPlainText().contains("Leitung drei"); }));
   core::StatusMelden("Ein Status");
-  EXPECT_TRUE(ereignisseBis([&] { return fenster().findChild<QWidget*>("stbStatusPanel7") &&
-                                         fenster().findChild<QLabel*>("stbStatusPanel7")->text() == "Ein Status"; }));
+  EXPECT_TRUE(ereignisseBis([&] { return fenster().statusleiste()->panel(7) == "Ein Status"; }));
 }
 
 TEST_F(TfrmMainTest, TheLineMemosSayTheirLogIsOffWhenLogsIsOne) {
@@ -356,6 +356,36 @@ TEST_F(TfrmMainTest, CommandLineFilesAreTakenByTheirLastThreeCharacters) {
   fenster().show();
   ereignisseVerarbeiten();
   EXPECT_EQ(engine_->liste().Count(), 3);
+}
+
+TEST_F(TfrmMainTest, FilesOfASecondStartDuringTheStartWaitForTheShowingAndFollowTheRestoredJob) {
+  autosaveAnlegen(2);
+  einstellung("Page", "3210----");
+  fs::create_directories(home_.path() / "nzb");
+  const fs::path neu = home_.path() / "nzb" / "neu.nzb";
+  nzbSchreiben(neu, {NzbDatei{"neu", {"a.b"}, 1700000000, "p", nzbSegmente(1, 10, "x")}});
+  fenster();
+  std::size_t genommen = 0;
+  // The second start arrives while the terms dialog is open.
+  fenster_->rueckfragen.lizenz = [&, lizenz = fenster_->rueckfragen.lizenz](app::Programmzustand& z) {
+    genommen = fenster_->UebergabeEmpfangen({neu});
+    return lizenz(z);
+  };
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(genommen, 1u);
+  ASSERT_EQ(engine_->liste().Count(), 2) << "the saved job is restored, the handed-over file waits";
+  const std::string erste = engine_->liste()[0]->Name(), zweite = engine_->liste()[1]->Name();
+  fenster().show();
+  ereignisseVerarbeiten();
+  ASSERT_EQ(engine_->liste().Count(), 3);
+  EXPECT_EQ(engine_->liste()[0]->Name(), erste);
+  EXPECT_EQ(engine_->liste()[1]->Name(), zweite);
+  // The showing ran: the tab layout is back.
+  EXPECT_EQ(fenster().seiten()->currentWidget()->objectName().toStdString(), "TabSheet5");
+  // Once the window closes, later starts' files are refused.
+  fenster_->rueckfragen.speichern = [](const QString&, const QString&, const QString&) { return QString(); };
+  ASSERT_TRUE(fenster().close());
+  EXPECT_EQ(fenster().UebergabeEmpfangen({neu}), 0u);
 }
 
 TEST_F(TfrmMainTest, AnsweringNoToTheCloseQuestionKeepsTheWindowButSavesItsState) {

@@ -4,8 +4,10 @@
 // (`FormCreate`), the first showing (`FormShow`), the close (`FormCloseQuery`)
 // and the hand-over of a second start. It reaches the engine only through
 // its EngineAdapter. GUI thread only.
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
 #include <QStringList>
@@ -69,9 +71,16 @@ class TfrmMain : public QMainWindow {
   // program then ends without showing the window).
   bool FormCreate();
   // Files of the command line or of a second start: "NZB" / "ZVR" by their
-  // last three characters.
+  // last three characters. The paths are taken as the bytes they are.
+  void DateienUebernehmen(const std::vector<std::filesystem::path>& dateien);
   void DateienUebernehmen(const QStringList& dateien);
-  void setzeKommandozeile(QStringList dateien) { kommandozeile_ = std::move(dateien); }
+  void setzeKommandozeile(std::vector<std::filesystem::path> dateien) { kommandozeile_ = std::move(dateien); }
+  void setzeKommandozeile(const QStringList& dateien);
+  // The files of a second start; returns how many were taken. Until the
+  // first showing has run they wait (so the autosave is restored first and
+  // the window's start-up is not cut short); once the window closes, none is
+  // taken.
+  std::size_t UebergabeEmpfangen(const std::vector<std::filesystem::path>& dateien);
 
   // Part of the interface the start-up, the control groups and tests use.
   void BenutzermodusAnwenden(const QString& modus);
@@ -145,8 +154,10 @@ class TfrmMain : public QMainWindow {
   Anbieter anbieter_;
   std::unique_ptr<Meldungsfenster> transferFragen_;  // the transfer tab asks through it
   std::unique_ptr<Steuergruppen> gruppen_;
-  QStringList kommandozeile_;
+  std::vector<std::filesystem::path> kommandozeile_;
+  std::vector<std::filesystem::path> uebergabeWartend_;  // handed over before the first showing
   bool ersteAnzeige_ = true;
+  bool schliesst_ = false;
   bool standbyUnterbrochen_ = false;
   bool updateLaeuft_ = false;
   bool beendenBestaetigt_ = false;

@@ -153,28 +153,38 @@ struct Bits {
   }
 };
 
-// One compressed block holding `daten` as literals: every byte value gets an
-// 8-bit code (its own value), all other codes none.
-std::string literalBlock(const std::string& daten) {
-  Bits b;
-  // Bit lengths of the 20 codes that encode the table: 8 and 19 one bit each.
-  for (int i = 0; i < 20; ++i) b.schreiben(i == 8 || i == 19 ? 1 : 0, 4);
-  for (int i = 0; i < 256; ++i) b.schreiben(0, 1);  // code 8: length 8 for each literal
-  b.schreiben(1, 1);  // code 19: 11 + 127 zeros
-  b.schreiben(127, 7);
-  b.schreiben(1, 1);  // code 19: 11 + 25 zeros (430 lengths in all)
-  b.schreiben(25, 7);
-  for (unsigned char c : daten) b.schreiben(c, 8);
-  const std::uint32_t groesse = static_cast<std::uint32_t>(b.bytes.size());
-  const int letzteBits = b.frei == 0 ? 8 : 8 - b.frei;
-  const std::uint8_t flags = 0x80 | 0x40 | (2 << 3) | (letzteBits - 1);  // table, last block, 3 size bytes
+// `daten` as compressed blocks of literals: every byte value gets an 8-bit
+// code (its own value), all other codes none. The first block carries the
+// tables; a block holds at most 1 MiB (its size field has three bytes).
+std::string literalBloecke(const std::string& daten) {
+  constexpr std::size_t kBlock = 1 << 20;
   std::string r;
-  r += static_cast<char>(flags);
-  r += static_cast<char>(0x5A ^ flags ^ (groesse & 0xFF) ^ ((groesse >> 8) & 0xFF) ^ ((groesse >> 16) & 0xFF));
-  r += static_cast<char>(groesse & 0xFF);
-  r += static_cast<char>((groesse >> 8) & 0xFF);
-  r += static_cast<char>((groesse >> 16) & 0xFF);
-  return r + b.bytes;
+  for (std::size_t pos = 0; pos == 0 || pos < daten.size(); pos += kBlock) {
+    Bits b;
+    const bool erstes = pos == 0;
+    if (erstes) {
+      // Bit lengths of the 20 codes that encode the table: 8 and 19 one bit each.
+      for (int i = 0; i < 20; ++i) b.schreiben(i == 8 || i == 19 ? 1 : 0, 4);
+      for (int i = 0; i < 256; ++i) b.schreiben(0, 1);  // code 8: length 8 for each literal
+      b.schreiben(1, 1);  // code 19: 11 + 127 zeros
+      b.schreiben(127, 7);
+      b.schreiben(1, 1);  // code 19: 11 + 25 zeros (430 lengths in all)
+      b.schreiben(25, 7);
+    }
+    const std::size_t ende = std::min(daten.size(), pos + kBlock);
+    b.bytes.reserve(b.bytes.size() + (ende - pos));
+    for (std::size_t i = pos; i < ende; ++i) b.bytes += daten[i];  // whole bytes: the stream stays aligned
+    const std::uint32_t groesse = static_cast<std::uint32_t>(b.bytes.size());
+    const int letzteBits = b.frei == 0 ? 8 : 8 - b.frei;
+    const std::uint8_t flags = (erstes ? 0x80 : 0) | (ende == daten.size() ? 0x40 : 0) | (2 << 3) | (letzteBits - 1);
+    r += static_cast<char>(flags);
+    r += static_cast<char>(0x5A ^ flags ^ (groesse & 0xFF) ^ ((groesse >> 8) & 0xFF) ^ ((groesse >> 16) & 0xFF));
+    r += static_cast<char>(groesse & 0xFF);
+    r += static_cast<char>((groesse >> 8) & 0xFF);
+    r += static_cast<char>((groesse >> 16) & 0xFF);
+    r += b.bytes;
+  }
+  return r;
 }
 
 std::filesystem::path volumeName(const std::filesystem::path& basis, std::size_t nr, std::size_t anzahl, bool alt) {
@@ -201,7 +211,7 @@ std::vector<std::filesystem::path> RarSchreiben(const std::filesystem::path& bas
   for (const auto& e : eintraege) {
     const bool ohneDaten = e.art == RarArt::Ordner || e.art == RarArt::Fifo || e.art == RarArt::Geraet ||
                            (fuenf && (e.art == RarArt::Symlink || e.art == RarArt::Hardlink));
-    gepackt.push_back(ohneDaten ? "" : fuenf && o.komprimiert ? literalBlock(e.daten) : e.daten);
+    gepackt.push_back(ohneDaten ? "" : fuenf && o.komprimiert ? literalBloecke(e.daten) : e.daten);
   }
   // Each entry's data cut into the pieces of the volumes.
   struct Stueck {

@@ -27,7 +27,7 @@ struct RarOptionen {
   bool verschluesselt = false;    // marks every entry's data as encrypted
   std::size_t fehlendeBytes = 0;  // cuts the last entry's data short by this much
   int format = 4;                 // 4 or 5
-  bool komprimiert = false;       // RAR 5: one compressed block per file, 128 KiB dictionary
+  bool komprimiert = false;       // RAR 5: literal-only compressed blocks, 128 KiB dictionary
   bool kopfVerschluesselt = false;  // RAR 5: an archive encryption header, the rest unreadable
 };
 

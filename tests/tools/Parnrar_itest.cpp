@@ -217,34 +217,38 @@ TEST_F(ParnrarTest, ArchivesThatMustNotBeExtractedLeaveEveryFileAsItWas) {
     const char* log;
   };
   const std::string aussen = aussen_.string();
-  const std::vector<RarEintrag> zwei = {{"a.bin", zufallsBytes(50000, 5)}, {"b.bin", zufallsBytes(5000, 6)}};
+  const std::string a = zufallsBytes(30000, 5);
+  const std::vector<RarEintrag> zwei = {{"a.bin", a}, {"b.bin", zufallsBytes(5000, 6)}};
   std::vector<Fall> faelle;
-  for (int format : {4, 5}) {
-    RarOptionen o;
-    o.format = format;
+  RarOptionen rar4, rar5, rar5Komprimiert;
+  rar5.format = rar5Komprimiert.format = 5;
+  rar5Komprimiert.komprimiert = true;  // in volumes: lsar and unar
+  rar5Komprimiert.volumeGroesse = 20000;
+  for (const auto& o : {rar4, rar5, rar5Komprimiert}) {
     RarOptionen verschluesselt = o, kurz = o, teile = o;
     verschluesselt.verschluesselt = true;
     kurz.fehlendeBytes = 700;
     teile.volumeGroesse = 20000;
     faelle.push_back({"encrypted data", zwei, verschluesselt, "ist verschlüsselt und bleibt"});
     faelle.push_back({"entry shorter than its header says", zwei, kurz, "fehlgeschlagen"});
-    faelle.push_back({"symlink to a folder outside", {{"a.bin", "x"}, {"h", aussen, RarArt::Symlink}}, o, "Link"});
-    faelle.push_back({"FIFO", {{"a.bin", "x"}, {"f", "", RarArt::Fifo}}, o, "FIFO"});
-    faelle.push_back({"device", {{"a.bin", "x"}, {"d", "", RarArt::Geraet}}, o, "Gerät"});
-    faelle.push_back({"climbing name", {{"a.bin", "x"}, {"../aussen/boese.txt", "boese"}}, o, "unzulässiger Name"});
-    faelle.push_back({"absolute name", {{"a.bin", "x"}, {aussen + "/boese.txt", "boese"}}, o, "fehlgeschlagen"});
-    faelle.push_back({"backslash name", {{"a.bin", "x"}, {"..\\aussen\\boese.txt", "boese"}}, o, "unzulässiger Name"});
+    faelle.push_back({"symlink to a folder outside", {{"a.bin", a}, {"h", aussen, RarArt::Symlink}}, o, "Link"});
+    faelle.push_back({"FIFO", {{"a.bin", a}, {"f", "", RarArt::Fifo}}, o, "FIFO"});
+    faelle.push_back({"device", {{"a.bin", a}, {"d", "", RarArt::Geraet}}, o, "Gerät"});
+    faelle.push_back({"climbing name", {{"a.bin", a}, {"../aussen/boese.txt", "boese"}}, o, "unzulässiger Name"});
+    faelle.push_back({"absolute name", {{"a.bin", a}, {aussen + "/boese.txt", "boese"}}, o, "fehlgeschlagen"});
+    faelle.push_back({"backslash name", {{"a.bin", a}, {"..\\aussen\\boese.txt", "boese"}}, o, "unzulässiger Name"});
     faelle.push_back({"last volume missing", zwei, teile, "unvollständig"});
     faelle.push_back({"middle volume missing", zwei, teile, "unvollständig"});
-    if (format == 5) {
+    if (o.format == 5) {
       RarOptionen kopf = o;
       kopf.kopfVerschluesselt = true;
       faelle.push_back({"encrypted headers", zwei, kopf, "ist verschlüsselt und bleibt"});
-      faelle.push_back({"hard link", {{"a.bin", "x"}, {"b", "a.bin", RarArt::Hardlink}}, o, "Link"});
+      faelle.push_back({"hard link", {{"a.bin", a}, {"b", "a.bin", RarArt::Hardlink}}, o, "Link"});
     }
   }
   for (const auto& f : faelle) {
-    SCOPED_TRACE(std::string(f.name) + ", RAR " + std::to_string(f.optionen.format));
+    SCOPED_TRACE(std::string(f.name) + ", RAR " + std::to_string(f.optionen.format) +
+                 (f.optionen.komprimiert ? " compressed" : ""));
     const auto volumes = RarSchreiben(neu_ / "boese", f.eintraege, f.optionen);
     if (std::string(f.name) == "last volume missing") fs::remove(volumes.back());
     if (std::string(f.name) == "middle volume missing") fs::remove(volumes[1]);
@@ -265,8 +269,10 @@ TEST_F(ParnrarTest, AFolderEntryChangesNeitherTheWorkingFolderNorTheUmasksMode) 
     RarSchreiben(neu_ / "ordner", {{"Docs", "", RarArt::Ordner, 0}, {"Docs/liesmich.txt", "Text"}}, o);
     fs::create_directories(aussen_ / "Docs");  // the tool's working folder has one of the same name
     const std::string vorher = baum(aussen_);
+    const auto zeitVorher = fs::last_write_time(aussen_ / "Docs");
     ASSERT_EQ(einmal({}, aussen_), 0);
     EXPECT_EQ(baum(aussen_), vorher);
+    EXPECT_EQ(fs::last_write_time(aussen_ / "Docs"), zeitVorher) << "the entry's time stays inside the target";
     const mode_t maske = ::umask(022);
     ::umask(maske);
     struct stat st{};
@@ -330,13 +336,16 @@ TEST_F(ParnrarTest, OnlyTheSetsFilesMoveAndNoFileIsReplaced) {
 }
 
 TEST_F(ParnrarTest, SetsAreGroupedByTheirExactBaseName) {
-  // "a" cannot be repaired; "ab" and "a2" are sets of their own and extract.
+  // "a" cannot be repaired; "ab" (with its own par2 set) and "a2" are sets of
+  // their own and extract.
   const auto a = RarSchreiben(neu_ / "a", {{"a.bin", zufallsBytes(60000, 9)}});
   ASSERT_NO_FATAL_FAILURE(par2({"create", "-q", "-r1", "-n1", "--", (neu_ / "a.par2").string(), a[0].string()}));
   fs::resize_file(a[0], 100);
-  RarSchreiben(neu_ / "ab", {{"ab.bin", "ab"}});
+  const auto ab = RarSchreiben(neu_ / "ab", {{"ab.bin", "ab"}});
+  ASSERT_NO_FATAL_FAILURE(par2({"create", "-q", "-r10", "-n1", "--", (neu_ / "ab.par2").string(), ab[0].string()}));
   RarSchreiben(neu_ / "a2", {{"a2.bin", "a2"}}, {1, false});
   ASSERT_EQ(einmal(), 0);
+  EXPECT_TRUE(imLog("Alle Dateien von " + (neu_ / "ab.par2").string() + " sind in Ordnung")) << log();
   EXPECT_EQ(dateiInhalt(entpackt_ / "ab.bin"), "ab") << log();
   EXPECT_EQ(dateiInhalt(entpackt_ / "a2.bin"), "a2");
   EXPECT_FALSE(fs::exists(entpackt_ / "a.bin"));

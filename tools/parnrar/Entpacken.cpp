@@ -97,11 +97,13 @@ std::string nameFehler(const std::string& name) {
 std::string fehlerVon(archive* a, const char* ersatz) { return archive_error_string(a) ? archive_error_string(a) : ersatz; }
 
 // Refuses what the extractor must never see, by the volumes' own headers.
-std::optional<EntpackErgebnis> kopfPruefung(const Archiv& a, int& format) {
+std::optional<EntpackErgebnis> kopfPruefung(const Archiv& a, int& format, bool& komprimiert) {
   format = 0;
+  komprimiert = false;
   for (const auto& v : a.volumes) {
     const RarKoepfe k = RarKoepfeLesen(v);
     if (!format) format = k.format;
+    komprimiert = komprimiert || k.komprimiert;
     if (k.kopfVerschluesselt) return EntpackErgebnis{Art::Verschluesselt, "verschlüsselte Köpfe", {}, {}};
     if (k.datenVerschluesselt) return EntpackErgebnis{Art::Verschluesselt, "", {}, {}};
     if (!k.sonderEintrag.empty())
@@ -111,11 +113,12 @@ std::optional<EntpackErgebnis> kopfPruefung(const Archiv& a, int& format) {
   return std::nullopt;
 }
 
-// ---- RAR 4 with libarchive ------------------------------------------------
+// ---- libarchive: RAR 4, and RAR 5 but for compressed volume sets -------------
 
 Leser oeffnen(const Archiv& a, std::string& fehler) {
   Leser r(archive_read_new(), archive_read_free);
   archive_read_support_format_rar(r.get());
+  archive_read_support_format_rar5(r.get());
   std::vector<std::string> namen;
   for (const auto& v : a.volumes) namen.push_back(v.string());
   std::vector<const char*> zeiger;
@@ -148,7 +151,8 @@ std::optional<EntpackErgebnis> libarchivePruefen(const Archiv& a) {
   while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK) {
     if (archive_entry_is_encrypted(e)) return EntpackErgebnis{Art::Verschluesselt, archive_entry_pathname(e), {}, {}};
     if (auto f = eintragFehler(e); !f.empty()) return EntpackErgebnis{Art::Fehler, f, {}, {}};
-    archive_read_data_skip(r.get());
+    // libarchive's RAR 5 reader fails on reading a folder's (empty) data.
+    if (archive_entry_filetype(e) != AE_IFDIR) archive_read_data_skip(r.get());
   }
   if (rc != ARCHIVE_EOF) return EntpackErgebnis{Art::Fehler, fehlerVon(r.get(), "unbekannter Fehler"), {}, {}};
   if (archive_read_has_encrypted_entries(r.get()) > 0) return EntpackErgebnis{Art::Verschluesselt, "", {}, {}};
@@ -199,7 +203,7 @@ std::string libarchiveSchreiben(const Archiv& a, const fs::path& temp) {
     const bool ordner = archive_entry_filetype(e) == AE_IFDIR;
     archive_entry_set_pathname(e, fs::path(archive_entry_pathname(e)).lexically_normal().c_str());
     archive_entry_set_perm(e, ordner ? 0777 : (archive_entry_perm(e) & 0777));  // less the umask
-    if (archive_write_header(w.get(), e) != ARCHIVE_OK || !datenKopieren(r.get(), w.get(), e, fehler) ||
+    if (archive_write_header(w.get(), e) != ARCHIVE_OK || (!ordner && !datenKopieren(r.get(), w.get(), e, fehler)) ||
         archive_write_finish_entry(w.get()) != ARCHIVE_OK)
       return fehler.empty() ? fehlerVon(w.get(), "Schreibfehler") : fehler;
   }
@@ -208,7 +212,7 @@ std::string libarchiveSchreiben(const Archiv& a, const fs::path& temp) {
   return {};
 }
 
-// ---- RAR 5 with lsar and unar -----------------------------------------------
+// ---- lsar and unar: compressed RAR 5 volume sets ------------------------------
 
 struct Liste {
   std::map<std::string, std::uint64_t> dateien;  // name -> size
@@ -303,8 +307,12 @@ std::string bestandPruefen(const fs::path& pfad) {
 
 EntpackErgebnis Entpacken(const Archiv& a, const fs::path& ziel, int abbruchFd) {
   int format = 0;
-  if (auto abgelehnt = kopfPruefung(a, format)) return *abgelehnt;
-  if (format == 4)
+  bool komprimiert = false;
+  if (auto abgelehnt = kopfPruefung(a, format, komprimiert)) return *abgelehnt;
+  // libarchive 3.6.2 reads a compressed RAR 5 block that spans volumes
+  // twice and fails; unar is several times slower on everything else.
+  const bool mitUnar = format == 5 && komprimiert && a.volumes.size() > 1;
+  if (!mitUnar)
     if (auto abgelehnt = libarchivePruefen(a)) return *abgelehnt;
 
   std::error_code ec;
@@ -312,7 +320,7 @@ EntpackErgebnis Entpacken(const Archiv& a, const fs::path& ziel, int abbruchFd) 
   const VersteckterOrdner temp(ziel);
   if (!temp.ok()) return {Art::Fehler, "Ordner " + temp.pfad().string() + ": " + std::strerror(errno), {}, {}};
   std::string fehler;
-  if (format == 4) {
+  if (!mitUnar) {
     fehler = libarchiveSchreiben(a, temp.pfad());
   } else if (auto abgelehnt = unarSchreiben(a, temp.pfad(), abbruchFd)) {
     return *abgelehnt;

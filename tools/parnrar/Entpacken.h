@@ -2,10 +2,11 @@
 // Extracts one RAR archive (all its volumes), all or nothing: the entries go
 // into a hidden folder inside the target folder and are moved into place
 // only when every entry came out whole, each under its own name or, when
-// that is taken, the first free "name (2).ext". RAR 4 is read with
-// libarchive; RAR 5 is listed with lsar and extracted with unar (libarchive
-// 3.6.2 fails on compressed RAR 5 volume sets), from hard links of the
-// volumes in a hidden folder of their own so that unar sees no other file.
+// that is taken, the first free "name (2).ext". RAR 4 and RAR 5 are read
+// with libarchive, but for compressed RAR 5 volume sets, on which libarchive
+// 3.6.2 fails: those are listed with lsar and extracted with unar, from hard
+// links of the volumes in a hidden folder of their own so that unar sees no
+// other file.
 //
 // Refused before anything is written: encrypted data or headers (found by
 // reading the headers here, not by asking the extractor), links, hard links,

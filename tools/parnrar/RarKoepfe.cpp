@@ -54,11 +54,15 @@ struct Leser {
   std::size_t pos = 0;
   bool ok = true;
   std::uint64_t zahl(int bytes) {
-    if (pos + static_cast<std::size_t>(bytes) > d.size()) return ok = false, 0;
+    if (bytes > 8 || pos + static_cast<std::size_t>(bytes) > d.size()) return ok = false, 0;
     std::uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= std::uint64_t(static_cast<unsigned char>(d[pos + i])) << (8 * i);
     pos += static_cast<std::size_t>(bytes);
     return v;
+  }
+  void weiter(std::size_t n) {
+    if (n > d.size() - pos) ok = false;
+    else pos += n;
   }
   std::uint64_t vint() {
     std::uint64_t v = 0;
@@ -100,7 +104,8 @@ void rar4(const Datei& f, RarKoepfe& k) {
     if (typ == 0x74) {
       l.zahl(4);
       const auto os = l.zahl(1);
-      l.zahl(4 + 4 + 1 + 1);
+      l.weiter(4 + 4 + 1);  // CRC, time, version
+      if (l.zahl(1) != 0x30) k.komprimiert = true;
       const auto nameLaenge = l.zahl(2);
       const auto attribute = l.zahl(4);
       if (flags & 0x0100) daten |= l.zahl(4) << 32, l.zahl(4);
@@ -144,7 +149,8 @@ void rar5(const Datei& f, RarKoepfe& k) {
       const auto attribute = l.vint();
       if (dateiFlags & 0x0002) l.zahl(4);
       if (dateiFlags & 0x0004) l.zahl(4);
-      l.vint();  // compression
+      const auto kompression = l.vint();
+      if (typ == 2 && (kompression >> 7 & 7) != 0) k.komprimiert = true;
       const auto os = l.vint();
       const std::string_view name = l.text(l.vint());
       Leser extra{std::string_view(kopf).substr(kopf.size() - extraGroesse)};

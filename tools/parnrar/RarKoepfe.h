@@ -17,6 +17,7 @@ struct RarKoepfe {
   bool kopfVerschluesselt = false;   // headers encrypted: nothing can be listed
   bool datenVerschluesselt = false;  // an entry's data is encrypted
   std::string sonderEintrag;         // name of the first link, device or FIFO entry; empty: none
+  bool komprimiert = false;          // a file entry's data is compressed
   bool weiteresVolume = false;       // the volume says another follows (end block, or an entry continues)
   std::string fehler;                // German, why the scan stopped early; empty: read to its end
 };

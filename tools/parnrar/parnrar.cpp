@@ -128,8 +128,18 @@ std::optional<int> par2(const std::string& befehl, const fs::path& index) {
 }
 
 // par2 writes every file its set names on repair: each must be a plain name
-// in the set's folder and, where it exists, a regular file. Empty when so.
+// in the set's folder and, where it exists, a regular file. par2 also reads
+// every "X*.par2" it finds beside the index: none may be anything else but a
+// regular file either. Empty when so.
 std::string par2NamenFehler(const Satz& s, const std::vector<std::string>& namen) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(s.ordner, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() >= s.name.size() + 5 && platform::gleichOhneGross(n.substr(0, s.name.size()), s.name) &&
+        platform::gleichOhneGross(n.substr(n.size() - 5), ".par2") &&
+        e.symlink_status(ec).type() != fs::file_type::regular)
+      return "liegt neben " + n + ", das keine gewöhnliche Datei ist";
+  }
   for (const auto& n : namen) {
     if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos || n.find('\\') != std::string::npos)
       return "nennt eine Datei außerhalb seines Ordners: " + n;
@@ -179,10 +189,13 @@ void entfernen(const fs::path& pfad, bool papierkorb) {
 }
 
 // The set's files that are neither par2 nor RAR: those its par2 data names,
-// and those of its base name with another extension ("film.nfo").
+// and those of its base name with another extension ("film.nfo"). No file of
+// any set in the folder is among them, even when this set's par2 data names it.
 std::vector<fs::path> andereDateien(const Satz& s, const std::vector<std::string>& par2Namen,
                                     const std::set<std::string>& backups) {
   std::set<fs::path> eigene;
+  for (const auto& t : SaetzeFinden(s.ordner))
+    for (const auto& d : t.dateien()) eigene.insert(d);
   for (const auto& d : s.dateien()) eigene.insert(d);
   std::set<std::string> namen(par2Namen.begin(), par2Namen.end());
   for (const auto& n : dateinamen(s.ordner))
@@ -193,6 +206,18 @@ std::vector<fs::path> andereDateien(const Satz& s, const std::vector<std::string
     if (!eigene.count(p) && !backups.count(n) && IstDatei(p)) andere.push_back(p);
   }
   return andere;
+}
+
+// Logs the first archive of the set that cannot be complete yet; true when there is one.
+bool meldetUnvollstaendig(const Satz& s) {
+  for (const auto& a : s.archive) {
+    if (const std::string grund = Unvollstaendig(a); !grund.empty()) {
+      log("Das Archiv " + a.volumes.front().string() + " ist unvollständig (" + grund +
+          "); es wird nichts entpackt und nichts gelöscht.");
+      return true;
+    }
+  }
+  return false;
 }
 
 // One set, start to end; true when it succeeded.
@@ -209,6 +234,7 @@ bool verarbeiten(Satz s, const Konfiguration& k) {
     par2Namen = *namen;
     const auto vorher = dateinamen(s.ordner);
     if (!pruefenUndReparieren(s)) {
+      meldetUnvollstaendig(s);  // par2 could not restore what has not come yet
       log("Aus " + s.ordner.string() + " wird nichts entpackt.");
       return false;
     }
@@ -223,13 +249,7 @@ bool verarbeiten(Satz s, const Konfiguration& k) {
     for (auto& neu : SaetzeFinden(s.ordner))
       if (neu.par2Index == s.par2Index) s = std::move(neu);
   }
-  for (const auto& a : s.archive) {
-    if (const std::string grund = Unvollstaendig(a); !grund.empty()) {
-      log("Das Archiv " + a.volumes.front().string() + " ist unvollständig (" + grund +
-          "); es wird nichts entpackt und nichts gelöscht.");
-      return false;
-    }
-  }
+  if (meldetUnvollstaendig(s)) return false;
   const fs::path ziel = k.extractDir.empty() ? s.ordner : k.extractDir;
   for (const auto& a : s.archive) {
     log("Entpacke " + a.volumes.front().string() + " (" + std::to_string(a.volumes.size()) + " Volumes) nach " +

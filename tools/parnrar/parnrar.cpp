@@ -189,10 +189,13 @@ void entfernen(const fs::path& pfad, bool papierkorb) {
 }
 
 // The set's files that are neither par2 nor RAR: those its par2 data names,
-// and those of its base name with another extension ("film.nfo").
+// and those of its base name with another extension ("film.nfo"). No file of
+// any set in the folder is among them, even when this set's par2 data names it.
 std::vector<fs::path> andereDateien(const Satz& s, const std::vector<std::string>& par2Namen,
                                     const std::set<std::string>& backups) {
   std::set<fs::path> eigene;
+  for (const auto& t : SaetzeFinden(s.ordner))
+    for (const auto& d : t.dateien()) eigene.insert(d);
   for (const auto& d : s.dateien()) eigene.insert(d);
   std::set<std::string> namen(par2Namen.begin(), par2Namen.end());
   for (const auto& n : dateinamen(s.ordner))

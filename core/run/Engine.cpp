@@ -4,6 +4,7 @@
 #include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
 #include "core/queue/SilentDownload.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 
 namespace zelvarin::core {
@@ -39,7 +40,10 @@ Engine::Engine(std::shared_ptr<Ereignisse> ereignisse, std::unique_ptr<LeitungsP
   festplatte_ = std::make_unique<FestplattenWache>(liste_, center_->statusleiste(), center_->laufzustand(),
                                                    freierPlatz, [this] { center_->StatistikAktualisieren(); },
                                                    ereignisse_);
-  import_ = std::thread([this] { importSchleife(); });
+  import_ = std::thread([this] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
+    importSchleife();
+  });
 }
 
 Engine::~Engine() {
@@ -65,6 +69,7 @@ bool Engine::laufStarten(bool pruefung, LaufFertig fertig) {
   std::lock_guard lock(laufMutex_);
   if (lauf_.joinable()) lauf_.join();
   lauf_ = std::thread([this, pruefung, fertig = std::move(fertig)] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
     const Laufende ende = pruefung ? center_->PruefungStarten() : center_->DownloadStarten();
     {
       std::lock_guard l(laufMutex_);

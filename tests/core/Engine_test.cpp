@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "core/queue/NzbImport.h"
+#include "core/run/DownloadPrioritaet.h"
+#include "platform/prioritaet.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 #include "support/NzbBuilder.h"
@@ -24,7 +27,10 @@ class EngineTest : public test::LaufTest {
     LaufUmgebung u;
     u.automatischSpeichern = [] {};
     u.automatischSpeichernBeenden = [] {};
-    u.decodieren = [](const TransferItemPtr& item) { item->SetStatus(kDownloadErfolgreich); };
+    u.decodieren = [this](const TransferItemPtr& item) {
+      decodierNice = platform::niceVon(platform::threadId());
+      item->SetStatus(kDownloadErfolgreich);
+    };
     return std::make_unique<Engine>(ereignisse, std::make_unique<test::FakeLeitungsPool>(), std::move(u));
   }
   fs::path datei(const std::string& name, const std::string& inhalt) const {
@@ -42,6 +48,7 @@ class EngineTest : public test::LaufTest {
   }
 
   std::shared_ptr<test::UiRecorder> ereignisse = std::make_shared<test::UiRecorder>();
+  std::atomic<int> decodierNice{-100};  // of the thread that decoded the last row
 };
 
 TEST_F(EngineTest, AnImportParsesOnItsOwnThreadAndReportsEveryFileItCouldNotTake) {
@@ -100,6 +107,21 @@ TEST_F(EngineTest, ARunReportsToTheEventTargetTheEngineWasBuiltWith) {
   EXPECT_FALSE(engine->schutz().aktiv);
   engine->bearbeitung().statusSetzen(engine->liste().Items(), kWarteAufDownload);
   EXPECT_EQ(engine->liste().Item(0)->Status(), kWarteAufDownload);
+}
+
+TEST_F(EngineTest, ImportsRunsAndDecodingRunAtTheDownloadPriorityAndTheCallerKeepsItsOwn) {
+  const int eigen = platform::niceVon(platform::threadId());
+  downloadPrioritaet().setzen(eigen + 3);
+  auto engine = bauen();
+  int importNice = -100;
+  engine->importieren({nzb("auftrag.nzb", "eins", 2)}, ImportArt::Nzb, false,
+                      [&](const ImportBericht&) { importNice = platform::niceVon(platform::threadId()); });
+  engine->importAbwarten();
+  EXPECT_EQ(importNice, eigen + 3);
+  ASSERT_TRUE(engine->downloadStarten());
+  EXPECT_EQ(engine->laufAbwarten().art, Laufende::Art::Fertig);
+  EXPECT_EQ(decodierNice.load(), eigen + 3);
+  EXPECT_EQ(platform::niceVon(platform::threadId()), eigen);
 }
 
 }  // namespace

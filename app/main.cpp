@@ -1,9 +1,12 @@
-// zelvarin: the program. It makes the application object and hands the raw
-// command line (file names are bytes, not text) to the start-up.
+// zelvarin: the program, and its composition root: it makes the application
+// object, says how the engine is built (over the real lines), and hands the
+// raw command line (file names are bytes, not text) to the start-up.
 #include <QMessageBox>
 
 #include "app/shell/Anwendung.h"
 #include "app/shell/Programmstart.h"
+#include "core/run/Engine.h"
+#include "lines/Leitungen.h"
 
 using namespace zelvarin;
 
@@ -13,6 +16,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) optionen.dateien.emplace_back(argv[i]);
   optionen.meldungZeigen = [](const std::string& text) {
     QMessageBox::warning(nullptr, "Zelvarin", QString::fromStdString(text));
+  };
+  optionen.engineBauen = [](std::shared_ptr<core::Ereignisse> ereignisse, core::LaufUmgebung umgebung) {
+    return std::make_unique<core::Engine>(std::move(ereignisse), std::make_unique<lines::Leitungen>(),
+                                          std::move(umgebung));
   };
   return app::ProgrammStart(optionen);
 }

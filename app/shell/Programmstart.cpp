@@ -60,7 +60,7 @@ int ProgrammStart(const ProgrammStartOptionen& o) {
     if (splash) splash->SetInitializationDone(true);
   };
   try {
-    EngineAdapter engine;
+    EngineAdapter engine = o.engineBauen ? EngineAdapter(o.engineBauen) : EngineAdapter();
     TfrmMain fenster(engine);
     if (o.fensterAngelegt) o.fensterAngelegt(fenster);
     EmpfaengerFreigabe freigabe{instanz};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/engine/EngineAdapter.h"
+
 namespace zelvarin::app {
 
 class TfrmMain;
@@ -23,6 +25,9 @@ struct ProgrammStartOptionen {
   // Called once the main window exists, before its creation steps run
   // (tests answer its questions there).
   std::function<void(TfrmMain&)> fensterAngelegt;
+  // How the engine is built (the composition root's choice); empty: over
+  // the real lines with their defaults.
+  EngineAdapter::EngineBau engineBauen;
 };
 
 // Runs the program; returns its exit code: 0 after a normal end or a

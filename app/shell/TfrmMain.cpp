@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "app/shell/Auftragsbefehle.h"
 #include "app/browser/BrowserTab.h"
 #include "app/links/LinkListeTab.h"
 #include "app/newsreader/NewsreaderTab.h"
@@ -91,8 +92,14 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
   aufbauen();
   timerAnlegen();
   gruppen_ = std::make_unique<Steuergruppen>(*this);
+  auftraege_ = std::make_unique<Auftragsbefehle>(engine_, *gruppen_, rueckfragen, *tmrFestplatte_, *tmrBeginDownload_);
   engineVerbinden();
 }
+
+void TfrmMain::NZBLadenDialog() { auftraege_->NZBLadenDialog(); }
+void TfrmMain::DownloadauftragLadenDialog() { auftraege_->DownloadauftragLadenDialog(); }
+void TfrmMain::DownloadauftragSpeichernDialog() { auftraege_->DownloadauftragSpeichernDialog(); }
+void TfrmMain::LadenAbschliessen() { auftraege_->LadenAbschliessen(); }
 
 TfrmMain::~TfrmMain() {
   // The engine outlives the window: its questions no longer reach it.
@@ -133,10 +140,9 @@ void TfrmMain::aufbauen() {
   TransferSeite::Optionen transferOptionen;
   transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand(), engine_.laeuft()); };
   transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
-    engine_.nzbLaden(datei);
-    LadenAbschliessen();
+    engine_.nzbLaden(datei, [this](const core::ImportBericht&) { LadenAbschliessen(); });
   };
-  transfer_ = new TransferSeite(engine_.liste(), *transferFragen_, std::move(transferOptionen));
+  transfer_ = new TransferSeite(engine_.engine().bearbeitung(), *transferFragen_, std::move(transferOptionen));
   auto* suche = new QWidget;
   auto* sucheLayout = new QVBoxLayout(suche);
   sPageControl2_ = new QTabWidget(suche);
@@ -424,19 +430,23 @@ void TfrmMain::tmrAppIconTimer() {
 
 void TfrmMain::tmrBeginnerConnectTimer() {
   tmrBeginnerConnect_->stop();
-  // The browser tabs are not part of this version: nothing to connect.
-  if (engine_.liste().Count() > 0 && engine_.wartenderAuftrag()) {
-    tmrBeginDownload_->start();
-    core::StatusMelden("Der Download wird gestartet !");
-    core::StatusMelden("");
-  }
+  // The browser tabs are not part of this version: nothing to connect. The
+  // restored job and the handed files count once their import is done.
+  engine_.nachImporten([this] {
+    if (engine_.liste().Count() > 0 && engine_.wartenderAuftrag()) {
+      tmrBeginDownload_->start();
+      core::StatusMelden("Der Download wird gestartet !");
+      core::StatusMelden("");
+    }
+  });
 }
 
 void TfrmMain::tmrSilentDownloadTimer() {
   tmrSilentDownload_->stop();
-  const bool starten = engine_.silentDownloadTick();
-  if (starten) tmrBeginDownload_->start();
-  tmrSilentDownload_->start();
+  engine_.silentDownloadTick([this](bool starten) {
+    if (starten) tmrBeginDownload_->start();
+    tmrSilentDownload_->start();
+  });
 }
 
 void TfrmMain::hostWechsel() {

@@ -259,19 +259,23 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
-  for (const fs::path& datei : dateien) {
-    const std::string& name = datei.native();
-    if (name.empty()) continue;
-    std::string ende = name.size() >= 3 ? name.substr(name.size() - 3) : name;
-    for (char& c : ende) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ende == "NZB") {
-      engine_.nzbLaden(datei);
-      LadenAbschliessen();
-    } else if (ende == "ZVR") {
-      engine_.auftragLaden(datei);
-      LadenAbschliessen();
-    }
-  }
+  std::vector<fs::path> pfade;
+  for (const fs::path& datei : dateien)
+    if (!datei.empty()) pfade.push_back(datei);
+  if (pfade.empty()) return;
+  // Parsed on the engine's import thread (NZB and job files by their last
+  // three characters); the files it could not take are named in one box for
+  // the whole batch.
+  engine_.dateienLaden(pfade, [this](const core::ImportBericht& bericht) {
+    LadenAbschliessen();
+    const auto fehler = bericht.fehlgeschlagen();
+    if (fehler.empty()) return;
+    QString text = fehler.size() == 1 ? "Die folgende Datei konnte nicht übernommen werden:\n"
+                                      : "Die folgenden Dateien konnten nicht übernommen werden:\n";
+    for (const auto& f : fehler)
+      text += "\n" + QString::fromStdString(f.datei.filename().string()) + ": " + QString::fromStdString(f.grund);
+    rueckfragen.information(text);
+  });
 }
 
 void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
@@ -334,6 +338,8 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 bool TfrmMain::FormCloseQuery() {
   fensterBoundsMerken();
   SeitenAnzeigeSpeichern();
+  // Files still being imported belong to the job the close saves.
+  engine_.importAbwarten();
   engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
   if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") {

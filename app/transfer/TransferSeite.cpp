@@ -12,17 +12,16 @@
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferBearbeitung.h"
 #include "app/transfer/TransferModell.h"
-#include "core/queue/NzbImport.h"
 
 namespace zelvarin::app {
 
-TransferSeite::TransferSeite(core::TTransferListe& liste, Rueckfragen& fragen, Optionen optionen, QWidget* eltern)
+TransferSeite::TransferSeite(core::Listenbearbeitung& bearbeitung, Rueckfragen& fragen, Optionen optionen,
+                             QWidget* eltern)
     : QWidget(eltern) {
   setObjectName(QStringLiteral("TabSheet5"));
   setAccessibleName(QStringLiteral("Transferliste"));
-  if (!optionen.nzbImportieren)
-    optionen.nzbImportieren = [&liste](const std::filesystem::path& datei) { core::NZBLaden(liste, datei); };
-  modell_ = new TransferModell(liste, std::move(optionen.lauf), this);
+  if (!optionen.nzbImportieren) optionen.nzbImportieren = [](const std::filesystem::path&) {};
+  modell_ = new TransferModell(bearbeitung, std::move(optionen.lauf), this);
   ansicht_ = new TransferAnsicht(*modell_, this);
   bearbeitung_ = new TransferBearbeitung(*ansicht_, fragen, this);
   browserImport_ = new BrowserImport(std::move(optionen.nzbImportieren), fragen, this, this);

@@ -41,14 +41,15 @@ bool ordnerBeschreibbar(const std::string& ordner) {
 
 }  // namespace
 
-DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung)
+DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung,
+                               std::shared_ptr<Ereignisse> ereignisse)
     : liste_(liste),
       pool_(pool),
       umgebung_(std::move(umgebung)),
-      ui_(ereignisse()),
+      ui_(ereignisse ? std::move(ereignisse) : core::ereignisse()),
       lauf_(std::make_shared<Laufzustand>()),
       zeit_(pool, liste, leiste_, *lauf_),
-      festplatte_(liste, leiste_, *lauf_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }) {
+      festplatte_(liste, leiste_, *lauf_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }, ui_) {
   leiste_.setzeZiel(ui_);
 }
 

@@ -24,12 +24,14 @@ constexpr const char* kKeinPlatzCache = "Es steht kein Festplattenplatz im Cache
 }  // namespace
 
 FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf,
-                                   FreierPlatz freierPlatz, std::function<void()> nachPruefung)
+                                   FreierPlatz freierPlatz, std::function<void()> nachPruefung,
+                                   std::shared_ptr<Ereignisse> ereignisse)
     : liste_(liste),
       leiste_(leiste),
       lauf_(lauf),
       freierPlatz_(freierPlatz ? std::move(freierPlatz) : FreierPlatz(platform::freierPlatz)),
-      nachPruefung_(std::move(nachPruefung)) {}
+      nachPruefung_(std::move(nachPruefung)),
+      ereignisse_(std::move(ereignisse)) {}
 
 FestplattenWache::~FestplattenWache() { beenden(); }
 
@@ -102,7 +104,7 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
     lauf_.FestplatteVoll = true;
   }
   lauf_.DownloadStatus = kDownloadStopp;
-  ereignisse()->laufZustand(LaufPhase::Stoppt);
+  (ereignisse_ ? ereignisse_ : ereignisse())->laufZustand(LaufPhase::Stoppt);
 }
 
 void FestplattenWache::FestplattePruefen() {

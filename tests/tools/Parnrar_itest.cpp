@@ -269,8 +269,10 @@ TEST_F(ParnrarTest, AFolderEntryChangesNeitherTheWorkingFolderNorTheUmasksMode) 
     RarSchreiben(neu_ / "ordner", {{"Docs", "", RarArt::Ordner, 0}, {"Docs/liesmich.txt", "Text"}}, o);
     fs::create_directories(aussen_ / "Docs");  // the tool's working folder has one of the same name
     const std::string vorher = baum(aussen_);
+    const auto zeitVorher = fs::last_write_time(aussen_ / "Docs");
     ASSERT_EQ(einmal({}, aussen_), 0);
     EXPECT_EQ(baum(aussen_), vorher);
+    EXPECT_EQ(fs::last_write_time(aussen_ / "Docs"), zeitVorher) << "the entry's time stays inside the target";
     const mode_t maske = ::umask(022);
     ::umask(maske);
     struct stat st{};
@@ -334,13 +336,16 @@ TEST_F(ParnrarTest, OnlyTheSetsFilesMoveAndNoFileIsReplaced) {
 }
 
 TEST_F(ParnrarTest, SetsAreGroupedByTheirExactBaseName) {
-  // "a" cannot be repaired; "ab" and "a2" are sets of their own and extract.
+  // "a" cannot be repaired; "ab" (with its own par2 set) and "a2" are sets of
+  // their own and extract.
   const auto a = RarSchreiben(neu_ / "a", {{"a.bin", zufallsBytes(60000, 9)}});
   ASSERT_NO_FATAL_FAILURE(par2({"create", "-q", "-r1", "-n1", "--", (neu_ / "a.par2").string(), a[0].string()}));
   fs::resize_file(a[0], 100);
-  RarSchreiben(neu_ / "ab", {{"ab.bin", "ab"}});
+  const auto ab = RarSchreiben(neu_ / "ab", {{"ab.bin", "ab"}});
+  ASSERT_NO_FATAL_FAILURE(par2({"create", "-q", "-r10", "-n1", "--", (neu_ / "ab.par2").string(), ab[0].string()}));
   RarSchreiben(neu_ / "a2", {{"a2.bin", "a2"}}, {1, false});
   ASSERT_EQ(einmal(), 0);
+  EXPECT_TRUE(imLog("Alle Dateien von " + (neu_ / "ab.par2").string() + " sind in Ordnung")) << log();
   EXPECT_EQ(dateiInhalt(entpackt_ / "ab.bin"), "ab") << log();
   EXPECT_EQ(dateiInhalt(entpackt_ / "a2.bin"), "a2");
   EXPECT_FALSE(fs::exists(entpackt_ / "a.bin"));

@@ -62,7 +62,7 @@ class TransferSeiteTest : public ::testing::Test {
     TransferSeite::Optionen o;
     o.lauf = [this] { return lauf_; };
     o.nzbImportieren = [this](const std::filesystem::path& p) { core::NZBLaden(liste_, p); };
-    seite_ = std::make_unique<TransferSeite>(liste_, fragen_, std::move(o));
+    seite_ = std::make_unique<TransferSeite>(bearbeitung_, fragen_, std::move(o));
     seite_->resize(900, 400);
     seite_->show();
   }
@@ -97,6 +97,8 @@ class TransferSeiteTest : public ::testing::Test {
   core::TTransferListe liste_;
   test::FragenRecorder fragen_;
   LaufZustand lauf_;
+  // The list's edits with the protection the run state `lauf_` gives.
+  core::Listenbearbeitung bearbeitung_{liste_, [this] { return core::LaufSchutz{lauf_.laeuft, lauf_.aktuell}; }};
   std::unique_ptr<TransferSeite> seite_;
 };
 

@@ -128,8 +128,18 @@ std::optional<int> par2(const std::string& befehl, const fs::path& index) {
 }
 
 // par2 writes every file its set names on repair: each must be a plain name
-// in the set's folder and, where it exists, a regular file. Empty when so.
+// in the set's folder and, where it exists, a regular file. par2 also reads
+// every "X*.par2" it finds beside the index: none may be anything else but a
+// regular file either. Empty when so.
 std::string par2NamenFehler(const Satz& s, const std::vector<std::string>& namen) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(s.ordner, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() >= s.name.size() + 5 && platform::gleichOhneGross(n.substr(0, s.name.size()), s.name) &&
+        platform::gleichOhneGross(n.substr(n.size() - 5), ".par2") &&
+        e.symlink_status(ec).type() != fs::file_type::regular)
+      return "liegt neben " + n + ", das keine gewöhnliche Datei ist";
+  }
   for (const auto& n : namen) {
     if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos || n.find('\\') != std::string::npos)
       return "nennt eine Datei außerhalb seines Ordners: " + n;
@@ -179,10 +189,13 @@ void entfernen(const fs::path& pfad, bool papierkorb) {
 }
 
 // The set's files that are neither par2 nor RAR: those its par2 data names,
-// and those of its base name with another extension ("film.nfo").
+// and those of its base name with another extension ("film.nfo"). No file of
+// any set in the folder is among them, even when this set's par2 data names it.
 std::vector<fs::path> andereDateien(const Satz& s, const std::vector<std::string>& par2Namen,
                                     const std::set<std::string>& backups) {
   std::set<fs::path> eigene;
+  for (const auto& t : SaetzeFinden(s.ordner))
+    for (const auto& d : t.dateien()) eigene.insert(d);
   for (const auto& d : s.dateien()) eigene.insert(d);
   std::set<std::string> namen(par2Namen.begin(), par2Namen.end());
   for (const auto& n : dateinamen(s.ordner))

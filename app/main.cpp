@@ -11,6 +11,7 @@
 #include "app/engine/EngineAdapter.h"
 #include "app/shell/TfrmMain.h"
 #include "app/shell/TfrmSplash.h"
+#include "core/base/PasswortAblage.h"
 
 using namespace zelvarin;
 
@@ -44,5 +45,8 @@ int main(int argc, char** argv) {
   app::Energie energie([&] { fenster.StandbyBeginnt(); }, [&] { fenster.StandbyEndet(); });
   fenster.show();
   fertig();
-  return anwendung.exec();
+  const int ende = anwendung.exec();
+  // The last write-back's keyring work, with the window gone: briefly.
+  core::PasswortAbwarten(std::chrono::seconds(2));
+  return ende;
 }

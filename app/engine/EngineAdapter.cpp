@@ -101,6 +101,8 @@ EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern
     : QObject(eltern),
       leitungen_(std::move(leitungen)),
       dialogAntwort_([](const core::Dialog& d) { return Meldungsfenster{}.frage(d, nullptr); }) {
+  einstellungen_ = std::make_unique<core::EinstellungenBeobachtung>(
+      [this](const std::shared_ptr<const core::Einstellungen>&) { posten([this] { emit einstellungenGeaendert(); }); });
   // The runs take the event interface when they are built: install it first.
   ereignisse_ = std::make_shared<Ereignisziel>(this);
   core::setzeEreignisse(ereignisse_);

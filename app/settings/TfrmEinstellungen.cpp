@@ -190,7 +190,7 @@ void TfrmEinstellungen::cboStyleChange() {
 }
 
 void TfrmEinstellungen::cboPrioritaetChange() {
-  // The GUI thread's own priority; `Prioritaet` follows only with OK.
+  // The download work's threads, not this one; `Prioritaet` follows only with OK.
   const auto r = services::PrioritaetSetzen(st(s_.cboPrioritaet->currentText()));
   if (!r.ok) melden(QMessageBox::Warning, qs(r.fehler));
 }

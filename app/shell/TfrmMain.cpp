@@ -76,6 +76,10 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
                                                                                   : QString();
   };
   rueckfragen.information = [this](const QString& text) { QMessageBox::information(this, "Zelvarin", text); };
+  rueckfragen.dialog = [this](const core::Dialog& d) { return transferFragen_->frage(d, this); };
+  rueckfragen.starten = [](const QString& programm, const QStringList& argumente) {
+    return QProcess::startDetached(programm, argumente);
+  };
   anbieter_ = AnbieterLaden();
   transferFragen_ = std::make_unique<Meldungsfenster>();
   aufbauen();
@@ -123,10 +127,9 @@ void TfrmMain::aufbauen() {
   TransferSeite::Optionen transferOptionen;
   transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand(), engine_.laeuft()); };
   transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
-    engine_.nzbLaden(datei);
-    LadenAbschliessen();
+    engine_.nzbLaden(datei, [this](const core::ImportBericht&) { LadenAbschliessen(); });
   };
-  transfer_ = new TransferSeite(engine_.liste(), *transferFragen_, std::move(transferOptionen));
+  transfer_ = new TransferSeite(engine_.engine().bearbeitung(), *transferFragen_, std::move(transferOptionen));
   auto* suche = new QWidget;
   auto* sucheLayout = new QVBoxLayout(suche);
   sPageControl2_ = new QTabWidget(suche);
@@ -327,7 +330,11 @@ void TfrmMain::menueGewaehlt(const QString& name) {
   else if (name == "Protokolleinblenden1") SeiteZeigen(hauptseiten_[2]);
   else if (name == "ber1") SeiteZeigen(hauptseiten_[7]);
   else if (name == "Copyrightverletzungenanzeigen1") SeiteZeigen(hauptseiten_[1]);
-  else if (name == "Updateprfung1") meldeNochNichtVorhanden(this, "Das Online Update");
+  else if (name == "Updateprfung1") {
+    std::string text;
+    if (OnlineUpdate({}, &text)) QCoreApplication::exit(0);  // the updater replaces the program's files now
+    else if (!text.empty()) rueckfragen.information(qs(text));
+  }
   else if (name == "Updateprogrammstarten1")
     QProcess::startDetached(qs(zustand_.UpdaterPfad.string()), {});  // errors ignored
   else if (name == "ShowWindow1") {
@@ -417,19 +424,23 @@ void TfrmMain::tmrAppIconTimer() {
 
 void TfrmMain::tmrBeginnerConnectTimer() {
   tmrBeginnerConnect_->stop();
-  // The browser tabs are not part of this version: nothing to connect.
-  if (engine_.liste().Count() > 0 && engine_.wartenderAuftrag()) {
-    tmrBeginDownload_->start();
-    core::StatusMelden("Der Download wird gestartet !");
-    core::StatusMelden("");
-  }
+  // The browser tabs are not part of this version: nothing to connect. The
+  // restored job and the handed files count once their import is done.
+  engine_.nachImporten([this] {
+    if (engine_.liste().Count() > 0 && engine_.wartenderAuftrag()) {
+      tmrBeginDownload_->start();
+      core::StatusMelden("Der Download wird gestartet !");
+      core::StatusMelden("");
+    }
+  });
 }
 
 void TfrmMain::tmrSilentDownloadTimer() {
   tmrSilentDownload_->stop();
-  const bool starten = engine_.silentDownloadTick();
-  if (starten) tmrBeginDownload_->start();
-  tmrSilentDownload_->start();
+  engine_.silentDownloadTick([this](bool starten) {
+    if (starten) tmrBeginDownload_->start();
+    tmrSilentDownload_->start();
+  });
 }
 
 void TfrmMain::hostWechsel() {

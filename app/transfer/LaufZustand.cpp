@@ -11,10 +11,4 @@ LaufZustand EngineLaufZustand(const core::Laufzustand& lauf, bool aktiv) {
   return z;
 }
 
-bool ZeileGeschuetzt(const core::TTransferListeItem& row, const LaufZustand& lauf) {
-  if (!lauf.laeuft) return false;
-  return row.HatStatus(core::kBeginneMitDownload) || row.HatStatus(core::kDecodiereDownload) ||
-         lauf.aktuell.get() == &row;
-}
-
 }  // namespace zelvarin::app

@@ -25,11 +25,4 @@ using LaufZustandQuelle = std::function<LaufZustand()>;
 // download or check run has started and not yet ended (its stop included).
 LaufZustand EngineLaufZustand(const core::Laufzustand& lauf, bool aktiv);
 
-// True when `row` belongs to the worker of an active run and must not be
-// removed or changed by an edit: a run is active, and the row's status is
-// "Beginne mit Download" or "Decodiere Download", or it is the run's current
-// row. Without an active run no row is protected, whatever its status (a job
-// file may hold such a status from a run that ended by a crash).
-bool ZeileGeschuetzt(const core::TTransferListeItem& row, const LaufZustand& lauf);
-
 }  // namespace zelvarin::app

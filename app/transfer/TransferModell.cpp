@@ -18,8 +18,12 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TransferModell::TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf, QObject* eltern)
-    : QAbstractTableModel(eltern), liste_(liste), lauf_(std::move(lauf)), heute_([] { return QDate::currentDate(); }) {
+TransferModell::TransferModell(core::Listenbearbeitung& bearbeitung, LaufZustandQuelle lauf, QObject* eltern)
+    : QAbstractTableModel(eltern),
+      bearbeitung_(bearbeitung),
+      liste_(bearbeitung.liste()),
+      lauf_(std::move(lauf)),
+      heute_([] { return QDate::currentDate(); }) {
   if (!lauf_) lauf_ = [] { return LaufZustand{}; };  // no run known
   takt_.setInterval(kAktualisierungMs);
   connect(&takt_, &QTimer::timeout, this, [this] { aktualisieren(); });

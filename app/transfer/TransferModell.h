@@ -21,6 +21,7 @@
 
 #include "app/transfer/LaufZustand.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/Listenbearbeitung.h"
 
 namespace zelvarin::app {
 
@@ -39,8 +40,8 @@ class TransferModell : public QAbstractTableModel {
   // The longest time between a change report and the repaint of its cells.
   static constexpr int kAktualisierungMs = 250;
 
-  TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf = {},
-                 QObject* eltern = nullptr);
+  // The list is read through `bearbeitung` and changed only through it.
+  TransferModell(core::Listenbearbeitung& bearbeitung, LaufZustandQuelle lauf = {}, QObject* eltern = nullptr);
 
   int rowCount(const QModelIndex& eltern = {}) const override;
   int columnCount(const QModelIndex& eltern = {}) const override;
@@ -48,7 +49,8 @@ class TransferModell : public QAbstractTableModel {
   QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  core::TTransferListe& liste() const { return liste_; }
+  const core::TTransferListe& liste() const { return liste_; }
+  core::Listenbearbeitung& bearbeitung() const { return bearbeitung_; }
   // The row shown at `zeile`; nullptr outside the table.
   core::TransferItemPtr item(int zeile) const;
   LaufZustand lauf() const { return lauf_(); }
@@ -101,7 +103,8 @@ class TransferModell : public QAbstractTableModel {
   static std::size_t texteHash(const core::TTransferListeItem& row);
   void zellenMelden(const std::vector<std::pair<int, int>>& zellen);
 
-  core::TTransferListe& liste_;
+  core::Listenbearbeitung& bearbeitung_;
+  const core::TTransferListe& liste_;
   LaufZustandQuelle lauf_;
   std::function<QDate()> heute_;
   std::vector<Zeile> zeilen_;

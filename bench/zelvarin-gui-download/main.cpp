@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
       messung.stop();
       QCoreApplication::exit(0);  // no close question: the window stays as it is
     });
-    engine.downloadStarten();
+    // The files are parsed on the engine's import thread; the run starts once
+    // they are in the list.
+    engine.nachImporten([&] { engine.downloadStarten(); });
     anwendung.exec();
     for (const auto& z : engine.liste().Items()) {
       ++zeilen;

@@ -25,15 +25,16 @@ std::shared_ptr<const Einstellungen>& aktuelle() {
 }
 
 // The observers of changes; calls run under this lock, so an observation
-// ends only after its running call.
+// ends only after its running call. Never destroyed: the keyring's worker
+// may report a change while the process ends.
 struct Beobachter {
   std::mutex m;
   int naechste = 0;
   std::vector<std::pair<int, EinstellungenBeobachter>> liste;
 };
 Beobachter& beobachterListe() {
-  static Beobachter b;
-  return b;
+  static Beobachter* const b = new Beobachter;
+  return *b;
 }
 
 void geaendert(const std::shared_ptr<const Einstellungen>& neu) {

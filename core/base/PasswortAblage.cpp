@@ -1,6 +1,8 @@
 #include "core/base/PasswortAblage.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -8,6 +10,7 @@
 
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
+#include "platform/registry.h"
 #include "platform/secrets.h"
 
 namespace zelvarin::core {
@@ -23,18 +26,24 @@ struct BundStand {
   bool gewarnt = false;                // the missing keyring was reported
 };
 
+// Never destroyed: a keyring call may still return on the worker while the
+// process ends.
 BundStand& bundStand(std::unique_lock<std::mutex>& lock) {
-  static BundStand s;
-  lock = std::unique_lock(s.m);
+  static BundStand* const s = new BundStand;
+  lock = std::unique_lock(s->m);
   auto bund = platform::schluesselbund();
-  if (s.bund != bund) {
-    s.bund = std::move(bund);
-    s.verfuegbar.reset();
-    s.bekannt.reset();
-    s.gewarnt = false;
+  if (s->bund != bund) {
+    s->bund = std::move(bund);
+    s->verfuegbar.reset();
+    s->bekannt.reset();
+    s->gewarnt = false;
   }
-  return s;
+  return *s;
 }
+
+// Set when the process ends: a job whose keyring call returns then touches
+// nothing more (the settings, the store and the logs are going away).
+std::atomic<bool> prozessEndet{false};
 
 // The installed keyring and whether it answers; asks it the first time, so
 // only the worker calls this.
@@ -60,9 +69,9 @@ void merken(const std::shared_ptr<platform::Schluesselbund>& bund, std::optional
 void lesen() {
   bool da = false;
   const auto bund = bundFragen(da);
-  if (!da) return;
+  if (!da || prozessEndet) return;
   auto wert = bund->lesen(kPasswortImSchluesselbund);
-  if (!wert) return;
+  if (!wert || prozessEndet) return;
   merken(bund, wert);
   aendereEinstellungen([&](Einstellungen& e) {
     if (e.Password.empty()) e.Password = *wert;
@@ -74,6 +83,7 @@ void lesen() {
 bool ablegen(const std::string& passwort) {
   bool da = false;
   const auto bund = bundFragen(da);
+  if (prozessEndet) return false;
   bool ok = passwort.empty();
   if (da) {
     {
@@ -83,6 +93,7 @@ bool ablegen(const std::string& passwort) {
     }
     const bool erledigt = passwort.empty() ? bund->loeschen(kPasswortImSchluesselbund)
                                            : bund->speichern(kPasswortImSchluesselbund, passwort);
+    if (prozessEndet) return false;
     if (erledigt) merken(bund, passwort);
     ok = ok || erledigt;
   }
@@ -128,7 +139,7 @@ class Arbeiter {
       }
       if (einstellungen()->Password != passwort) return;
       const bool imBund = core::ablegen(passwort);
-      if (f) f(passwort, imBund);
+      if (f && !prozessEndet) f(passwort, imBund);
     });
     neu_.notify_all();
   }
@@ -136,6 +147,14 @@ class Arbeiter {
   bool abwarten(std::chrono::milliseconds frist) {
     std::unique_lock lock(m_);
     return fertig_.wait_for(lock, frist, [this] { return auftraege_.empty() && !beschaeftigt_; });
+  }
+
+  // At the process's end: no further job starts, and the running one is
+  // given a moment to finish.
+  void beenden() {
+    std::unique_lock lock(m_);
+    auftraege_.clear();
+    fertig_.wait_for(lock, std::chrono::seconds(2), [this] { return !beschaeftigt_; });
   }
 
  private:
@@ -149,6 +168,10 @@ class Arbeiter {
     std::unique_lock lock(m_);
     for (;;) {
       neu_.wait(lock, [this] { return !auftraege_.empty(); });
+      if (prozessEndet) {
+        auftraege_.clear();
+        continue;
+      }
       auto job = std::move(auftraege_.front());
       auftraege_.pop_front();
       beschaeftigt_ = true;
@@ -156,7 +179,7 @@ class Arbeiter {
       job();
       lock.lock();
       beschaeftigt_ = false;
-      if (auftraege_.empty()) fertig_.notify_all();
+      fertig_.notify_all();
     }
   }
 
@@ -170,8 +193,26 @@ class Arbeiter {
   std::thread thread_;
 };
 
+// Made at the first keyring work, and never destroyed. What its jobs use is
+// made before it, so the end of the process (which destroys such objects in
+// the reverse order of their making) stops the worker before any of them.
 Arbeiter& arbeiter() {
-  static Arbeiter* const a = new Arbeiter;
+  static Arbeiter* const a = [] {
+    {
+      std::unique_lock<std::mutex> lock;
+      bundStand(lock);
+    }
+    einstellungen();
+    platform::benutzerRegistry();
+    logZiel();
+    LogVerzeichnis();
+    auto* neu = new Arbeiter;
+    std::atexit([] {
+      prozessEndet = true;
+      arbeiter().beenden();
+    });
+    return neu;
+  }();
   return *a;
 }
 

@@ -163,6 +163,7 @@ TEST_F(DownloadTest, AStandbyStopsTheRunningJobAndTheResumeStartsItAgain) {
   kind<QToolButton>("cmdXMLDownloadShut")->click();
   EXPECT_FALSE(engine_->herunterfahrenAngefordert());
   fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
+  engine_->importAbwarten();  // the file is parsed on the engine's import thread
   ASSERT_TRUE(engine_->downloadStarten());
   ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));
 
@@ -194,6 +195,7 @@ TEST_F(DownloadTest, TheProgramEndsWhileARunIsActiveWithoutWaitingForAnAnswer) {
   ereignisseVerarbeiten();
   kontoSetzen();
   fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
+  engine_->importAbwarten();  // the file is parsed on the engine's import thread
   ASSERT_TRUE(engine_->downloadStarten());
   ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));
   EXPECT_TRUE(fenster().close());

@@ -18,14 +18,15 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/settings/SpracheMenue.h"
 #include "core/base/PasswortAblage.h"
+#include "core/run/DownloadPrioritaet.h"
+#include "platform/prioritaet.h"
 #include "services/ParRarEinstellungen.h"
 #include "settings/EinstellungenFixture.h"
+#include "support/GruppenThread.h"
 
 namespace zelvarin::test {
 namespace {
@@ -526,9 +527,15 @@ TEST_F(TfrmEinstellungenTest, TheImmediateControlsActAtOnceAndStayAfterAbbruch) 
   EXPECT_EQ(core::einstellungen()->ParNRar, "1");
   EXPECT_EQ(par.back()[0].toBool(), true);
 
-  // The GUI thread's own priority; the setting follows only with OK.
-  finde<QComboBox>("cboPrioritaet")->setCurrentText("niedrig");
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), 10);
+  // The download work's priority at once, the GUI thread keeps its own; the
+  // setting follows only with OK.
+  const int gui = platform::niceVon(platform::threadId());
+  {
+    test::GruppenThread arbeit(core::downloadPrioritaet());
+    finde<QComboBox>("cboPrioritaet")->setCurrentText("niedrig");
+    EXPECT_EQ(arbeit.nice(), 10);
+  }
+  EXPECT_EQ(platform::niceVon(platform::threadId()), gui);
   EXPECT_EQ(core::einstellungen()->Prioritaet, "Normal");
 
   finde<QPushButton>("cmdAbbruch")->click();

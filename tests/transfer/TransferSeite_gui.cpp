@@ -7,8 +7,12 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QImage>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -58,7 +62,7 @@ class TransferSeiteTest : public ::testing::Test {
     TransferSeite::Optionen o;
     o.lauf = [this] { return lauf_; };
     o.nzbImportieren = [this](const std::filesystem::path& p) { core::NZBLaden(liste_, p); };
-    seite_ = std::make_unique<TransferSeite>(liste_, fragen_, std::move(o));
+    seite_ = std::make_unique<TransferSeite>(bearbeitung_, fragen_, std::move(o));
     seite_->resize(900, 400);
     seite_->show();
   }
@@ -93,6 +97,8 @@ class TransferSeiteTest : public ::testing::Test {
   core::TTransferListe liste_;
   test::FragenRecorder fragen_;
   LaufZustand lauf_;
+  // The list's edits with the protection the run state `lauf_` gives.
+  core::Listenbearbeitung bearbeitung_{liste_, [this] { return core::LaufSchutz{lauf_.laeuft, lauf_.aktuell}; }};
   std::unique_ptr<TransferSeite> seite_;
 };
 
@@ -497,6 +503,45 @@ TEST_F(TransferSeiteTest, ToolbarAndMenuReportTheWindowsCommands) {
     if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->isVisible()) {
       EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     }
+}
+
+}  // namespace
+}  // namespace zelvarin::app
+
+namespace zelvarin::app {
+namespace {
+
+// The mean difference of two images of one size, 0 to 255 per channel.
+double mittlererUnterschied(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  double summe = 0;
+  for (int zeile = 0; zeile < x.height(); ++zeile)
+    for (int spalte = 0; spalte < x.width(); ++spalte) {
+      const QRgb p = x.pixel(spalte, zeile), q = y.pixel(spalte, zeile);
+      summe += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return summe / (3.0 * x.width() * x.height());
+}
+
+TEST_F(TransferSeiteTest, TheShutDownToggleShowsNoCancelCrossAndLooksPlainlyPressedWhenDown) {
+  aufbauen(1);
+  QAction* schalter = seite_->aktion("cmdXMLDownloadShut");
+  auto* knopf = seite_->findChild<QToolButton*>("cmdXMLDownloadShut");
+  ASSERT_NE(knopf, nullptr);
+  const QImage kreuz = seite_->style()->standardIcon(QStyle::SP_BrowserStop).pixmap(24).toImage();
+  const QImage aus = schalter->icon().pixmap(24, QIcon::Normal, QIcon::Off).toImage();
+  const QImage an = schalter->icon().pixmap(24, QIcon::Normal, QIcon::On).toImage();
+  EXPECT_NE(aus, kreuz.convertToFormat(aus.format()));
+  EXPECT_NE(an, aus);
+
+  // Down and up must differ at a glance, not by a shade.
+  schalter->setChecked(false);
+  const QImage oben = knopf->grab().toImage();
+  schalter->setChecked(true);
+  const QImage unten = knopf->grab().toImage();
+  ASSERT_EQ(oben.size(), unten.size());
+  EXPECT_GT(mittlererUnterschied(oben, unten), 40.0);
+  schalter->setChecked(false);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "core/base/Logging.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/text.h"
+#include "services/ParRarEinstellungen.h"
 
 namespace zelvarin::app {
 
@@ -77,6 +78,11 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
                                                                                   : QString();
   };
   rueckfragen.information = [this](const QString& text) { QMessageBox::information(this, "Zelvarin", text); };
+  rueckfragen.melden = [this](QMessageBox::Icon art, const QString& text) {
+    QMessageBox box(art, "Zelvarin", text, QMessageBox::Ok,
+                    einstellungen_ && einstellungen_->isVisible() ? static_cast<QWidget*>(einstellungen_.get()) : this);
+    box.exec();
+  };
   rueckfragen.dialog = [this](const core::Dialog& d) { return transferFragen_->frage(d, this); };
   rueckfragen.starten = [](const QString& programm, const QStringList& argumente) {
     return QProcess::startDetached(programm, argumente);
@@ -245,9 +251,11 @@ void TfrmMain::engineVerbinden() {
 void TfrmMain::einstellungenErstellen() {
   settings::EinstellungenUmgebung u;
   u.AppVerzeichnis = zustand_.AppVerzeichnis;
+  u.ParRarOrdner = services::ParRarEinstellungenDatei().parent_path();
   u.UpdaterPfad = zustand_.UpdaterPfad;
   u.NewsreaderVerzeichnis = zustand_.NewsreaderVerzeichnis;
   if (tarif_) u.Tarif = tarif_->abfragen();
+  u.Melden = [this](QMessageBox::Icon art, const QString& text) { rueckfragen.melden(art, text); };
   einstellungen_ = std::make_unique<settings::TfrmEinstellungen>(std::move(u), this);
   einstellungenVerbinden();
 }

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -165,11 +166,19 @@ struct Sse2Block {
 struct Packtabelle16 {
   std::unique_ptr<std::array<std::uint8_t, 16>[]> index{new std::array<std::uint8_t, 16>[65536]};
   Packtabelle16() {
+    // From the positions of each 8-bit half: 1M byte loops would take
+    // milliseconds at the first call.
+    std::array<std::array<std::uint8_t, 8>, 256> halb{};
+    for (unsigned m = 0; m < 256; ++m)
+      for (unsigned b = 0, k = 0; b < 8; ++b)
+        if (m & (1u << b)) halb[m][k++] = static_cast<std::uint8_t>(b);
     for (unsigned m = 0; m < 65536; ++m) {
-      unsigned k = 0;
-      for (unsigned b = 0; b < 16; ++b)
-        if (m & (1u << b)) index[m][k++] = static_cast<std::uint8_t>(b);
-      for (; k < 16; ++k) index[m][k] = 0x80;
+      std::array<std::uint8_t, 16>& e = index[m];
+      e.fill(0x80);
+      const unsigned lo = m & 0xFF, hi = m >> 8, nLo = static_cast<unsigned>(std::popcount(lo));
+      std::memcpy(e.data(), halb[lo].data(), nLo);
+      for (unsigned j = 0, nHi = static_cast<unsigned>(std::popcount(hi)); j < nHi; ++j)
+        e[nLo + j] = static_cast<std::uint8_t>(halb[hi][j] + 8);
     }
   }
 };

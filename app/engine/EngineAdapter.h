@@ -107,6 +107,7 @@ class EngineAdapter : public QObject {
   void parRarBeimStart();
   // The toolbar toggle's new state.
   void parRarUmschalten(bool gedrueckt);
+  core::ParRarSteuerung& parRar() { return parRar_; }
 
   // Called on the GUI thread by the queued deliveries.
   Q_INVOKABLE void ausstehendeZustellen();

@@ -70,7 +70,7 @@ void TfrmEinstellungen::verbinden() {
 }
 
 void TfrmEinstellungen::anzeigen() {
-  familie_ = EinstellungenAnzeigen(s_, *core::einstellungen(), umgebung_.AppVerzeichnis);
+  familie_ = EinstellungenAnzeigen(s_, *core::einstellungen(), umgebung_.AppVerzeichnis, toolsDatei("settings.dat"));
   newsServer_->listeFuellen();
 }
 
@@ -265,6 +265,6 @@ void TfrmEinstellungen::melden(QMessageBox::Icon art, const QString& text) {
   box.exec();
 }
 
-fs::path TfrmEinstellungen::toolsDatei(const char* name) const { return umgebung_.AppVerzeichnis / "Tools" / name; }
+fs::path TfrmEinstellungen::toolsDatei(const char* name) const { return umgebung_.ParRarOrdner / name; }
 
 }  // namespace zelvarin::app::settings

@@ -38,6 +38,18 @@ std::string programmOrdnerMitTrenner() {
   return ordner;
 }
 
+// The default job folder, with a trailing separator.
+std::string auftragsOrdner() { return (platform::datenOrdner() / "Zelvarin").string() + "/"; }
+
+bool istProgrammOrdner(const std::string& ordner) {
+  const auto ohneTrenner = [](const std::filesystem::path& p) {
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  };
+  return !ordner.empty() && ohneTrenner(ordner) == ohneTrenner(platform::programmOrdner());
+}
+
 // --- the table ---------------------------------------------------------------
 
 enum class Art {
@@ -87,6 +99,9 @@ std::vector<Feld> tabelle() {
   constexpr auto V = platform::kSchluesselVerzeichnis;
   const std::string daten = platform::datenOrdner().string();
   const std::string programm = programmOrdnerMitTrenner();
+  // Jobs and the autosave are the user's own: never in the program folder,
+  // which is read-only once installed and shared by every user.
+  const std::string auftraege = auftragsOrdner();
   return {
       txt(S, "Username", "", &E::Username, Art::Zugang),
       txt(S, "Password", "", &E::Password, Art::Zugang),
@@ -138,7 +153,7 @@ std::vector<Feld> tabelle() {
       txt(U, "Programm", "0000", &E::VersionProgramm, Art::NurSchreiben),
       txt(V, "Download", daten + "/Zelvarin/Download", &E::DownloadVerzeichnis),
       txt(V, "Cache", daten + "/Zelvarin/Cache", &E::CacheVerzeichnis),
-      txt(V, "ZVR-Pfad", programm, &E::ZVRPfad),
+      txt(V, "ZVR-Pfad", auftraege, &E::ZVRPfad),
       txt(V, "NZB-Pfad", programm, &E::NZBPfad),
   };
 }
@@ -234,6 +249,9 @@ void werteLesen(RegistryInhalt& inhalt, Einstellungen& e, std::vector<std::strin
         break;
     }
   }
+  // Earlier versions kept jobs in the program folder: such a value means the
+  // default now.
+  if (istProgrammOrdner(e.ZVRPfad)) e.ZVRPfad = auftragsOrdner();
   // "Version" "0" says the credentials are stored in plain text, unless
   // they are exactly what the write-back stored scrambled.
   const auto abdruck = inhalt.lesen(platform::kSchluesselUpdate, kFingerabdruck);

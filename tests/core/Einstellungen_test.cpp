@@ -125,7 +125,7 @@ TEST_F(EinstellungenTest, ErsterStartLegtJedenWertMitStandardAn) {
       {kSchluesselUpdate, "Skins", "0000"},   {kSchluesselUpdate, "Programm", "0000"},
       {kSchluesselVerzeichnis, "Download", daten + "/Zelvarin/Download"},
       {kSchluesselVerzeichnis, "Cache", daten + "/Zelvarin/Cache"},
-      {kSchluesselVerzeichnis, "ZVR-Pfad", programm}, {kSchluesselVerzeichnis, "NZB-Pfad", programm},
+      {kSchluesselVerzeichnis, "ZVR-Pfad", daten + "/Zelvarin/"}, {kSchluesselVerzeichnis, "NZB-Pfad", programm},
   };
   for (const auto& t : tabelle) EXPECT_EQ(gespeichert(t.schluessel, t.name), t.wert) << t.name;
 
@@ -136,6 +136,18 @@ TEST_F(EinstellungenTest, ErsterStartLegtJedenWertMitStandardAn) {
   EXPECT_EQ(e->CacheVerzeichnis, daten + "/Zelvarin/Cache");
   EXPECT_EQ(e->SilentDownloadBis, (platform::Uhrzeit{0, 0, 0}));
   EXPECT_EQ(log->zaehle("keine Zahl"), 0);
+}
+
+TEST_F(EinstellungenTest, EinAlsAuftragsordnerGespeicherterProgrammordnerGiltAlsDerNeueStandard) {
+  const std::string programm = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  for (const std::string& alt : {programm + "/", programm, programm + "//", programm + "/."}) {
+    platform::RegSchreiben(kSchluesselVerzeichnis, "ZVR-Pfad", alt);
+    EinstellungenLaden();
+    EXPECT_EQ(einstellungen()->ZVRPfad, home.data().string() + "/Zelvarin/") << alt;
+  }
+  platform::RegSchreiben(kSchluesselVerzeichnis, "ZVR-Pfad", programm + "/eigene/");
+  EinstellungenLaden();
+  EXPECT_EQ(einstellungen()->ZVRPfad, programm + "/eigene/") << "a folder the user chose stays";
 }
 
 TEST(TextVerwuerfeln, ZweimalGibtDenTextZurueckUndSteuerzeichenBleiben) {

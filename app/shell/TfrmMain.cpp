@@ -242,6 +242,7 @@ void TfrmMain::engineVerbinden() {
     zustand_.TrayAnimationSchritt = 0;
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowDown));
   });
+  connect(&engine_, &EngineAdapter::einstellungenGeaendert, this, &TfrmMain::einstellungenGeaendert);
   connect(&engine_, &EngineAdapter::parRarFehler, this, [this](const QString& t) { rueckfragen.information(t); });
   connect(&engine_, &EngineAdapter::ordnerOeffnenVerlangt, this,
           [](const QString& o) { QDesktopServices::openUrl(QUrl::fromLocalFile(o)); });
@@ -275,6 +276,14 @@ void TfrmMain::einstellungenVerbinden() {
   connect(einstellungen_.get(), &TfrmEinstellungen::ParNRarGeschaltet, this,
           [this](bool an) { gruppen_->setzen("cmdRarandRar", an); });
   connect(einstellungen_.get(), &TfrmEinstellungen::AutomaticGeaendert, this, &TfrmMain::autosaveIntervall);
+}
+
+// A password the keyring answered after the start reaches the empty tool bar
+// field, unless the user is typing there.
+void TfrmMain::einstellungenGeaendert() {
+  auto* feld = hauptleiste_->passwort();
+  const auto e = core::einstellungen();
+  if (feld->text().isEmpty() && !feld->hasFocus() && !e->Password.empty()) feld->setText(qs(e->Password));
 }
 
 // The autosave timer follows the slider: off at 0, else at least the

@@ -163,7 +163,11 @@ void TfrmMain::aufbauen() {
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");
   auto* links = links_ = new LinkListeTab;
   newsreader_ = new NewsreaderTab;
-  auto* version = neuesMemo(nullptr, "txtVersionsinfo", "Versionsinfo");
+  // The page carries the tab's name, the memo in it its own.
+  auto* version = new QWidget;
+  auto* versionLayout = new QVBoxLayout(version);
+  versionLayout->setContentsMargins(0, 0, 0, 0);
+  versionLayout->addWidget(neuesMemo(version, "txtVersionsinfo", "Versionsinfo"));
 
   hauptseiten_ = {seite(community, "TabSheet1", "Community"), seite(support, "TabSheet2", "Support"),
                   seite(protokoll_, "TabSheet3", "Protokoll"),  seite(transfer_, "TabSheet5", "Transferliste"),
@@ -247,6 +251,7 @@ void TfrmMain::engineVerbinden() {
     zustand_.TrayAnimationSchritt = 0;
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowDown));
   });
+  connect(&engine_, &EngineAdapter::einstellungenGeaendert, this, &TfrmMain::einstellungenGeaendert);
   connect(&engine_, &EngineAdapter::parRarFehler, this, [this](const QString& t) { rueckfragen.information(t); });
   connect(&engine_, &EngineAdapter::ordnerOeffnenVerlangt, this,
           [](const QString& o) { QDesktopServices::openUrl(QUrl::fromLocalFile(o)); });
@@ -280,6 +285,14 @@ void TfrmMain::einstellungenVerbinden() {
   connect(einstellungen_.get(), &TfrmEinstellungen::ParNRarGeschaltet, this,
           [this](bool an) { gruppen_->setzen("cmdRarandRar", an); });
   connect(einstellungen_.get(), &TfrmEinstellungen::AutomaticGeaendert, this, &TfrmMain::autosaveIntervall);
+}
+
+// A password the keyring answered after the start reaches the empty tool bar
+// field, unless the user is typing there.
+void TfrmMain::einstellungenGeaendert() {
+  auto* feld = hauptleiste_->passwort();
+  const auto e = core::einstellungen();
+  if (feld->text().isEmpty() && !feld->hasFocus() && !e->Password.empty()) feld->setText(qs(e->Password));
 }
 
 // The autosave timer follows the slider: off at 0, else at least the

@@ -162,6 +162,7 @@ class TfrmMain : public QMainWindow {
   void trayEinrichten();
   void einstellungenErstellen();
   void einstellungenVerbinden();
+  void einstellungenGeaendert();
   void autosaveIntervall(int millisekunden);
   void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,10 +27,12 @@
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
+#include "core/base/PasswortAblage.h"
 #include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
 #include "core/run/ParRarSteuerung.h"
 #include "support/NzbBuilder.h"
+#include "support/WartenderSchluesselbund.h"
 
 namespace zelvarin::test {
 namespace {
@@ -308,6 +311,49 @@ TEST_F(TfrmMainTest, TheSettingsDialogsSkinParRarSwitchAndAutosaveSliderReachThe
   qApp->setStyleSheet({});
 }
 
+// A locked keyring holds its calls until it is unlocked; the window is
+// created and used meanwhile, and the password it holds arrives later.
+class GesperrterSchluesselbundTest : public TfrmMainTest {
+ protected:
+  void SetUp() override {
+    TfrmMainTest::SetUp();
+    platform::setzeSchluesselbund(bund_);
+  }
+  void TearDown() override {
+    bund_->freigeben();
+    EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
+    TfrmMainTest::TearDown();
+    platform::setzeSchluesselbund(nullptr);
+  }
+  std::shared_ptr<test::WartenderSchluesselbund> bund_ = std::make_shared<test::WartenderSchluesselbund>(
+      std::map<std::string, std::string>{{core::kPasswortImSchluesselbund, "ausdembund"}});
+};
+
+TEST_F(GesperrterSchluesselbundTest, TheStartDoesNotWaitAndThePasswordReachesTheToolBarOnceUnlocked) {
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(bund_->wartende(), 1) << "the keyring is asked off the GUI thread";
+  auto* feld = fenster().hauptleiste()->passwort();
+  EXPECT_TRUE(feld->text().isEmpty());
+  bund_->freigeben();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return feld->text() == "ausdembund"; }, 10000));
+  EXPECT_EQ(core::einstellungen()->Password, "ausdembund");
+}
+
+TEST_F(GesperrterSchluesselbundTest, APasswordTypedWhileTheKeyringIsLockedWinsAndIsStoredThereLater) {
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* feld = fenster().hauptleiste()->passwort();
+  feld->setText("neu");
+  emit feld->editingFinished();  // the write-back does not wait either
+  EXPECT_EQ(bund_->wartende(), 1);
+  bund_->freigeben();
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(core::einstellungen()->Password, "neu");
+  EXPECT_EQ(feld->text(), "neu");
+  EXPECT_EQ(bund_->wert(core::kPasswortImSchluesselbund), "neu");
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "Password", "?"), "");
+}
+
 TEST_F(TfrmMainTest, TheLanguageMenuIsMarkedFromSpracheAtTheStart) {
   einstellung("Sprache", "3");
   ASSERT_TRUE(fenster().FormCreate());
@@ -425,6 +471,11 @@ TEST_F(TfrmMainTest, FilesOfASecondStartDuringTheStartWaitForTheShowingAndFollow
   fenster_->rueckfragen.speichern = [](const QString&, const QString&, const QString&) { return QString(); };
   ASSERT_TRUE(fenster().close());
   EXPECT_EQ(fenster().UebergabeEmpfangen({neu}), 0u);
+}
+
+TEST_F(TfrmMainTest, TheVersionTabShowsTheShippedHistory) {
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_TRUE(kind<QPlainTextEdit>("txtVersionsinfo")->toPlainText().contains("Version 1.2.0.3"));
 }
 
 TEST_F(TfrmMainTest, TheStartRemovesWhatAKilledAutosaveLeftButNothingElse) {

@@ -240,7 +240,10 @@ void Leitungen::geschwindigkeitNullen(int n) { leitung(n).zustand().geschwindigk
 
 bool Leitungen::frei(int n) const {
   const Leitung& l = *leitungen_[index(n)];
-  return l.hatKlient() && !l.zustand().neuVerbinden.load() && !l.zustand().belegt.load();
+  if (l.zustand().neuVerbinden.load() || l.zustand().belegt.load()) return false;
+  // An abort closes an idle line's connection at once, before it is flagged.
+  const auto k = l.klient();
+  return k && k->State() == TNntpState::nntpReady;
 }
 
 bool Leitungen::uebergeben(int n, core::ArtikelAuftrag auftrag) {
@@ -259,11 +262,16 @@ bool Leitungen::uebergeben(int n, core::ArtikelAuftrag auftrag) {
 }
 
 void Leitungen::alleAbbrechen() {
-  // First no line takes a new article, then every connection goes; the
-  // downloads of the aborted pass return at once, drop their partial files
-  // and free their lines.
-  for (auto& l : leitungen_) l->zustand().neuVerbinden = true;
-  for (auto& l : leitungen_) l->abbrechen();
+  // Each line's connection goes, then the line asks to be connected again;
+  // the downloads of the aborted pass return at once, drop their partial
+  // files and free their lines. In this order the watchdog, which connects a
+  // line as soon as it asks, never has a new connection closed under it: a
+  // line that asked first and was aborted after its reconnect would pass for
+  // connected, and every article handed to it would fail at once.
+  for (auto& l : leitungen_) {
+    l->abbrechen();
+    l->zustand().neuVerbinden = true;
+  }
   leerlaufAbwarten(abbruchFrist());
   epoche_.fetch_add(1);
   for (auto& l : leitungen_) l->zustand().aktiv = 0;

@@ -36,8 +36,9 @@ void setzePort(int port) {
 
 class Neuverbindung {
  public:
-  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf)
-      : l_(l), zyklus_(zyklus), lauf_(lauf), nr_(std::to_string(l.nummer())), pp_(leitungsPrefix(l.nummer())) {}
+  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf, std::uint64_t anfrage)
+      : l_(l), zyklus_(zyklus), lauf_(lauf), anfrage_(anfrage), nr_(std::to_string(l.nummer())),
+        pp_(leitungsPrefix(l.nummer())) {}
 
   void ausfuehren() {
     zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
@@ -83,7 +84,9 @@ class Neuverbindung {
   void erfolg() {
     zeigen(pp_ + "Verbindung " + nr_ + " zum Usenet System hergestellt. Port: " + std::to_string(port_) + ", (" +
            std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort());
-    l_.zustand().neuVerbinden = false;
+    // An abort of all lines that came while this one connected may have
+    // closed the new connection: the line asks again.
+    l_.zustand().neuVerbinden.erfuellen(anfrage_);
   }
 
   void aufgeben(bool melden) {
@@ -94,15 +97,17 @@ class Neuverbindung {
   Leitung& l_;
   const Portzyklus& zyklus_;
   const core::Laufzustand& lauf_;
+  const std::uint64_t anfrage_;
   const std::string nr_, pp_;
   int port_ = 0;
 };
 
 }  // namespace
 
-void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf) {
+void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf,
+                         std::uint64_t anfrage) {
   try {
-    Neuverbindung(leitung, zyklus, lauf).ausfuehren();
+    Neuverbindung(leitung, zyklus, lauf, anfrage).ausfuehren();
   } catch (const std::exception&) {
     leitung.zustand().neuVerbinden.behalten();
   }
@@ -178,7 +183,7 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
               ohneVerbindung[i] = z.fehlerFolge.ohneFortschritt();
             } else {
               versucht[i] = z.neuVerbinden.anfragen();
-              LeitungNeuVerbinden(l, zyklus, lauf);
+              LeitungNeuVerbinden(l, zyklus, lauf, versucht[i]);
               ohneVerbindung[i] = z.neuVerbinden.load() && z.neuVerbinden.anfragen() == versucht[i];
             }
           }

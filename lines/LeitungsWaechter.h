@@ -20,8 +20,14 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 // Reconnects line `leitung` with up to three attempts, rotating the port
 // when "PortSSL" is "0", and backs off after "Too many connections". Sets
 // the line's reconnect flag to the outcome. Gives up early when the run
-// stops or the watchdog is told to end.
-void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf);
+// stops or the watchdog is told to end. `anfrage` is the line's request count
+// the attempt answers (LeitungsZustand::neuVerbinden); a request that came
+// while it connected keeps the line flagged even after a success.
+void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf,
+                         std::uint64_t anfrage);
+inline void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf) {
+  LeitungNeuVerbinden(leitung, zyklus, lauf, leitung.zustand().neuVerbinden.anfragen());
+}
 
 // Per line, whether the watchdog's pass found it unable to connect: its
 // reconnect failed and nothing asked for another since, or it waits out its

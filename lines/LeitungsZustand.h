@@ -18,12 +18,16 @@ namespace zelvarin::lines {
 // flag without a new request, so it waits for the watchdog's next pass.
 class Verbindungswunsch {
  public:
-  bool load() const noexcept { return wert_.load(); }
+  bool load() const noexcept { return (wert_.load() & kGesetzt) != 0; }
   operator bool() const noexcept { return load(); }
   void store(bool neu) noexcept {
-    wert_.store(neu);
-    if (!neu) return;
-    anfragen_.fetch_add(1);
+    if (!neu) {
+      wert_.fetch_and(~kGesetzt);
+      return;
+    }
+    std::uint64_t alt = wert_.load();
+    while (!wert_.compare_exchange_weak(alt, (alt + kAnfrage) | kGesetzt)) {
+    }
     core::benachrichtigen();
   }
   Verbindungswunsch& operator=(bool neu) noexcept {
@@ -31,13 +35,27 @@ class Verbindungswunsch {
     return *this;
   }
   // The watchdog's failed attempt: flagged, but no new request.
-  void behalten() noexcept { wert_.store(true); }
+  void behalten() noexcept { wert_.fetch_or(kGesetzt); }
+  // The watchdog's successful attempt, begun when the request count was
+  // `anfrage`: clears the flag unless a request came meanwhile (the line was
+  // aborted while it connected, say). One atomic step; false when the flag
+  // stays.
+  bool erfuellen(std::uint64_t anfrage) noexcept {
+    std::uint64_t alt = wert_.load();
+    do {
+      if (alt / kAnfrage != anfrage) return false;
+    } while (!wert_.compare_exchange_weak(alt, alt & ~kGesetzt));
+    return true;
+  }
   // Grows with every request.
-  std::uint64_t anfragen() const noexcept { return anfragen_.load(); }
+  std::uint64_t anfragen() const noexcept { return wert_.load() / kAnfrage; }
 
  private:
-  std::atomic<bool> wert_{true};
-  std::atomic<std::uint64_t> anfragen_{0};
+  // The flag and the request count in one word, so that a request and the
+  // watchdog's success never pass each other.
+  static constexpr std::uint64_t kGesetzt = 1;
+  static constexpr std::uint64_t kAnfrage = 2;
+  std::atomic<std::uint64_t> wert_{kGesetzt};
 };
 
 // Kinds of completed requests, as far as the line cares.

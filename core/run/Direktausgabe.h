@@ -62,12 +62,15 @@ class Direktausgabe {
   struct Abschluss {
     bool vollstaendig = false;  // the parts cover the file without a gap
     bool crcFalsch = false;     // the stated CRC of the whole file does not match
-    std::filesystem::path datei;
+    std::filesystem::path gewuenscht;  // the file's name in `ziel`
+    std::filesystem::path datei;       // where it went
   };
-  // Puts the file into folder `ziel` under its name, in place of an older one.
-  // A whole file with a right CRC is moved there and the working files are
-  // gone; otherwise a copy goes there and the parts stay for another try.
-  // Throws std::runtime_error when the file cannot be put there.
+  // Puts the file into folder `ziel` under its name; a file of that name that
+  // is there already stays, and this one takes the first free name
+  // ("name (2).ext", see platform::OhneErsetzenAblegen). A whole file with a
+  // right CRC is moved there and the working files are gone; otherwise a
+  // copy goes there and the parts stay for another try. Throws
+  // std::runtime_error when the file cannot be put there.
   Abschluss abschliessen(const std::filesystem::path& ziel);
   // Removes the working file and the index.
   void entfernen();

@@ -6,10 +6,12 @@
 #include <functional>
 #include <future>
 #include <random>
+#include <set>
 
 #include "core/base/Hilfsfunktionen.h"
 #include "core/codec/Crc32.h"
 #include "core/queue/NzbImport.h"
+#include "core/run/DateiDecodieren.h"
 #include "core/run/Direktausgabe.h"
 #include "core/run/Dispatcher.h"
 #include "core/run/DownloadCenter.h"
@@ -168,6 +170,35 @@ TEST_F(LaufITest, MultiFileJobDownloadsAndDecodesToTheSourceBytes) {
   for (const auto& z : liste.Items()) EXPECT_EQ(z->Status(), kDownloadErfolgreich) << z->Name();
   ASSERT_EQ(ui->dialoge().size(), 1u);
   EXPECT_EQ(ui->dialoge()[0].titel, "Download beendet...");
+}
+
+// Six posts of one file name (reposts, say) and the user's own file of that
+// name in the folder: every row ends decoded, and no file replaces another.
+TEST_F(LaufITest, RowsThatDecodeToOneNameKeepEachFileAndTheOneAlreadyThere) {
+  std::vector<std::string> posts;
+  for (int n = 0; n < 6; ++n) {
+    posts.push_back(zufall(2 * kTeil + 100 * static_cast<std::size_t>(n + 1), 40 + static_cast<unsigned>(n)));
+    test::NzbDatei d;
+    d.subject = "\"gleich.bin\" yEnc (" + std::to_string(n) + ")";
+    for (int t = 1; t <= 3; ++t) {
+      const std::string id = "gleich" + std::to_string(n) + "." + std::to_string(t) + "@zelvarin.test";
+      d.segments.push_back({id, static_cast<std::int64_t>(kTeil), t});
+      server.artikel({id, "Subject: gleich.bin\r\n", yencTeil("gleich.bin", posts.back(), kTeil, t)});
+    }
+    nzb.push_back(d);
+  }
+  ASSERT_NO_FATAL_FAILURE(importieren());
+  ASSERT_EQ(liste.Count(), 6);
+  const fs::path ziel = ZielVerzeichnis(download(), liste.Item(0)->Verzeichnis(), liste.Item(0)->Gruppe());
+  test::dateiSchreiben(ziel / "gleich.bin", "die Datei des Nutzers");
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  for (const auto& z : liste.Items()) EXPECT_EQ(z->Status(), kDownloadErfolgreich) << z->Name();
+  EXPECT_EQ(test::dateiInhalt(ziel / "gleich.bin"), "die Datei des Nutzers");
+  std::multiset<std::string> soll(posts.begin(), posts.end()), ist;
+  for (int n = 2; n <= 7; ++n) ist.insert(test::dateiInhalt(ziel / ("gleich (" + std::to_string(n) + ").bin")));
+  EXPECT_TRUE(ist == soll);
+  EXPECT_EQ(std::distance(fs::directory_iterator(ziel), fs::directory_iterator()), 7);
 }
 
 TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne) {

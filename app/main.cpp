@@ -1,48 +1,25 @@
-// zelvarin: the program. The composition root: it builds the engine's
-// adapter and the main window, hands a second start's files to the running
-// instance, and runs the start-up in its order (splash, window creation with
-// the terms gate, the window shown, the event loop).
-#include <QDir>
-#include <QPointer>
+// zelvarin: the program, and its composition root: it makes the application
+// object, says how the engine is built (over the real lines), and hands the
+// raw command line (file names are bytes, not text) to the start-up.
+#include <QMessageBox>
 
 #include "app/shell/Anwendung.h"
-#include "app/shell/Einzelinstanz.h"
-#include "app/shell/Energie.h"
-#include "app/shell/EngineAdapter.h"
-#include "app/shell/TfrmMain.h"
-#include "app/shell/TfrmSplash.h"
+#include "app/shell/Programmstart.h"
+#include "core/run/Engine.h"
+#include "lines/Leitungen.h"
 
 using namespace zelvarin;
 
 int main(int argc, char** argv) {
   app::Anwendung anwendung(argc, argv);
-  QStringList dateien = anwendung.arguments().mid(1);
-  if (app::Einzelinstanz::uebergeben(dateien)) return 0;
-
-  app::TfrmSplash::Uebergabe();
-  QPointer<app::TfrmSplash> splash = new app::TfrmSplash;
-  splash->show();
-  splash->repaint();
-  QApplication::processEvents();
-  auto fertig = [&] {
-    if (splash) splash->SetInitializationDone(true);
+  app::ProgrammStartOptionen optionen;
+  for (int i = 1; i < argc; ++i) optionen.dateien.emplace_back(argv[i]);
+  optionen.meldungZeigen = [](const std::string& text) {
+    QMessageBox::warning(nullptr, "Zelvarin", QString::fromStdString(text));
   };
-
-  app::EngineAdapter engine;
-  app::TfrmMain fenster(engine);
-  app::Einzelinstanz instanz;
-  QObject::connect(&instanz, &app::Einzelinstanz::dateienEmpfangen, &fenster, [&](const QStringList& d) {
-    fenster.nachVorne();
-    fenster.DateienUebernehmen(d);
-  });
-  instanz.lauschen();
-  fenster.setzeKommandozeile(dateien);
-  if (!fenster.FormCreate()) {
-    fertig();
-    return 0;
-  }
-  app::Energie energie([&] { fenster.StandbyBeginnt(); }, [&] { fenster.StandbyEndet(); });
-  fenster.show();
-  fertig();
-  return anwendung.exec();
+  optionen.engineBauen = [](std::shared_ptr<core::Ereignisse> ereignisse, core::LaufUmgebung umgebung) {
+    return std::make_unique<core::Engine>(std::move(ereignisse), std::make_unique<lines::Leitungen>(),
+                                          std::move(umgebung));
+  };
+  return app::ProgrammStart(optionen);
 }

@@ -2,8 +2,10 @@
 # The par/rar stand-in against its peers on one set (default 1 GiB):
 #   verify: `parnrar --einmal` on a par2 set of a plain file (it only runs
 #           par2 verify) against `par2 verify` alone;
-#   extract: `parnrar --einmal` on a stored RAR set without par2 data (it
-#           only extracts) against `cp` of the same bytes.
+#   extract: `parnrar --einmal` on RAR sets without par2 data (it only
+#           extracts) against `cp` of the same bytes: stored RAR 4 (read with
+#           libarchive), stored RAR 5 and compressed RAR 5 (listed with lsar,
+#           extracted with unar), each in volumes of 100 MiB.
 # Warm page cache, three rounds each, median wall time; output compared with
 # the source. Usage: bench/parnrar_bench.sh BUILD_DIR [MIB]
 set -euo pipefail
@@ -42,7 +44,6 @@ stand_in() { "$parnrar" /min /go --einmal --einstellungen "$work/settings.dat" -
 mkdir -p "$work/pruefen" "$work/rar" "$work/aus" "$work/kopie"
 head -c $((mib * 1024 * 1024)) /dev/urandom > "$work/pruefen/daten.bin"
 par2 create -q $threads -r5 -n1 -- "$work/pruefen/daten.par2" "$work/pruefen/daten.bin" > /dev/null
-"$rarschreiben" "$work/rar/daten" $((100 * 1024 * 1024)) "$work/pruefen/daten.bin" > /dev/null
 
 v=() ; s=()
 settings "$work/pruefen/" ""
@@ -51,15 +52,23 @@ for i in 1 2 3; do
   s+=("$(zeit stand_in)")
 done
 grep -q "sind in Ordnung" "$work/parnrar.log"
-c=() ; e=()
-settings "$work/rar/" "$work/aus"
-for i in 1 2 3; do
-  rm -f "$work/kopie/daten.bin" "$work/aus/daten.bin"
-  c+=("$(zeit cp "$work/pruefen/daten.bin" "$work/kopie/daten.bin")")
-  e+=("$(zeit stand_in)")
-  cmp "$work/aus/daten.bin" "$work/pruefen/daten.bin"
-done
-vm=$(median "${v[@]}"); sm=$(median "${s[@]}"); cm=$(median "${c[@]}"); em=$(median "${e[@]}")
+extrahieren() {  # writer options...: median wall seconds of parnrar, and of cp
+  rm -rf "$work/rar" && mkdir -p "$work/rar"
+  "$rarschreiben" "$@" "$work/rar/daten" $((100 * 1024 * 1024)) "$work/pruefen/daten.bin" > /dev/null
+  settings "$work/rar/" "$work/aus"
+  local c=() e=()
+  for i in 1 2 3; do
+    rm -f "$work/kopie/daten.bin" "$work/aus/daten.bin"
+    c+=("$(zeit cp "$work/pruefen/daten.bin" "$work/kopie/daten.bin")")
+    e+=("$(zeit stand_in)")
+    cmp "$work/aus/daten.bin" "$work/pruefen/daten.bin"
+  done
+  echo "$(median "${e[@]}") $(median "${c[@]}")"
+}
+vm=$(median "${v[@]}"); sm=$(median "${s[@]}")
 printf 'set: %d MiB\n' "$mib"
 printf 'verify:  par2 verify %.2f s, parnrar %.2f s, ratio %.2f\n' "$vm" "$sm" "$(echo "$sm / $vm" | bc -l)"
-printf 'extract: cp %.2f s, parnrar %.2f s, ratio %.2f\n' "$cm" "$em" "$(echo "$em / $cm" | bc -l)"
+for art in "RAR 4 stored:" "RAR 5 stored:--rar5" "RAR 5 compressed:--komprimiert"; do
+  read -r em cm < <(extrahieren ${art#*:})
+  printf 'extract %-16s cp %.2f s, parnrar %.2f s, ratio %.2f\n' "${art%%:*}" "$cm" "$em" "$(echo "$em / $cm" | bc -l)"
+done

@@ -59,7 +59,7 @@ struct Aufbau {
     fuellen(liste, n);
     app::TransferSeite::Optionen o;
     o.lauf = [this] { return lauf; };
-    seite = std::make_unique<app::TransferSeite>(liste, fragen, std::move(o));
+    seite = std::make_unique<app::TransferSeite>(bearbeitung, fragen, std::move(o));
     seite->resize(1200, 700);
     seite->show();
     zeichnen();
@@ -71,6 +71,7 @@ struct Aufbau {
   core::TTransferListe liste;
   KeineFragen fragen;
   app::LaufZustand lauf;
+  core::Listenbearbeitung bearbeitung{liste, [this] { return core::LaufSchutz{lauf.laeuft, lauf.aktuell}; }};
   std::unique_ptr<app::TransferSeite> seite;
 };
 
@@ -79,8 +80,9 @@ void BM_Laden(benchmark::State& state) {
   core::TTransferListe liste;
   fuellen(liste, static_cast<int>(state.range(0)));
   KeineFragen fragen;
+  core::Listenbearbeitung bearbeitung(liste, {});
   for (auto _ : state) {
-    app::TransferSeite seite(liste, fragen, {});
+    app::TransferSeite seite(bearbeitung, fragen, {});
     seite.resize(1200, 700);
     seite.show();
     seite.ansicht().viewport()->repaint();

@@ -1,6 +1,7 @@
 #include "lines/Leitungen.h"
 
 #include "core/base/Einstellungen.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
 #include "lines/VerbindungsWache.h"
@@ -54,6 +55,7 @@ std::shared_ptr<core::Laufzustand> Leitungen::lauf() const {
 }
 
 void Leitungen::arbeiten(int n) {
+  const platform::PrioritaetsGruppe::Mitglied prioritaet(core::downloadPrioritaet());
   Leitung& l = leitung(n);
   Arbeiter& a = arbeiter_[index(n)];
   std::unique_lock lock(mutex_);
@@ -87,6 +89,7 @@ void Leitungen::arbeiten(int n) {
 }
 
 void Leitungen::stoppWache() {
+  const platform::PrioritaetsGruppe::Mitglied prioritaet(core::downloadPrioritaet());
   const auto ewig = core::Millis(3600000);
   while (!ende_.load()) {
     // A new run state starts the watch over.
@@ -151,6 +154,7 @@ void Leitungen::watchdogStarten(std::function<void()> keineLeitung) {
   lauf->StartLeitungenStop = false;
   watchdogLaeuft_ = true;
   watchdog_ = std::thread([this, lauf, keineLeitung = std::move(keineLeitung)] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(core::downloadPrioritaet());
     if (LeitungenUeberwachen(leitungen_, optionen_.ports, *lauf) == WaechterEnde::KeineLeitung && keineLeitung)
       keineLeitung();
     watchdogLaeuft_ = false;
@@ -166,7 +170,10 @@ void Leitungen::verbindungswacheStarten() {
   const auto lauf = this->lauf();
   wacheLauf_ = lauf;
   lauf->DownloadPruefStop = false;
-  wache_ = std::thread([this, lauf] { VerbindungPruefen(leitungen_, *lauf, [this] { alleAbbrechen(); }); });
+  wache_ = std::thread([this, lauf] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(core::downloadPrioritaet());
+    VerbindungPruefen(leitungen_, *lauf, [this] { alleAbbrechen(); });
+  });
 }
 
 void Leitungen::hilfsthreadsBeenden() {

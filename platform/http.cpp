@@ -30,6 +30,11 @@ size_t koerperEmpfangen(char* daten, size_t groesse, size_t anzahl, void* nutzer
   return n;
 }
 
+// libcurl's progress callback: a non-zero result ends the transfer.
+int weiterOderAbbrechen(void* nutzer, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(nutzer)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 HttpKlient::HttpKlient() {
@@ -47,6 +52,10 @@ HttpAntwort HttpKlient::post(const std::string& url, const HttpZeitlimits& limit
   std::lock_guard lock(m_);
   CURL* c = static_cast<CURL*>(curl_);
   HttpAntwort antwort;
+  if (abgebrochen_.load()) {
+    antwort.fehler = kAbgebrochen;
+    return antwort;
+  }
   Empfang empfang{&antwort.koerper};
 
   // Every option of a request is set anew, so nothing of an earlier one stays.
@@ -63,11 +72,16 @@ HttpAntwort HttpKlient::post(const std::string& url, const HttpZeitlimits& limit
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, kopf);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, koerperEmpfangen);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &empfang);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, weiterOderAbbrechen);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &abgebrochen_);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode rc = curl_easy_perform(c);
   curl_slist_free_all(kopf);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &antwort.status);
-  if (rc != CURLE_OK) {
+  if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    antwort.fehler = kAbgebrochen;
+  } else if (rc != CURLE_OK) {
     antwort.fehler = empfang.zuGross ? "Die Antwort des Servers ist zu groß."
                                      : std::string("HTTP-Anfrage fehlgeschlagen: ") + curl_easy_strerror(rc);
   } else if (antwort.status < 200 || antwort.status > 299) {

@@ -2,7 +2,9 @@
 // A small blocking HTTP client over libcurl. One client is one connection
 // cache and one cookie store; it serves one request at a time (callers on
 // several threads take turns). Every request is bounded by a connect time-out
-// and a total time-out, so a hanging server never holds the caller longer.
+// and a total time-out, so a hanging server never holds the caller longer,
+// and `abbrechen` ends it sooner (a window that closes waits for no server).
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -35,9 +37,17 @@ class HttpKlient {
   // `kMaxKoerper` bytes ends the request as failed.
   HttpAntwort post(const std::string& url, const HttpZeitlimits& limits = {});
 
+  // Ends the running request within about a second (libcurl asks its
+  // progress callback at least that often) and fails every later one at
+  // once, with `kAbgebrochen`. Any thread; for the close of its owner.
+  void abbrechen() { abgebrochen_.store(true); }
+  bool abgebrochen() const { return abgebrochen_.load(); }
+
   static constexpr std::size_t kMaxKoerper = 1 << 20;
+  static constexpr std::string_view kAbgebrochen = "Die HTTP-Anfrage wurde abgebrochen.";
 
  private:
+  std::atomic<bool> abgebrochen_{false};
   std::mutex m_;
   void* curl_ = nullptr;  // CURL*, kept so connections and cookies persist
 };

@@ -71,6 +71,50 @@ fs::path programmOrdner() {
   return ec ? fs::current_path(ec) : exe.parent_path();
 }
 
+namespace {
+
+// Opens `ordner` without following a symlink and checks that it is ours and
+// closed to everyone else.
+bool privatenOrdnerPruefen(const fs::path& ordner, std::string* fehler) {
+  auto ablehnen = [&](const std::string& grund) {
+    if (fehler) *fehler = "Der Ordner \"" + ordner.string() + "\" " + grund + ".";
+    return false;
+  };
+  const int fd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) return ablehnen("ist kein Ordner, sondern ein Verweis oder eine Datei");
+    return ablehnen(std::string("kann nicht geöffnet werden: ") + std::strerror(errno));
+  }
+  struct stat info{};
+  const bool gelesen = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (!gelesen) return ablehnen(std::string("kann nicht geprüft werden: ") + std::strerror(errno));
+  if (info.st_uid != ::geteuid()) return ablehnen("gehört einem anderen Benutzer");
+  if ((info.st_mode & 077) != 0) return ablehnen("ist auch für andere Benutzer zugänglich");
+  return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> laufzeitOrdner(std::string* fehler) {
+  fs::path ordner;
+  if (auto runtime = absoluteVariable("XDG_RUNTIME_DIR")) {
+    ordner = *runtime / "Zelvarin";
+  } else {
+    const fs::path temp = absoluteVariable("TMPDIR").value_or("/tmp");
+    ordner = temp / ("zelvarin-" + std::to_string(::geteuid()));
+  }
+  // mkdir applies the umask, which can only take bits away from 0700; a
+  // folder that exists already keeps its mode and is checked below.
+  if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (fehler)
+      *fehler = "Der Ordner \"" + ordner.string() + "\" kann nicht angelegt werden: " + std::strerror(errno) + ".";
+    return std::nullopt;
+  }
+  if (!privatenOrdnerPruefen(ordner, fehler)) return std::nullopt;
+  return ordner;
+}
+
 std::optional<std::uint64_t> freierPlatz(const fs::path& pfad) {
   std::error_code ec;
   fs::path p = fs::absolute(pfad, ec);

@@ -21,6 +21,16 @@ std::filesystem::path datenOrdner();
 // The folder of the running program file.
 std::filesystem::path programmOrdner();
 
+// The user's private folder for pid files, sockets and locks:
+// "$XDG_RUNTIME_DIR/Zelvarin" when XDG_RUNTIME_DIR is an absolute path, else
+// "zelvarin-<uid>" in the temporary folder ($TMPDIR, else /tmp). It is created
+// with mode 0700 when missing. What is found there is used only when it is a
+// real folder (no symlink) of this user with no bits for group or others;
+// anything else is refused, since another user could then read, plant or
+// remove what we keep there: no value, with the reason (German) in `fehler`.
+// Any thread may call it.
+std::optional<std::filesystem::path> laufzeitOrdner(std::string* fehler = nullptr);
+
 // Bytes free for this user on the file system of `pfad`, or of its nearest
 // existing parent folder when `pfad` does not exist yet; no value when not
 // even that can be examined.

@@ -1,13 +1,11 @@
 #include "services/Einstellungsdialog.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "core/base/Hilfsfunktionen.h"
+#include "core/run/DownloadPrioritaet.h"
+#include "platform/prioritaet.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
@@ -93,13 +91,28 @@ int NiceVonPrioritaet(std::string_view e) {
 PrioritaetErgebnis PrioritaetSetzen(std::string_view eintrag) {
   PrioritaetErgebnis r;
   r.nice = NiceVonPrioritaet(eintrag);
-  // On Linux a thread id names one thread for setpriority.
-  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-  if (::setpriority(PRIO_PROCESS, tid, r.nice) == 0) {
+  const auto e = core::downloadPrioritaet().setzen(r.nice);
+  if (e.verweigert == 0) {
     r.ok = true;
     return r;
   }
-  r.fehler = "Die Priorität \"" + std::string(eintrag) + "\" wurde vom System abgelehnt: " + std::strerror(errno);
+  const std::string name = "\"" + std::string(eintrag) + "\"";
+  const std::string grund =
+      e.fehler == EACCES || e.fehler == EPERM
+          ? "Linux erlaubt einem Benutzer ohne besondere Rechte nicht, die Priorität eines Threads anzuheben."
+          : "Das System meldet: " + std::string(std::strerror(e.fehler)) + ".";
+  // A new download thread starts with the value of the thread that made it,
+  // in the end the caller's.
+  if (r.nice < platform::niceVon(platform::threadId())) {
+    r.fehler = "Die Priorität " + name + " wurde vom System abgelehnt: " + grund +
+               " Laufende Download-Threads behalten ihre Priorität, neue laufen mit der des Programms.";
+  } else {
+    const std::string laufende = e.verweigert == 1 ? " laufender Download-Thread behält seine"
+                                                   : " laufende Download-Threads behalten ihre";
+    r.fehler = "Die Priorität " + name + " gilt für jeden Download-Thread, der ab jetzt startet. " +
+               std::to_string(e.verweigert) + laufende +
+               " niedrigere Priorität bis zum Neustart des Programms: " + grund;
+  }
   return r;
 }
 

@@ -29,9 +29,8 @@ std::optional<std::string> ParKomponentenPruefen(const std::filesystem::path& pr
 inline constexpr std::string_view kParKomponentenFehlen =
     "Die benötigten Par und Rar Komponenten sind nicht vorhanden. Diese bitte über das Update nachladen";
 
-// The priority list's entry as a nice value of the calling thread: "über
-// Normal" -5, "Normal" 0, "unter Normal" 5, "niedrig" 10, "Leerlauf" 19, any
-// other text 0.
+// The priority list's entry as a nice value: "über Normal" -5, "Normal" 0,
+// "unter Normal" 5, "niedrig" 10, "Leerlauf" 19, any other text 0.
 int NiceVonPrioritaet(std::string_view eintrag);
 
 struct PrioritaetErgebnis {
@@ -39,8 +38,11 @@ struct PrioritaetErgebnis {
   int nice = 0;
   std::string fehler;  // German, when the system refused
 };
-// Sets the calling thread's priority by the list's entry. A priority the
-// system refuses (a raise without the right to it) is reported, not hidden.
+// Sets the priority of the download work (core::downloadPrioritaet) by the
+// list's entry: its running threads and every one that starts later; the
+// calling (GUI) thread keeps its own. A priority the system refuses to some
+// thread (a raise without the right to it) is reported in German, saying
+// which threads keep which value, not hidden.
 PrioritaetErgebnis PrioritaetSetzen(std::string_view eintrag);
 
 }  // namespace zelvarin::services

@@ -55,15 +55,19 @@ LeitungsErgebnis anwenden(const std::vector<Regel>& regeln, const LeitungsEingab
 }  // namespace
 
 LeitungsErgebnis LeitungenPruefen(Tarifabfragen& abfragen, const LeitungsEingabe& e) {
+  return LeitungenPruefen(abfragen, e, *core::einstellungen());
+}
+
+LeitungsErgebnis LeitungenPruefen(Tarifabfragen& abfragen, const LeitungsEingabe& e, const core::Einstellungen& konto) {
   const std::string text = abfragen.TarifText();
-  if (abfragen.HostGruppeErmitteln() == HostGruppe::Volumen) {
+  if (abfragen.HostGruppeErmitteln(konto) == HostGruppe::Volumen) {
     // The same positions whatever the list shows.
     if (text == kVolumenNA) return anwenden(kVolumenOhneAngabe, e, std::nullopt);
-    return anwenden(kVolumenMitN, e, abfragen.LeitungenAusVolumen());
+    return anwenden(kVolumenMitN, e, abfragen.LeitungenAusVolumen(konto));
   }
   const bool fehlgeschlagen = text == kTarifNA || text == kRestvolumenLeer;
   std::optional<int> n;
-  if (!fehlgeschlagen) n = abfragen.LeitungenAbfragen();
+  if (!fehlgeschlagen) n = abfragen.LeitungenAbfragen(konto);
   switch (e.familie) {
     case HostFamilie::Haupt:
     case HostFamilie::MarkeC: return anwenden(fehlgeschlagen ? kAchtFehlgeschlagen : kAchtMitN, e, n);

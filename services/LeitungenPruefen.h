@@ -29,6 +29,9 @@ struct LeitungsErgebnis {
 // need them (a failed query counts as no line allowed, and a rule that would
 // set that number leaves the spin as it is), and applies the rule of the
 // selected position.
+// The queries ask for the account of the current settings, or of `konto`.
 LeitungsErgebnis LeitungenPruefen(Tarifabfragen& abfragen, const LeitungsEingabe& eingabe);
+LeitungsErgebnis LeitungenPruefen(Tarifabfragen& abfragen, const LeitungsEingabe& eingabe,
+                                  const core::Einstellungen& konto);
 
 }  // namespace zelvarin::services

@@ -12,7 +12,7 @@ namespace {
 // Answers and the user name lose blanks and control characters at both ends.
 std::string getrimmt(std::string_view s) { return std::string(platform::ohneLeer(s, platform::Leer::Steuer)); }
 
-std::string trimmedUser() { return platform::urlKodieren(getrimmt(core::einstellungen()->Username)); }
+std::string benutzer(const core::Einstellungen& e) { return platform::urlKodieren(getrimmt(e.Username)); }
 
 // Lines of the volume answers and tariffs whose number of lines is fixed.
 const std::map<std::string, int, std::less<>>& leitungenNachTarif() {
@@ -60,27 +60,27 @@ std::string Tarifabfragen::ersteZeile(const std::string& url, std::string_view e
   return platform::isValidUtf8(zeile) ? zeile : platform::cp1252ToUtf8(zeile);
 }
 
-HostGruppe Tarifabfragen::HostGruppeGesperrt() {
-  const auto e = core::einstellungen();
-  const auto adresse = aufloeser_ ? aufloeser_(e->HostName) : std::nullopt;
+HostGruppe Tarifabfragen::HostGruppeGesperrt(const core::Einstellungen& e) {
+  const auto adresse = aufloeser_ ? aufloeser_(e.HostName) : std::nullopt;
   if (adresse)
-    for (const auto& v : Woerter(e->VolumenAdressen))
+    for (const auto& v : Woerter(e.VolumenAdressen))
       if (v == *adresse) return HostGruppe::Volumen;
   return HostGruppe::Tarif;
 }
 
-HostGruppe Tarifabfragen::HostGruppeErmitteln() {
+HostGruppe Tarifabfragen::HostGruppeErmitteln() { return HostGruppeErmitteln(*core::einstellungen()); }
+HostGruppe Tarifabfragen::HostGruppeErmitteln(const core::Einstellungen& konto) {
   std::lock_guard lock(abfrage_);
-  return HostGruppeGesperrt();
+  return HostGruppeGesperrt(konto);
 }
 
-std::string Tarifabfragen::RestvolumenAbfragenGesperrt() {
-  const auto e = core::einstellungen();
+std::string Tarifabfragen::RestvolumenAbfragenGesperrt(const core::Einstellungen& e) {
   const std::string& reseller =
-      platform::gleichOhneGross(e->HostName, e->HostMarkeA) ? e->ResellerMarkeA : e->ResellerEigen;
-  const std::string zeile = ersteZeile("http://" + e->VolumenWebHost + "/volumenanzeige.php?name=" + trimmedUser() +
-                                           "&funktion=verbrauch&reseller=" + platform::urlKodieren(reseller),
-                                       "Keine");
+      platform::gleichOhneGross(e.HostName, e.HostMarkeA) ? e.ResellerMarkeA : e.ResellerEigen;
+  const std::string zeile =
+      ersteZeile("http://" + e.VolumenWebHost + "/volumenanzeige.php?name=" + benutzer(e) +
+                     "&funktion=verbrauch&reseller=" + platform::urlKodieren(reseller),
+                 "Keine");
   if (zeile.compare(0, 5, "Keine") == 0) {
     panel("Restvolumen : N/A");
     return std::string(kVolumenNA);
@@ -90,26 +90,27 @@ std::string Tarifabfragen::RestvolumenAbfragenGesperrt() {
   return ergebnis;
 }
 
-std::string Tarifabfragen::RestvolumenAbfragen() {
+std::string Tarifabfragen::RestvolumenAbfragen() { return RestvolumenAbfragen(*core::einstellungen()); }
+std::string Tarifabfragen::RestvolumenAbfragen(const core::Einstellungen& konto) {
   std::lock_guard lock(abfrage_);
-  return RestvolumenAbfragenGesperrt();
+  return RestvolumenAbfragenGesperrt(konto);
 }
 
-std::string Tarifabfragen::TarifAbfragen() {
+std::string Tarifabfragen::TarifAbfragen() { return TarifAbfragen(*core::einstellungen()); }
+std::string Tarifabfragen::TarifAbfragen(const core::Einstellungen& konto) {
   std::lock_guard lock(abfrage_);
-  return TarifAbfragenGesperrt();
+  return TarifAbfragenGesperrt(konto);
 }
 
-std::string Tarifabfragen::TarifAbfragenGesperrt() {
-  const std::string basis =
-      "http://" + core::einstellungen()->TarifWebHost + "/pelmixtarif/pelmixtarif.php?funktion=";
-  std::string zeile = ersteZeile(basis + "Tarif&username=" + trimmedUser(), kTarifNA);
+std::string Tarifabfragen::TarifAbfragenGesperrt(const core::Einstellungen& e) {
+  const std::string basis = "http://" + e.TarifWebHost + "/pelmixtarif/pelmixtarif.php?funktion=";
+  std::string zeile = ersteZeile(basis + "Tarif&username=" + benutzer(e), kTarifNA);
   if (zeile == kTarifNA) {
     panel(zeile);
     return zeile;
   }
   if (zeile == "Tarif: 16 Mbit Block") {
-    zeile = ersteZeile(basis + "Volumen&username=" + trimmedUser(), kRestvolumenLeer);
+    zeile = ersteZeile(basis + "Volumen&username=" + benutzer(e), kRestvolumenLeer);
     if (zeile == kRestvolumenLeer) {
       panel(zeile);
       return zeile;
@@ -120,11 +121,9 @@ std::string Tarifabfragen::TarifAbfragenGesperrt() {
   return ergebnis;
 }
 
-std::optional<int> Tarifabfragen::LeitungenAbfragenGesperrt() {
-  const std::string zeile =
-      getrimmt(ersteZeile("http://" + core::einstellungen()->TarifWebHost +
-                              "/pelmixtarif/pelmixtarif.php?funktion=Leitungen&username=" + trimmedUser(),
-                          "0"));
+std::optional<int> Tarifabfragen::LeitungenAbfragenGesperrt(const core::Einstellungen& e) {
+  const std::string zeile = getrimmt(ersteZeile(
+      "http://" + e.TarifWebHost + "/pelmixtarif/pelmixtarif.php?funktion=Leitungen&username=" + benutzer(e), "0"));
   // "Keinen Usernamen angegeben !", "0", any other text and any number the
   // account cannot have all count as a failed query.
   const auto n = platform::parseInt(zeile);
@@ -132,13 +131,14 @@ std::optional<int> Tarifabfragen::LeitungenAbfragenGesperrt() {
   return static_cast<int>(*n);
 }
 
-std::optional<int> Tarifabfragen::LeitungenAbfragen() {
+std::optional<int> Tarifabfragen::LeitungenAbfragen() { return LeitungenAbfragen(*core::einstellungen()); }
+std::optional<int> Tarifabfragen::LeitungenAbfragen(const core::Einstellungen& konto) {
   std::lock_guard lock(abfrage_);
-  return LeitungenAbfragenGesperrt();
+  return LeitungenAbfragenGesperrt(konto);
 }
 
-int Tarifabfragen::LeitungenAusVolumenGesperrt() {
-  const std::string text = RestvolumenAbfragenGesperrt();
+int Tarifabfragen::LeitungenAusVolumenGesperrt(const core::Einstellungen& e) {
+  const std::string text = RestvolumenAbfragenGesperrt(e);
   setzeTarifText(text);
   // One or two digits, a blank and "MB": a nearly used-up volume.
   int n = (text.size() > 2 && text[2] == 'M') || (text.size() > 3 && text[3] == 'M') ? 1 : 8;
@@ -146,48 +146,57 @@ int Tarifabfragen::LeitungenAusVolumenGesperrt() {
   return n;
 }
 
-int Tarifabfragen::LeitungenAusVolumen() {
+int Tarifabfragen::LeitungenAusVolumen() { return LeitungenAusVolumen(*core::einstellungen()); }
+int Tarifabfragen::LeitungenAusVolumen(const core::Einstellungen& konto) {
   std::lock_guard lock(abfrage_);
-  return LeitungenAusVolumenGesperrt();
+  return LeitungenAusVolumenGesperrt(konto);
 }
 
-void Tarifabfragen::TarifAnzeigen() {
-  std::lock_guard lock(abfrage_);
-  const bool automatisch = core::einstellungen()->TarifAuswahl == kTarifAutomatisch;
-  if (HostGruppeGesperrt() == HostGruppe::Tarif) {
+std::optional<int> Tarifabfragen::TarifAnzeigenGesperrt(const core::Einstellungen& e) {
+  const bool automatisch = e.TarifAuswahl == kTarifAutomatisch;
+  if (HostGruppeGesperrt(e) == HostGruppe::Tarif) {
     {
       std::lock_guard s(stand_);
       volumenTarif_ = 0;
     }
     panel("Tarif:");
-    setzeTarifText(TarifAbfragenGesperrt());
-    if (automatisch) {
-      if (const auto n = LeitungenAbfragenGesperrt()) setzeLeitungen(*n);
-      core::EinstellungenSpeichern();
-    }
-    return;
+    setzeTarifText(TarifAbfragenGesperrt(e));
+    return automatisch ? LeitungenAbfragenGesperrt(e) : std::nullopt;
   }
   {
     std::lock_guard s(stand_);
     volumenTarif_ = 1;
   }
   panel("Restvolumen :");
-  setzeTarifText(RestvolumenAbfragenGesperrt());
-  if (automatisch) {
-    setzeLeitungen(LeitungenAusVolumenGesperrt());
-    core::EinstellungenSpeichern();
-  }
+  setzeTarifText(RestvolumenAbfragenGesperrt(e));
+  if (!automatisch) return std::nullopt;
+  return LeitungenAusVolumenGesperrt(e);
+}
+
+std::optional<int> Tarifabfragen::TarifAnzeigen(const core::Einstellungen& konto) {
+  std::lock_guard lock(abfrage_);
+  return TarifAnzeigenGesperrt(konto);
+}
+
+void Tarifabfragen::TarifAnzeigen() {
+  std::lock_guard lock(abfrage_);
+  const auto e = core::einstellungen();
+  const auto n = TarifAnzeigenGesperrt(*e);
+  if (e->TarifAuswahl != kTarifAutomatisch) return;
+  if (n) setzeLeitungen(*n);
+  core::EinstellungenSpeichern();
 }
 
 void Tarifabfragen::TarifLeitungenAktualisieren() {
   std::lock_guard lock(abfrage_);
+  const auto e = core::einstellungen();
   const std::string text = TarifText();
-  if (HostGruppeGesperrt() == HostGruppe::Tarif) {
+  if (HostGruppeGesperrt(*e) == HostGruppe::Tarif) {
     if (text != kTarifNA && text != kRestvolumenLeer)
-      if (const auto n = LeitungenAbfragenGesperrt()) setzeLeitungen(*n);
+      if (const auto n = LeitungenAbfragenGesperrt(*e)) setzeLeitungen(*n);
     return;
   }
-  if (text != kVolumenNA) setzeLeitungen(LeitungenAusVolumenGesperrt());
+  if (text != kVolumenNA) setzeLeitungen(LeitungenAusVolumenGesperrt(*e));
 }
 
 }  // namespace zelvarin::services

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/shell/Steuerelemente.h"
+#include "app/widgets/Steuerelemente.h"
 
 namespace zelvarin::app {
 

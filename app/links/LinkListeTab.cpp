@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/browser/BrowserTab.h"
-#include "app/shell/Steuerelemente.h"
-#include "app/shell/Steuerplan.h"
+#include "app/widgets/Steuerelemente.h"
+#include "app/widgets/Steuerplan.h"
 
 namespace zelvarin::app {
 

@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/shell/Steuerelemente.h"
-#include "app/shell/Steuerplan.h"
+#include "app/widgets/Steuerelemente.h"
+#include "app/widgets/Steuerplan.h"
 
 namespace zelvarin::app {
 

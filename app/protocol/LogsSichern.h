@@ -6,13 +6,21 @@
 // thread, so a long debug history never stalls the window.
 #include <array>
 #include <filesystem>
+#include <string>
 
 namespace zelvarin::app {
 
 // The log numbers in the order they are saved.
 extern const std::array<int, 22> kLogReihenfolge;
 
-// False as soon as one log cannot be appended (the rest would fail alike).
-bool alleLogsSichern(const std::filesystem::path& ziel);
+enum class LogsSichernErgebnis { Gesichert, KeineDatei, Fehler };
+
+// Stops at the first log that cannot be appended (the rest would fail alike).
+// `KeineDatei`: `ziel` is something other than a regular file (a FIFO, a
+// device, a folder), which is refused before anything is written.
+LogsSichernErgebnis alleLogsSichern(const std::filesystem::path& ziel);
+
+// The German message for a failed save into `ziel`.
+std::string LogsSichernFehlertext(LogsSichernErgebnis ergebnis, const std::string& ziel);
 
 }  // namespace zelvarin::app

@@ -140,20 +140,22 @@ void ProtokollTab::cmdLogSpeichernClick() {
   // first, so `this` outlives it, and a result posted to a closed tab is
   // dropped with the tab.
   speichern_ = std::thread([this, datei] {
-    const bool ok = alleLogsSichern(datei.toStdString());
-    QMetaObject::invokeMethod(this, [this, datei, ok] { speichernBeendet(datei, ok); }, Qt::QueuedConnection);
+    const LogsSichernErgebnis ergebnis = alleLogsSichern(datei.toStdString());
+    QMetaObject::invokeMethod(this, [this, datei, ergebnis] { speichernBeendet(datei, ergebnis); },
+                              Qt::QueuedConnection);
   });
 }
 
-void ProtokollTab::speichernBeendet(const QString& datei, bool ok) {
+void ProtokollTab::speichernBeendet(const QString& datei, LogsSichernErgebnis ergebnis) {
   speichern_.join();
   cmdLogSpeichern_->setEnabled(true);
   QApplication::restoreOverrideCursor();
+  const bool ok = ergebnis == LogsSichernErgebnis::Gesichert;
   if (!ok) {
     core::Dialog meldung;
     meldung.art = core::Dialog::Art::Fehler;
     meldung.titel = "LOG-Files speichern";
-    meldung.text = "Die Logs konnten nicht in die Datei " + datei.toStdString() + " geschrieben werden.";
+    meldung.text = LogsSichernFehlertext(ergebnis, datei.toStdString());
     core::ereignisse()->dialog(meldung);
   }
   emit logsGespeichert(ok);

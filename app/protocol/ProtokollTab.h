@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/protocol/LogsSichern.h"
 #include "services/TracertBefehl.h"
 
 class QToolButton;
@@ -73,7 +74,7 @@ class ProtokollTab : public QWidget {
   QWidget* allgemeinSeite();
   QWidget* leitungsSeite();
   QString dateiDialogZeigen(const SpeicherVorgaben& v);
-  void speichernBeendet(const QString& datei, bool ok);
+  void speichernBeendet(const QString& datei, LogsSichernErgebnis ergebnis);
 
   std::array<LogMemo*, 23> memos_{};  // index = log number
   QToolButton* cmdLogSpeichern_ = nullptr;

@@ -1,96 +1,31 @@
 #include "app/settings/TfrmEinstellungen.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
+#include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
-#include <QPainter>
+#include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
+#include "app/settings/EinstellungenAnzeigen.h"
+#include "app/settings/EinstellungenEingaben.h"
+#include "app/settings/NewsServerBereich.h"
 #include "app/settings/OrdnerEdit.h"
+#include "services/Einstellungsdialog.h"
 
 namespace zelvarin::app::settings {
 namespace {
 
-// Object name = control name; the accessible name says what it edits.
-template <class W>
-W* benannt(W* w, const char* name, const QString& zugang) {
-  w->setObjectName(name);
-  w->setAccessibleName(zugang);
-  return w;
-}
+namespace fs = std::filesystem;
 
-// A caption without its trailing " :", as screen readers should say it.
-QString ohneDoppelpunkt(QString s) {
-  s.remove('&');
-  if (s.endsWith(" :")) s.chop(2);
-  return s;
-}
-
-QCheckBox* kasten(const char* name, const QString& text) {
-  return benannt(new QCheckBox(text), name, ohneDoppelpunkt(text));
-}
-
-QLineEdit* feld(const char* name, const QString& zugang, bool passwort = false) {
-  auto* e = benannt(new QLineEdit, name, zugang);
-  if (passwort) e->setEchoMode(QLineEdit::Password);
-  return e;
-}
-
-// Password edits show "*" whatever the style's own mask character is.
-void sternchen(QLineEdit* e) { e->setStyleSheet("QLineEdit { lineedit-password-character: 42; }"); }
-
-// The flag beside "Deutsch": three bands, drawn so no picture file is needed.
-QPixmap flagge() {
-  QPixmap p(24, 15);
-  QPainter m(&p);
-  m.fillRect(0, 0, 24, 5, QColor(0, 0, 0));
-  m.fillRect(0, 5, 24, 5, QColor(221, 0, 0));
-  m.fillRect(0, 10, 24, 5, QColor(255, 206, 0));
-  return p;
-}
-
-struct ReglerNamen {
-  const char* regler;
-  const char* balken;
-  const char* anzeige;
-  QString beschreibung;
-  int von, bis;
-};
-
-// A slider of seconds with its progress bar below and its label beside it.
-QLayout* regler(const ReglerNamen& n, QScrollBar*& regler, QProgressBar*& balken, QLabel*& anzeige) {
-  regler = benannt(new QScrollBar(Qt::Horizontal), n.regler, n.beschreibung);
-  regler->setRange(n.von, n.bis);
-  balken = benannt(new QProgressBar, n.balken, n.beschreibung);
-  balken->setRange(n.von, n.bis);
-  balken->setValue(n.von);
-  balken->setTextVisible(false);
-  balken->setMaximumHeight(10);
-  anzeige = benannt(new QLabel(QString::number(n.von) + " Sekunden"), n.anzeige, n.beschreibung);
-  auto* zeile = new QHBoxLayout;
-  zeile->addWidget(regler, 1);
-  zeile->addWidget(anzeige);
-  auto* block = new QVBoxLayout;
-  block->addLayout(zeile);
-  block->addWidget(balken);
-  return block;
-}
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string st(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
@@ -108,340 +43,217 @@ TfrmEinstellungen::TfrmEinstellungen(EinstellungenUmgebung umgebung, QWidget* pa
         std::make_shared<services::NewsServerListe>(umgebung_.NewsreaderVerzeichnis / "NewsServer.lst");
     umgebung_.NewsServer->Laden();
   }
-  aufbauen();
-  EinstellungenAnzeigen();
+  newsServer_ = new NewsServerBereich(umgebung_.NewsServer,
+                                      [this](QMessageBox::Icon art, const QString& text) { melden(art, text); });
+  s_.aufbauen(*this, newsServer_);
+  verbinden();
+  anzeigen();
 }
 
 // The worker is joined first (a query still running ends within its
 // time-outs); a result it posted to this object is dropped with it.
 TfrmEinstellungen::~TfrmEinstellungen() = default;
 
+void TfrmEinstellungen::verbinden() {
+  connect(s_.cmdOK, &QPushButton::clicked, this, &TfrmEinstellungen::cmdOKClick);
+  connect(s_.cmdAbbruch, &QPushButton::clicked, this, &TfrmEinstellungen::reject);
+  connect(s_.cboPrioritaet, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::cboPrioritaetChange);
+  connect(s_.scbAutomatic, &QScrollBar::valueChanged, this, &TfrmEinstellungen::scbAutomaticChange);
+  connect(s_.txtTarifAuswahl, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::txtTarifAuswahlChange);
+  connect(s_.cboStyle, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::cboStyleChange);
+  connect(s_.txtParAktivieren, &QCheckBox::toggled, this, &TfrmEinstellungen::txtParAktivierenClick);
+  connect(s_.cmdParUpdate, &QPushButton::clicked, this, &TfrmEinstellungen::cmdParUpdateClick);
+  connect(s_.chkSilentDownloadAktivieren, &QCheckBox::toggled, this,
+          &TfrmEinstellungen::chkSilentDownloadAktivierenClick);
+  connect(s_.scbSilentDownloadZeit, &QScrollBar::valueChanged, this,
+          &TfrmEinstellungen::scbSilentDownloadZeitChange);
+}
+
+void TfrmEinstellungen::anzeigen() {
+  familie_ = EinstellungenAnzeigen(s_, *core::einstellungen(), umgebung_.AppVerzeichnis);
+  newsServer_->listeFuellen();
+}
+
 int TfrmEinstellungen::Zeigen(int einstellungenSeite) {
+  anzeigen();
   SeiteWaehlen(einstellungenSeite);
   if (parentWidget()) move(parentWidget()->window()->frameGeometry().center() - rect().center());
   return exec();
 }
 
 void TfrmEinstellungen::SeiteWaehlen(int einstellungenSeite) {
-  if (einstellungenSeite == 0) PageControl1_->setCurrentIndex(kSeiteProgramm);
-  else if (einstellungenSeite == 2) PageControl1_->setCurrentIndex(kSeiteParRar);
+  if (einstellungenSeite == 0) s_.PageControl1->setCurrentIndex(kSeiteProgramm);
+  else if (einstellungenSeite == 2) s_.PageControl1->setCurrentIndex(kSeiteParRar);
 }
 
-void TfrmEinstellungen::aufbauen() {
-  setObjectName("frmEinstellungen");
-  setWindowTitle("Einstellungen");
-  setAccessibleName("Einstellungen");
-  setFixedSize(631, 543);
+// --- OK ------------------------------------------------------------------------
 
-  PageControl1_ = benannt(new QTabWidget, "PageControl1", "Seiten der Einstellungen");
-  PageControl1_->addTab(seiteProgramm(), "Programm");
-  PageControl1_->addTab(seiteParRar(), "Par und Rar / Newsreader");
-  PageControl1_->addTab(seiteSilentDownload(), "Silent Download");
-
-  cmdOK_ = benannt(new QPushButton("&OK"), "cmdOK", "OK");
-  cmdAbbruch_ = benannt(new QPushButton("&Abbruch"), "cmdAbbruch", "Abbruch");
-  cmdOK_->setDefault(true);
-  connect(cmdOK_, &QPushButton::clicked, this, &TfrmEinstellungen::cmdOKClick);
-  connect(cmdAbbruch_, &QPushButton::clicked, this, &TfrmEinstellungen::cmdAbbruchClick);
-
-  auto* fuss = new QHBoxLayout;
-  fuss->addStretch();
-  fuss->addWidget(cmdOK_);
-  fuss->addWidget(cmdAbbruch_);
-  auto* haupt = new QVBoxLayout(this);
-  haupt->setContentsMargins(6, 6, 6, 6);
-  haupt->addWidget(PageControl1_);
-  haupt->addLayout(fuss);
-}
-
-QWidget* TfrmEinstellungen::seiteProgramm() {
-  auto* seite = benannt(new QWidget, "tabProgramm", "Programm");
-  auto* links = new QVBoxLayout;
-  links->addWidget(gruppeBenutzer());
-  links->addWidget(gruppeHost());
-  auto* prioritaet = benannt(new QLabel("In welcher Priorität soll das Programm laufen :"), "lblPrioritaet",
-                             "Priorität");
-  prioritaet->setWordWrap(true);
-  links->addWidget(prioritaet);
-  cboPrioritaet_ = benannt(new QComboBox, "cboPrioritaet", "In welcher Priorität soll das Programm laufen");
-  cboPrioritaet_->addItems({"über Normal", "Normal", "unter Normal", "niedrig", "Leerlauf"});
-  connect(cboPrioritaet_, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::cboPrioritaetChange);
-  links->addWidget(cboPrioritaet_);
-
-  auto* automatik = benannt(new QLabel("automatische Speicherung des Downloadauftrags :"), "lblAutomaticText",
-                            "automatische Speicherung");
-  automatik->setWordWrap(true);
-  links->addWidget(automatik);
-  links->addLayout(regler({"scbAutomatic", "prbAutomatic", "lblAutomatic",
-                           "automatische Speicherung des Downloadauftrags in Sekunden", 0, 300},
-                          scbAutomatic_, prbAutomatic_, lblAutomatic_));
-  connect(scbAutomatic_, &QScrollBar::valueChanged, this, &TfrmEinstellungen::scbAutomaticChange);
-  links->addStretch();
-
-  // The switches have long captions: one column on the wider side.
-  auto* rechts = new QVBoxLayout;
-  rechts->addWidget(gruppeSprache());
-  rechts->addWidget(gruppeOrdner());
-  auto* schalter = bereichSchalter();
-  schalter->setMinimumWidth(schalter->sizeHint().width());
-  rechts->addWidget(schalter);
-  rechts->addStretch();
-
-  // Combo boxes may be narrower than their longest entry; the switches may not.
-  for (auto* c : {txtHostName_, txtTarifAuswahl_, cboPrioritaet_}) {
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(8);
+void TfrmEinstellungen::cmdOKClick() {
+  if (const auto fehler = EingabenPruefen(s_, toolsDatei("settings.dat"))) {
+    melden(QMessageBox::Critical, qs(*fehler));
+    return;
   }
-  auto* spalten = new QHBoxLayout(seite);
-  spalten->setContentsMargins(6, 6, 6, 6);
-  spalten->addLayout(links, 1);
-  spalten->addLayout(rechts, 0);
-  return seite;
+  // The check asks about the account the fields name, in a copy: the
+  // settings keep the old account until every check has passed. A new
+  // account's tariff display is refreshed with it.
+  core::Einstellungen konto = *core::einstellungen();
+  const bool neu = !platform::gleichOhneGross(st(s_.txtUserName->text()), konto.Username) ||
+                   !platform::gleichOhneGross(st(s_.txtHostName->currentText()), konto.HostName);
+  KontoUebernehmen(s_, konto);
+  warten(true);
+  leitungenPruefenImHintergrund(std::move(konto), neu, [this](const services::LeitungsErgebnis& r) {
+    warten(false);
+    okNachPruefung(r);
+  });
 }
 
-QGroupBox* TfrmEinstellungen::gruppeBenutzer() {
-  auto* g = benannt(new QGroupBox("Benutzer Einstellungen :"), "grpBenutzer", "Benutzer Einstellungen");
-  txtUserName_ = feld("txtUserName", "Username");
-  txtUserPassword_ = feld("txtUserPassword", "Passwort", true);
-  sternchen(txtUserPassword_);
-  txtUserEMail_ = feld("txtUserEMail", "E-Mail");
-  auto* f = new QFormLayout(g);
-  f->addRow("Username :", txtUserName_);
-  f->addRow("Passwort :", txtUserPassword_);
-  f->addRow("E-Mail :", txtUserEMail_);
-  return g;
+void TfrmEinstellungen::okNachPruefung(const services::LeitungsErgebnis& r) {
+  leitungenAnwenden(r);
+  if (!r.ok) {
+    melden(QMessageBox::Warning, qs(std::string(services::kZuVieleLeitungen)));
+    return;
+  }
+  uebernehmen();
+  accept();
 }
 
-QGroupBox* TfrmEinstellungen::gruppeHost() {
-  auto* g = benannt(new QGroupBox("Host / Server Einstellungen :"), "grpHost", "Host / Server Einstellungen");
-  txtHostName_ = benannt(new QComboBox, "txtHostName", "Host/Server");
-  txtHostName_->setEditable(true);
-  txtHostName_->setInsertPolicy(QComboBox::NoInsert);
-  txtTarifAuswahl_ = benannt(new QComboBox, "txtTarifAuswahl", "Tarifauswahl");
-  connect(txtTarifAuswahl_, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::txtTarifAuswahlChange);
-  txtLeitungen_ = benannt(new QSpinBox, "txtLeitungen", "Leitungen");
-  txtLeitungen_->setRange(1, 20);
-
-  rdb119_ = benannt(new QRadioButton("119"), "rdb119", "Port 119");
-  rdb80_ = benannt(new QRadioButton("80"), "rdb80", "Port 80");
-  rdb443_ = benannt(new QRadioButton("443 SSL"), "rdb443", "Port 443 SSL");
-  rdb563_ = benannt(new QRadioButton("563 SSL"), "rdb563", "Port 563 SSL");
-  ports_ = new QButtonGroup(g);
-  ports_->addButton(rdb119_, 119);
-  ports_->addButton(rdb80_, 80);
-  ports_->addButton(rdb443_, 443);
-  ports_->addButton(rdb563_, 563);
-  auto* portZeile = new QGridLayout;
-  portZeile->addWidget(rdb119_, 0, 0);
-  portZeile->addWidget(rdb80_, 0, 1);
-  portZeile->addWidget(rdb443_, 1, 0);
-  portZeile->addWidget(rdb563_, 1, 1);
-  chkSSLPortErzwingen_ = kasten("chkSSLPortErzwingen", "Port erzwingen :");
-
-  auto* f = new QFormLayout(g);
-  f->addRow("Host/Server :", txtHostName_);
-  f->addRow("Tarifauswahl :", txtTarifAuswahl_);
-  f->addRow("Leitungen :", txtLeitungen_);
-  f->addRow(new QLabel("Port :"));
-  f->addRow(portZeile);
-  f->addRow(chkSSLPortErzwingen_);
-  return g;
+void TfrmEinstellungen::uebernehmen() {
+  core::aendereEinstellungen([this](core::Einstellungen& e) { EingabenUebernehmen(s_, e); });
+  emit BenutzerdatenUebernommen(s_.txtUserName->text(), s_.txtUserPassword->text(), s_.txtHostName->currentText());
+  if (!s_.txtParAktivieren->isChecked()) {
+    // The outside tool's own state file; it starts afresh when enabled again.
+    std::error_code ec;
+    fs::remove(toolsDatei("rarslave.ini"), ec);
+  }
+  core::EinstellungenSpeichern();
 }
 
-QGroupBox* TfrmEinstellungen::gruppeSprache() {
-  auto* g = benannt(new QGroupBox, "grpSpracheStyle", "Sprache und Style");
-  auto* sprache = new QHBoxLayout;
-  sprachen_ = new QButtonGroup(g);
-  const char* namen[][2] = {{"rdbDeutsch", "Deutsch"},
-                            {"rdbEnglisch", "Englisch"},
-                            {"rdbLettisch", "Lettisch"},
-                            {"rdbItalienisch", "Italienisch"},
-                            {"rdbPolnisch", "Polnisch"}};
-  for (int i = 0; i < 5; ++i) {
-    auto* r = benannt(new QRadioButton(namen[i][1]), namen[i][0], namen[i][1]);
-    sprachen_->addButton(r, i);
-    if (i == 0) {
-      auto* bild = benannt(new QLabel, "imgDeutsch", "Flagge Deutsch");
-      bild->setPixmap(flagge());
-      sprache->addWidget(bild);
-    } else {
-      r->hide();  // only German is offered
+void TfrmEinstellungen::reject() {
+  // A check still running is dropped: its result must not close the dialog
+  // or move the spin once the user has left.
+  ++pruefung_;
+  warten(false);
+  QDialog::reject();
+}
+
+void TfrmEinstellungen::warten(bool an) {
+  s_.PageControl1->setEnabled(!an);
+  s_.cmdOK->setEnabled(!an);
+  if (an) setCursor(Qt::BusyCursor);
+  else unsetCursor();
+}
+
+void TfrmEinstellungen::leitungenAnwenden(const services::LeitungsErgebnis& r) {
+  s_.txtLeitungen->setValue(r.leitungen);  // the spin keeps 1 to 20
+  if (r.aktiv) s_.txtLeitungen->setEnabled(*r.aktiv);
+}
+
+void TfrmEinstellungen::leitungenPruefenImHintergrund(core::Einstellungen konto, bool tarifAnzeigen,
+                                                      std::function<void(const services::LeitungsErgebnis&)> fertig) {
+  const int nummer = ++pruefung_;
+  ++pruefungen_;
+  const services::LeitungsEingabe eingabe{familie_, s_.txtTarifAuswahl->currentIndex(), s_.txtLeitungen->value()};
+  arbeiter_.auftrag([this, tarif = umgebung_.Tarif, eingabe, konto = std::move(konto), tarifAnzeigen, nummer,
+                     fertig = std::move(fertig)] {
+    services::LeitungsErgebnis r;
+    std::string fehler;
+    try {
+      if (tarifAnzeigen) tarif->TarifAnzeigen(konto);
+      r = services::LeitungenPruefen(*tarif, eingabe, konto);
+    } catch (const std::exception& e) {
+      fehler = std::string("Die Anzahl der Leitungen konnte nicht geprüft werden: ") + e.what();
     }
-    sprache->addWidget(r);
+    QMetaObject::invokeMethod(
+        this,
+        [this, r, nummer, fertig, fehler = qs(fehler)] {
+          --pruefungen_;
+          if (nummer != pruefung_) return;  // a later check or Abbruch
+          if (!fehler.isEmpty()) {
+            warten(false);
+            melden(QMessageBox::Critical, fehler);
+            return;
+          }
+          fertig(r);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+// --- the controls that act at once ------------------------------------------
+
+void TfrmEinstellungen::cboStyleChange() {
+  const QString style = s_.cboStyle->currentText();
+  core::aendereEinstellungen([&](core::Einstellungen& e) { e.Style = st(style); });
+  emit SkinGewechselt(style);
+}
+
+void TfrmEinstellungen::cboPrioritaetChange() {
+  // The download work's threads, not this one; `Prioritaet` follows only with OK.
+  const auto r = services::PrioritaetSetzen(st(s_.cboPrioritaet->currentText()));
+  if (!r.ok) melden(QMessageBox::Warning, qs(r.fehler));
+}
+
+void TfrmEinstellungen::scbAutomaticChange() {
+  const int position = s_.scbAutomatic->value();
+  s_.lblAutomatic->setText(QString::number(position) + " Sekunden");
+  s_.prbAutomatic->setValue(position);
+  core::aendereEinstellungen([&](core::Einstellungen& e) { e.Automatic = std::to_string(position * 1000); });
+  emit AutomaticGeaendert(position * 1000);
+}
+
+void TfrmEinstellungen::scbSilentDownloadZeitChange() {
+  const int position = s_.scbSilentDownloadZeit->value();
+  s_.lblSilentDownloadZeit->setText(QString::number(position) + " Sekunden");
+  s_.prbSilentDownloadAnzeige->setValue(position);
+}
+
+void TfrmEinstellungen::chkSilentDownloadAktivierenClick() {
+  const bool an = s_.chkSilentDownloadAktivieren->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{s_.txtSilentDownloadVerzeichnis, s_.scbSilentDownloadZeit,
+                                                    s_.tmpSilentDownloadZeitAngabeVon,
+                                                    s_.tmpSilentDownloadZeitAngabeBis})
+    w->setEnabled(an);
+}
+
+void TfrmEinstellungen::txtParAktivierenClick() {
+  if (s_.txtParAktivieren->isChecked()) {
+    if (const auto fehlt = services::ParKomponentenPruefen(umgebung_.AppVerzeichnis)) {
+      melden(QMessageBox::Critical, qs(*fehlt));
+      s_.txtParAktivieren->setChecked(false);  // runs the unticked half
+      s_.cmdParUpdate->show();
+      return;
+    }
   }
-  sprache->addStretch();
-  cboStyle_ = benannt(new QComboBox, "cboStyle", "Zelvarin Style");
-  connect(cboStyle_, &QComboBox::currentIndexChanged, this, &TfrmEinstellungen::cboStyleChange);
-
-  auto* f = new QFormLayout(g);
-  f->addRow(new QLabel("Zelvarin Sprache :"));
-  f->addRow(sprache);
-  f->addRow("Zelvarin Style :", cboStyle_);
-  return g;
+  const bool an = s_.txtParAktivieren->isChecked();
+  s_.cmdParUpdate->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{s_.txtParDownloadVerzeichnis, s_.txtParEntpackVerzeichnis,
+                                                    s_.txtParLoeschenRAR, s_.txtLoeschenPapierkorb,
+                                                    s_.txtParRestlicheDatenKopieren})
+    w->setEnabled(an);
+  // One character built as such: GCC 12 warns falsely on assigning the literal.
+  core::aendereEinstellungen([an](core::Einstellungen& e) { e.ParNRar = std::string(1, an ? '1' : '0'); });
+  emit ParNRarGeschaltet(an);
 }
 
-QGroupBox* TfrmEinstellungen::gruppeOrdner() {
-  auto* g = benannt(new QGroupBox("Download- / Cacheverzeichnis :"), "grpVerzeichnisse", "Download- / Cacheverzeichnis");
-  txtDownVerz_ = new OrdnerEdit("txtDownVerz", "Downloadverzeichnis");
-  txtCacheVerz_ = new OrdnerEdit("txtCacheVerz", "Cacheverzeichnis");
-  auto* f = new QFormLayout(g);
-  f->addRow("Download :", txtDownVerz_);
-  f->addRow("Cache :", txtCacheVerz_);
-  return g;
+void TfrmEinstellungen::txtTarifAuswahlChange() {
+  core::Einstellungen konto = *core::einstellungen();
+  KontoUebernehmen(s_, konto);
+  leitungenPruefenImHintergrund(std::move(konto), false, [this](const services::LeitungsErgebnis& r) {
+    leitungenAnwenden(r);
+    if (!r.ok) melden(QMessageBox::Warning, qs(std::string(services::kZuVieleLeitungen)));
+  });
 }
 
-QWidget* TfrmEinstellungen::bereichSchalter() {
-  auto* w = new QWidget;
-  chkBeginner_ = kasten("chkBeginner", "Zelvarin im Beginner Modus starten :");
-  chkLogsAn_ = kasten("chkLogsAn", "Im Protokoll alle Leitungsvorgänge anzeigen :");
-  chkDebugModus_ = kasten("chkDebugModus", "Debug Modus aktivieren :");
-  chkDownloadCenterLoeschen_ = kasten("chkDownloadCenterLoeschen", "erledigte Downloads in der Transferliste löschen :");
-  chkTrayMinimieren_ = kasten("chkTrayMinimieren", "Zelvarin in die Tray minimieren :");
-  chkMaximieren_ = kasten("chkMaximieren", "Zelvarin immer maximiert starten :");
-  chkParDownloadPause_ =
-      kasten("chkParDownloadPause", "Par2 Dateien in Transferliste automatisch deaktivieren :");
-  chkSchnellhilfeAn_ = kasten("chkSchnellhilfeAn", "Die Kurzhilfe zum Zelvarin anzeigen :");
-  auto* raster = new QGridLayout(w);
-  raster->setContentsMargins(0, 0, 0, 0);
-  QCheckBox* const reihe[] = {chkBeginner_,       chkLogsAn_,     chkDebugModus_,       chkDownloadCenterLoeschen_,
-                              chkTrayMinimieren_, chkMaximieren_, chkParDownloadPause_, chkSchnellhilfeAn_};
-  raster->setVerticalSpacing(2);
-  for (int i = 0; i < 8; ++i) raster->addWidget(reihe[i], i, 0);
-  return w;
-}
-
-QWidget* TfrmEinstellungen::seiteParRar() {
-  auto* seite = benannt(new QWidget, "tabParRar", "Par und Rar / Newsreader");
-  auto* par = benannt(new QGroupBox("Par und Rar Einstellungen"), "grpParRar", "Par und Rar Einstellungen");
-  txtParAktivieren_ = kasten("txtParAktivieren", "Par und Rar aktivieren");
-  connect(txtParAktivieren_, &QCheckBox::toggled, this, &TfrmEinstellungen::txtParAktivierenClick);
-  cmdParUpdate_ = benannt(new QPushButton("Update"), "cmdParUpdate", "Par und Rar Komponenten nachladen");
-  cmdParUpdate_->hide();
-  connect(cmdParUpdate_, &QPushButton::clicked, this, &TfrmEinstellungen::cmdParUpdateClick);
-  txtParDownloadVerzeichnis_ = new OrdnerEdit("txtParDownloadVerzeichnis", "Par und Rar Prüfverzeichnis");
-  txtParEntpackVerzeichnis_ = new OrdnerEdit("txtParEntpackVerzeichnis", "Par und Rar Entpackungsverzeichnis");
-  txtParLoeschenRAR_ =
-      kasten("txtParLoeschenRAR", "Löschen der Par/Rar Files nach erfolgtem Reparieren und Entpacken");
-  txtLoeschenPapierkorb_ = kasten("txtLoeschenPapierkorb", "Die gelöschten Dateien in den Papierkorb legen");
-  txtParRestlicheDatenKopieren_ = kasten("txtParRestlicheDatenKopieren",
-                                         "Alle noch zusätzliche Daten in das Entpackungsverzeichnis kopieren");
-  for (QWidget* w : std::initializer_list<QWidget*>{txtParDownloadVerzeichnis_, txtParEntpackVerzeichnis_,
-                                                    txtParLoeschenRAR_, txtLoeschenPapierkorb_,
-                                                    txtParRestlicheDatenKopieren_})
-    w->setEnabled(false);
-  for (auto* k : {txtParLoeschenRAR_, txtLoeschenPapierkorb_, txtParRestlicheDatenKopieren_}) k->setChecked(true);
-
-  auto* kopf = new QHBoxLayout;
-  kopf->addWidget(txtParAktivieren_);
-  kopf->addStretch();
-  kopf->addWidget(cmdParUpdate_);
-  auto* f = new QFormLayout(par);
-  f->addRow(kopf);
-  f->addRow("Prüfverzeichnis :", txtParDownloadVerzeichnis_);
-  f->addRow("Entpackungsverzeichnis :", txtParEntpackVerzeichnis_);
-  f->addRow(txtParLoeschenRAR_);
-  f->addRow(txtLoeschenPapierkorb_);
-  f->addRow(txtParRestlicheDatenKopieren_);
-
-  auto* aussen = new QVBoxLayout(seite);
-  aussen->setContentsMargins(6, 6, 6, 6);
-  aussen->addWidget(par);
-  aussen->addWidget(bereichNewsServer(), 1);
-  return seite;
-}
-
-QWidget* TfrmEinstellungen::bereichNewsServer() {
-  auto* g = benannt(new QGroupBox("Newsreader Einstellungen :"), "grpNewsreader", "Newsreader Einstellungen");
-  lsbNewsServer_ = benannt(new QListWidget, "lsbNewsServer", "Verfügbare Server");
-  connect(lsbNewsServer_, &QListWidget::itemClicked, this, &TfrmEinstellungen::lsbNewsServerClick);
-
-  auto* leiste = benannt(new QToolBar, "tbrNewsServer", "News Server bearbeiten");
-  auto knopf = [&](QToolButton*& k, const char* name, QStyle::StandardPixmap bild, const QString& text) {
-    k = benannt(new QToolButton, name, text);
-    k->setIcon(style()->standardIcon(bild));
-    k->setToolTip(text);
-    leiste->addWidget(k);
-  };
-  knopf(cmdNewsServerNeu_, "cmdNewsServerNeu", QStyle::SP_FileIcon, "Neuer News Server");
-  knopf(cmdNewsServerSpeichern_, "cmdNewsServerSpeichern", QStyle::SP_DialogSaveButton, "News Server speichern");
-  knopf(cmdNewsServerLoeschen_, "cmdNewsServerLoeschen", QStyle::SP_TrashIcon, "News Server löschen");
-  connect(cmdNewsServerNeu_, &QToolButton::clicked, this, &TfrmEinstellungen::cmdNewsServerNeuClick);
-  connect(cmdNewsServerSpeichern_, &QToolButton::clicked, this, &TfrmEinstellungen::cmdNewsServerSpeichernClick);
-  connect(cmdNewsServerLoeschen_, &QToolButton::clicked, this, &TfrmEinstellungen::cmdNewsServerLoeschenClick);
-
-  auto* server = benannt(new QGroupBox("Server Einstellungen"), "grpNewsServer", "Server Einstellungen");
-  txtNewsServer_ = feld("txtNewsServer", "News Server");
-  txtNewsUsername_ = feld("txtNewsUsername", "Username des News Servers");
-  txtNewsUserPasswort_ = feld("txtNewsUserPasswort", "Passwort des News Servers", true);
-  sternchen(txtNewsUserPasswort_);
-  auto* fs = new QFormLayout(server);
-  fs->addRow("Server :", txtNewsServer_);
-  fs->addRow("Username :", txtNewsUsername_);
-  fs->addRow("Passwort :", txtNewsUserPasswort_);
-  auto* benutzer = benannt(new QGroupBox("Benutzer Einstellungen"), "grpNewsBenutzer", "Benutzer Einstellungen");
-  txtNewsUserPostName_ = feld("txtNewsUserPostName", "Name des Posters");
-  txtNewsUserEMail_ = feld("txtNewsUserEMail", "E-Mail des Posters");
-  auto* fb = new QFormLayout(benutzer);
-  fb->addRow("Name :", txtNewsUserPostName_);
-  fb->addRow("E-Mail :", txtNewsUserEMail_);
-
-  auto* kopf = new QHBoxLayout;
-  kopf->addWidget(new QLabel("Verfügbare Server"));
-  kopf->addStretch();
-  kopf->addWidget(leiste);
-  auto* liste = new QVBoxLayout;
-  liste->addLayout(kopf);
-  liste->addWidget(lsbNewsServer_);
-  auto* felder = new QVBoxLayout;
-  felder->addWidget(server);
-  felder->addWidget(benutzer);
-  felder->addStretch();
-  auto* zeile = new QHBoxLayout(g);
-  zeile->addLayout(liste, 1);
-  zeile->addLayout(felder, 1);
-  return g;
-}
-
-QWidget* TfrmEinstellungen::seiteSilentDownload() {
-  auto* seite = benannt(new QWidget, "tabSilentDownload", "Silent Download");
-  auto* g = benannt(new QGroupBox("Silent Download Einstellungen"), "grpSilentDownload",
-                    "Silent Download Einstellungen");
-  chkSilentDownloadAktivieren_ = kasten("chkSilentDownloadAktivieren", "Silent Download aktivieren");
-  connect(chkSilentDownloadAktivieren_, &QCheckBox::toggled, this,
-          &TfrmEinstellungen::chkSilentDownloadAktivierenClick);
-  txtSilentDownloadVerzeichnis_ = new OrdnerEdit("txtSilentDownloadVerzeichnis", "Silent Download Verzeichnis");
-  auto* zeitRegler = regler({"scbSilentDownloadZeit", "prbSilentDownloadAnzeige", "lblSilentDownloadZeit",
-                             "Zeitabstand in dem das Verzeichnis geprüft wird, in Sekunden", 30, 600},
-                            scbSilentDownloadZeit_, prbSilentDownloadAnzeige_, lblSilentDownloadZeit_);
-  connect(scbSilentDownloadZeit_, &QScrollBar::valueChanged, this, &TfrmEinstellungen::scbSilentDownloadZeitChange);
-  tmpSilentDownloadZeitAngabeVon_ = benannt(new QTimeEdit, "tmpSilentDownloadZeitAngabeVon", "Download ab");
-  tmpSilentDownloadZeitAngabeBis_ = benannt(new QTimeEdit, "tmpSilentDownloadZeitAngabeBis", "Download bis");
-  for (auto* t : {tmpSilentDownloadZeitAngabeVon_, tmpSilentDownloadZeitAngabeBis_}) {
-    t->setDisplayFormat("HH:mm:ss");
-    t->setTime(QTime(0, 0, 0));
+void TfrmEinstellungen::cmdParUpdateClick() {
+  const QFileInfo updater(qs(umgebung_.UpdaterPfad.string()));
+  if (updater.isFile() && updater.isExecutable()) {
+    QProcess::startDetached(updater.absoluteFilePath(), {"ParundRar"});  // a failure is not the dialog's concern
+  } else {
+    melden(QMessageBox::Information,
+           "Das Update Programm ist in dieser Version noch nicht vorhanden. Die Par und Rar Komponenten können "
+           "deshalb noch nicht nachgeladen werden.");
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{txtSilentDownloadVerzeichnis_, scbSilentDownloadZeit_,
-                                                    tmpSilentDownloadZeitAngabeVon_, tmpSilentDownloadZeitAngabeBis_})
-    w->setEnabled(false);
-
-  auto* zeiten = new QHBoxLayout;
-  zeiten->addWidget(tmpSilentDownloadZeitAngabeVon_);
-  zeiten->addWidget(new QLabel("und"));
-  zeiten->addWidget(tmpSilentDownloadZeitAngabeBis_);
-  zeiten->addStretch();
-  auto* f = new QVBoxLayout(g);
-  f->addWidget(chkSilentDownloadAktivieren_);
-  auto* ordner = new QFormLayout;
-  ordner->addRow("Verzeichnis :", txtSilentDownloadVerzeichnis_);
-  f->addLayout(ordner);
-  f->addWidget(new QLabel("Zeitabstand in dem das Verzeichnis geprüft wird :"));
-  f->addLayout(zeitRegler);
-  f->addWidget(new QLabel("Download soll gestartet werden zwischen :"));
-  f->addLayout(zeiten);
-  auto* aussen = new QVBoxLayout(seite);
-  aussen->addWidget(g);
-  aussen->addStretch();
-  return seite;
+  s_.cmdParUpdate->hide();
 }
 
 void TfrmEinstellungen::melden(QMessageBox::Icon art, const QString& text) {
@@ -453,8 +265,6 @@ void TfrmEinstellungen::melden(QMessageBox::Icon art, const QString& text) {
   box.exec();
 }
 
-std::filesystem::path TfrmEinstellungen::toolsDatei(const char* name) const {
-  return umgebung_.AppVerzeichnis / "Tools" / name;
-}
+fs::path TfrmEinstellungen::toolsDatei(const char* name) const { return umgebung_.AppVerzeichnis / "Tools" / name; }
 
 }  // namespace zelvarin::app::settings

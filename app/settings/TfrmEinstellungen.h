@@ -1,65 +1,54 @@
 #pragma once
 // The settings dialog "Einstellungen" with its pages "Programm", "Par und Rar
 // / Newsreader" and "Silent Download". Created once by the main window, right
-// after itself; the creation fills every control from the settings
-// (`EinstellungenAnzeigen`), and nothing fills them again later, so each
-// showing presents the controls as OK or Abbruch left them.
+// after itself; the creation and each showing through `Zeigen` fill every
+// control from the settings as they stand then, so an edit that Abbruch
+// dropped, or an account changed in the main window since, is never shown
+// stale.
 //
-// OK checks the input, checks the number of lines against the tariff, takes
-// every value into the settings, stores them and closes. The tariff and line
-// queries run on the dialog's own worker thread (one query at a time); while
-// OK waits for them the pages and OK are disabled, the GUI thread never
-// waits. The skin list, the priority list, the autosave slider and the
-// par/rar switch act at once.
+// The dialog edits a copy: nothing it shows reaches the settings before OK,
+// except the controls that act at once (the skin list, the priority list,
+// the autosave slider and the par/rar switch). OK checks the input, checks
+// the number of lines against the tariff of the account the fields name (a
+// copy of the settings with that account; a new account's tariff display is
+// refreshed), then takes every value into the settings in one change, stores
+// them and closes. A failed check or Abbruch leaves the settings as they
+// were. The tariff and line queries run on the dialog's own worker thread
+// (one query at a time); while OK waits for them the pages and OK are
+// disabled, the GUI thread never waits.
 //
 // GUI thread only. The dialog owns its controls and its worker; it shares
 // the server table and the tariff queries of its environment.
 #include <QDialog>
 
-#include <optional>
-#include <string>
+#include <functional>
 
+#include "app/settings/EinstellungenSeiten.h"
 #include "app/settings/EinstellungenUmgebung.h"
 #include "app/settings/Hintergrund.h"
+#include "core/base/Einstellungen.h"
 #include "services/HostFamilie.h"
 #include "services/LeitungenPruefen.h"
-#include "services/ParRarEinstellungen.h"
-
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QScrollBar;
-class QSpinBox;
-class QTabWidget;
-class QTimeEdit;
-class QToolButton;
-class QLineEdit;
 
 namespace zelvarin::app::settings {
 
-class OrdnerEdit;
+class NewsServerBereich;
 
 class TfrmEinstellungen : public QDialog {
   Q_OBJECT
 
  public:
-  // Page indexes of the page control.
-  static constexpr int kSeiteProgramm = 0;
-  static constexpr int kSeiteParRar = 1;
-  static constexpr int kSeiteSilentDownload = 2;
+  static constexpr int kSeiteProgramm = EinstellungenSeiten::kSeiteProgramm;
+  static constexpr int kSeiteParRar = EinstellungenSeiten::kSeiteParRar;
+  static constexpr int kSeiteSilentDownload = EinstellungenSeiten::kSeiteSilentDownload;
 
   explicit TfrmEinstellungen(EinstellungenUmgebung umgebung, QWidget* parent = nullptr);
   ~TfrmEinstellungen() override;
 
-  // Shows the page `EinstellungenSeite` names (0 "Programm", 2 "Par und Rar
-  // / Newsreader"; any other value leaves the page), then the dialog
-  // modally. QDialog::Accepted after a successful OK.
+  // Fills the controls from the settings, shows the page `EinstellungenSeite`
+  // names (0 "Programm", 2 "Par und Rar / Newsreader"; any other value
+  // leaves the page), then the dialog modally. QDialog::Accepted after a
+  // successful OK.
   int Zeigen(int einstellungenSeite);
   void SeiteWaehlen(int einstellungenSeite);
 
@@ -82,25 +71,11 @@ class TfrmEinstellungen : public QDialog {
   void TarifPanel(const QString& text);
 
  private:
-  // Building the pages.
-  void aufbauen();
-  QWidget* seiteProgramm();
-  QWidget* seiteParRar();
-  QWidget* seiteSilentDownload();
-  QGroupBox* gruppeBenutzer();
-  QGroupBox* gruppeHost();
-  QGroupBox* gruppeSprache();
-  QGroupBox* gruppeOrdner();
-  QWidget* bereichSchalter();
-  QWidget* bereichNewsServer();
-
-  // Filling.
-  void EinstellungenAnzeigen();
-  void hostFamilieAnzeigen(services::HostFamilie familie);
+  void verbinden();
+  void anzeigen();
 
   // Handlers.
   void cmdOKClick();
-  void cmdAbbruchClick();
   void cboStyleChange();
   void cboPrioritaetChange();
   void scbAutomaticChange();
@@ -109,91 +84,27 @@ class TfrmEinstellungen : public QDialog {
   void chkSilentDownloadAktivierenClick();
   void txtTarifAuswahlChange();
   void cmdParUpdateClick();
-  void cmdNewsServerNeuClick();
-  void cmdNewsServerSpeichernClick();
-  void cmdNewsServerLoeschenClick();
-  void lsbNewsServerClick();
 
-  // OK in two halves around the line check on the worker.
-  std::optional<QString> eingabenPruefen();
+  // OK after the line check on the worker.
   void okNachPruefung(const services::LeitungsErgebnis& r);
   void uebernehmen();
-  // The line check on the worker; `fertig` runs on the GUI thread with the
-  // result unless a later check or Abbruch made it stale.
-  void leitungenPruefenImHintergrund(bool tarifAnzeigen,
+  // The line check on the worker for the account of `konto`, whose tariff
+  // display is refreshed first when `tarifAnzeigen`; `fertig` runs on the
+  // GUI thread with the result unless a later check or Abbruch made it stale.
+  void leitungenPruefenImHintergrund(core::Einstellungen konto, bool tarifAnzeigen,
                                      std::function<void(const services::LeitungsErgebnis&)> fertig);
   void leitungenAnwenden(const services::LeitungsErgebnis& r);
   void warten(bool an);
 
-  services::ParRarWerte parRarWerte() const;
-  void parRarWerteZeigen(const services::ParRarWerte& w);
-  void newsServerFelderLeeren(bool auchName);
-  void newsServerListeFuellen();
   void melden(QMessageBox::Icon art, const QString& text);
   std::filesystem::path toolsDatei(const char* name) const;
 
   EinstellungenUmgebung umgebung_;
+  EinstellungenSeiten s_;
+  NewsServerBereich* newsServer_ = nullptr;
   services::HostFamilie familie_ = services::HostFamilie::Andere;
-  int pruefung_ = 0;      // number of the newest line check; older results are dropped
-  int pruefungen_ = 0;     // line checks still running
-
-  QTabWidget* PageControl1_ = nullptr;
-  QPushButton* cmdOK_ = nullptr;
-  QPushButton* cmdAbbruch_ = nullptr;
-  // Programm
-  QLineEdit* txtUserName_ = nullptr;
-  QLineEdit* txtUserPassword_ = nullptr;
-  QLineEdit* txtUserEMail_ = nullptr;
-  QComboBox* txtHostName_ = nullptr;
-  QComboBox* txtTarifAuswahl_ = nullptr;
-  QSpinBox* txtLeitungen_ = nullptr;
-  QRadioButton* rdb119_ = nullptr;
-  QRadioButton* rdb80_ = nullptr;
-  QRadioButton* rdb443_ = nullptr;
-  QRadioButton* rdb563_ = nullptr;
-  QButtonGroup* ports_ = nullptr;
-  QCheckBox* chkSSLPortErzwingen_ = nullptr;
-  QButtonGroup* sprachen_ = nullptr;
-  QComboBox* cboStyle_ = nullptr;
-  OrdnerEdit* txtDownVerz_ = nullptr;
-  OrdnerEdit* txtCacheVerz_ = nullptr;
-  QComboBox* cboPrioritaet_ = nullptr;
-  QScrollBar* scbAutomatic_ = nullptr;
-  QProgressBar* prbAutomatic_ = nullptr;
-  QLabel* lblAutomatic_ = nullptr;
-  QCheckBox* chkBeginner_ = nullptr;
-  QCheckBox* chkLogsAn_ = nullptr;
-  QCheckBox* chkDebugModus_ = nullptr;
-  QCheckBox* chkDownloadCenterLoeschen_ = nullptr;
-  QCheckBox* chkTrayMinimieren_ = nullptr;
-  QCheckBox* chkMaximieren_ = nullptr;
-  QCheckBox* chkParDownloadPause_ = nullptr;
-  QCheckBox* chkSchnellhilfeAn_ = nullptr;
-  // Par und Rar / Newsreader
-  QCheckBox* txtParAktivieren_ = nullptr;
-  QPushButton* cmdParUpdate_ = nullptr;
-  OrdnerEdit* txtParDownloadVerzeichnis_ = nullptr;
-  OrdnerEdit* txtParEntpackVerzeichnis_ = nullptr;
-  QCheckBox* txtParLoeschenRAR_ = nullptr;
-  QCheckBox* txtLoeschenPapierkorb_ = nullptr;
-  QCheckBox* txtParRestlicheDatenKopieren_ = nullptr;
-  QListWidget* lsbNewsServer_ = nullptr;
-  QToolButton* cmdNewsServerNeu_ = nullptr;
-  QToolButton* cmdNewsServerSpeichern_ = nullptr;
-  QToolButton* cmdNewsServerLoeschen_ = nullptr;
-  QLineEdit* txtNewsServer_ = nullptr;
-  QLineEdit* txtNewsUsername_ = nullptr;
-  QLineEdit* txtNewsUserPasswort_ = nullptr;
-  QLineEdit* txtNewsUserPostName_ = nullptr;
-  QLineEdit* txtNewsUserEMail_ = nullptr;
-  // Silent Download
-  QCheckBox* chkSilentDownloadAktivieren_ = nullptr;
-  OrdnerEdit* txtSilentDownloadVerzeichnis_ = nullptr;
-  QScrollBar* scbSilentDownloadZeit_ = nullptr;
-  QProgressBar* prbSilentDownloadAnzeige_ = nullptr;
-  QLabel* lblSilentDownloadZeit_ = nullptr;
-  QTimeEdit* tmpSilentDownloadZeitAngabeVon_ = nullptr;
-  QTimeEdit* tmpSilentDownloadZeitAngabeBis_ = nullptr;
+  int pruefung_ = 0;   // number of the newest line check; older results are dropped
+  int pruefungen_ = 0;  // line checks still running
 
   // Last, so it is joined first: no job outlives the controls it reports to.
   Hintergrund arbeiter_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "app/shell/QtUebersetzung.h"
 #include "core/base/Logging.h"
 
 namespace zelvarin::app {
@@ -21,6 +22,8 @@ std::string lesbar(const char* name) {
 Anwendung::Anwendung(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("Zelvarin");
   setQuitOnLastWindowClosed(true);
+  // Without the catalog Qt's own buttons and dialogs stay English.
+  QtTexteDeutschLaden();
 }
 
 std::string FehlerDebugText(const std::string& sender, const std::string& klasse, const std::string& meldung) {

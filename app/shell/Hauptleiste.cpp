@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/shell/Steuerelemente.h"
+#include "app/widgets/Steuerelemente.h"
 
 namespace zelvarin::app {
 

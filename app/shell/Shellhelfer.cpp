@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,55 +47,6 @@ std::string xmlText(std::string_view s) {
   return r;
 }
 
-// Runs a desktop tool (found on PATH) with an argument list, never through
-// a shell; its standard output, or nothing when it is missing, fails or takes
-// longer than 10 s (it is then killed by its pid).
-std::optional<std::string> werkzeug(const std::string& programm, const std::vector<std::string>& argumente) {
-  int rohr[2];
-  if (::pipe2(rohr, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t aktionen;
-  posix_spawn_file_actions_init(&aktionen);
-  posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
-  posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv{const_cast<char*>(programm.c_str())};
-  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&aktionen);
-  ::close(rohr[1]);
-  if (rc != 0) {
-    ::close(rohr[0]);
-    return std::nullopt;
-  }
-  std::string ausgabe;
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  bool zeitUm = false;
-  for (;;) {
-    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
-    if (rest.count() <= 0) {
-      zeitUm = true;
-      break;
-    }
-    pollfd p{rohr[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(rest.count())) < 0 && errno != EINTR) break;
-    char puffer[4096];
-    const ssize_t n = ::read(rohr[0], puffer, sizeof puffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    ausgabe.append(puffer, static_cast<std::size_t>(n));
-  }
-  ::close(rohr[0]);
-  if (zeitUm) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (zeitUm || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  while (!ausgabe.empty() && std::isspace(static_cast<unsigned char>(ausgabe.back()))) ausgabe.pop_back();
-  return ausgabe;
-}
-
 fs::path kanonisch(const fs::path& p) {
   std::error_code ec;
   auto k = fs::weakly_canonical(fs::absolute(p, ec), ec);
@@ -111,7 +63,88 @@ bool darunter(const fs::path& aussen, const fs::path& innen) {
   return true;
 }
 
+// Writes `inhalt` to `datei` unless the file holds exactly that already; true
+// in `geaendert` when it was written.
+bool schreibenWennAnders(const fs::path& datei, const std::string& inhalt, bool& geaendert) {
+  std::ifstream alt(datei, std::ios::binary);
+  if (alt && std::string(std::istreambuf_iterator<char>(alt), {}) == inhalt) return true;
+  geaendert = true;
+  return platform::dateiAtomarSchreiben(datei, inhalt);
+}
+
 }  // namespace
+
+std::optional<std::string> WerkzeugAusfuehren(const std::string& programm, const std::vector<std::string>& argumente,
+                                              std::chrono::milliseconds zeitlimit) {
+  int rohr[2];
+  if (::pipe2(rohr, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&aktionen, rohr[1], 1);
+  posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+  // A group of its own, so that the end of the time ends the tool's helpers
+  // too (the desktop tools are shell scripts).
+  posix_spawnattr_t attribute;
+  posix_spawnattr_init(&attribute);
+  posix_spawnattr_setflags(&attribute, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attribute, 0);
+  std::vector<char*> argv{const_cast<char*>(programm.c_str())};
+  for (const auto& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, programm.c_str(), &aktionen, &attribute, argv.data(), environ);
+  posix_spawnattr_destroy(&attribute);
+  posix_spawn_file_actions_destroy(&aktionen);
+  ::close(rohr[1]);
+  if (rc != 0) {
+    ::close(rohr[0]);
+    return std::nullopt;
+  }
+  // The end of the tool is watched through a pidfd beside its output, so one
+  // poll waits for both and for the time.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  std::string ausgabe;
+  const auto ende = std::chrono::steady_clock::now() + zeitlimit;
+  bool zeitUm = false, ausgabeOffen = true, beendet = false;
+  auto lesen = [&] {
+    char puffer[4096];
+    const ssize_t n = ::read(rohr[0], puffer, sizeof puffer);
+    if (n > 0) ausgabe.append(puffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR) ausgabeOffen = false;
+  };
+  // Until the tool has ended (without a pidfd: until its output is closed).
+  while (pidfd >= 0 ? !beendet : ausgabeOffen) {
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+    if (rest.count() <= 0) {
+      zeitUm = true;
+      break;
+    }
+    pollfd p[2] = {{ausgabeOffen ? rohr[0] : -1, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const int bereit = ::poll(p, 2, static_cast<int>(rest.count()));
+    if (bereit < 0 && errno != EINTR) {
+      zeitUm = true;  // cannot wait any longer: treat the tool as hanging
+      break;
+    }
+    if (bereit <= 0) continue;  // the time is checked above; nothing is read blindly
+    if (p[0].revents) lesen();
+    if (p[1].revents) beendet = true;
+  }
+  // What the tool wrote before it ended; a helper that keeps the output open
+  // is not waited for.
+  for (pollfd p{rohr[0], POLLIN, 0};
+       !zeitUm && ausgabeOffen && std::chrono::steady_clock::now() < ende && ::poll(&p, 1, 0) > 0;)
+    lesen();
+  ::close(rohr[0]);
+  if (pidfd >= 0) ::close(pidfd);
+  if (zeitUm) ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (zeitUm || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  while (!ausgabe.empty() && std::isspace(static_cast<unsigned char>(ausgabe.back()))) ausgabe.pop_back();
+  return ausgabe;
+}
 
 std::string MimeTypVon(std::string_view endung) {
   const std::string e = klein(endung);
@@ -120,15 +153,28 @@ std::string MimeTypVon(std::string_view endung) {
   return "application/x-zelvarin-" + ohnePunkt;
 }
 
-std::string DesktopExec(const fs::path& programm) {
-  // Quoted as desktop entries want it; "%" doubled.
-  std::string r = "\"";
+std::optional<std::string> DesktopExec(const fs::path& programm) {
+  // Two levels: the Exec rules first (the path as one quoted argument, with
+  // '"', '`', '$' and '\\' behind a backslash, a literal '%' doubled), then
+  // the string rules of every value ('\\' doubled, tab and CR as escapes).
+  std::string argument = "\"";
   for (char c : programm.string()) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') r += '\\';
-    if (c == '%') r += '%';
-    r += c;
+    if (c == '\n') return std::nullopt;  // a line break would end the value
+    if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
+    if (c == '%') argument += '%';
+    argument += c;
   }
-  return r + "\" %F";
+  argument += "\" %F";
+  std::string wert;
+  for (char c : argument) {
+    switch (c) {
+      case '\\': wert += "\\\\"; break;
+      case '\t': wert += "\\t"; break;
+      case '\r': wert += "\\r"; break;
+      default: wert += c;
+    }
+  }
+  return wert;
 }
 
 bool DateitypRegistrieren(std::string_view endung, std::string_view typName, std::string_view beschreibung,
@@ -144,19 +190,24 @@ bool DateitypRegistrieren(std::string_view endung, std::string_view typName, std
                             "    <glob pattern=\"" + xmlText(muster) + "\"/>\n"
                             "  </mime-type>\n"
                             "</mime-info>\n";
+  const auto exec = DesktopExec(programm);
+  if (!exec) return false;
   const std::string eintrag = "[Desktop Entry]\nType=Application\nName=Zelvarin\n"
-                              "Comment=Usenet Downloader\nExec=" + DesktopExec(programm) + "\n"
+                              "Comment=Usenet Downloader\nExec=" + *exec + "\n"
                               "Terminal=false\nCategories=Network;FileTransfer;\n"
                               "MimeType=" + MimeTypVon(".nzb") + ";" + MimeTypVon(".zvr") + ";\n";
   std::error_code ec;
   fs::create_directories(daten / "mime" / "packages", ec);
   fs::create_directories(daten / "applications", ec);
   const std::string stamm = "zelvarin-" + klein(endung.starts_with('.') ? endung.substr(1) : endung);
-  if (!platform::dateiAtomarSchreiben(daten / "mime" / "packages" / (stamm + ".xml"), paket)) return false;
-  if (!platform::dateiAtomarSchreiben(daten / "applications" / "zelvarin.desktop", eintrag)) return false;
-  werkzeug("update-mime-database", {(daten / "mime").string()});
-  const auto standard = werkzeug("xdg-mime", {"query", "default", mime});
-  if (standard && standard->empty()) werkzeug("xdg-mime", {"default", "zelvarin.desktop", mime});
+  bool geaendert = false;
+  if (!schreibenWennAnders(daten / "mime" / "packages" / (stamm + ".xml"), paket, geaendert)) return false;
+  if (!schreibenWennAnders(daten / "applications" / "zelvarin.desktop", eintrag, geaendert)) return false;
+  // The desktop tools are slow and may hang: only a change asks them again.
+  if (!geaendert) return true;
+  WerkzeugAusfuehren("update-mime-database", {(daten / "mime").string()});
+  const auto standard = WerkzeugAusfuehren("xdg-mime", {"query", "default", mime});
+  if (standard && standard->empty()) WerkzeugAusfuehren("xdg-mime", {"default", "zelvarin.desktop", mime});
   return true;
 }
 

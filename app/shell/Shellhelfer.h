@@ -5,9 +5,12 @@
 // at the close. Plain routines, GUI thread.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvarin::app {
 
@@ -17,13 +20,24 @@ namespace zelvarin::app {
 // opens such files with `programm`; the MIME database is refreshed, and the
 // program becomes the type's default handler only when the type has none.
 // Every outside tool gets an argument list, never a shell line. False when a
-// file could not be written; missing desktop tools are not a failure.
+// file could not be written or the path cannot stand in a desktop entry;
+// missing desktop tools are not a failure. When both files hold what they
+// would be given already, nothing is written and no tool runs.
 bool DateitypRegistrieren(std::string_view endung, std::string_view typName, std::string_view beschreibung,
                           const std::filesystem::path& programm);
 // The MIME type the program registers for an extension.
 std::string MimeTypVon(std::string_view endung);
-// The text a desktop entry's Exec key needs for `programm` followed by %F.
-std::string DesktopExec(const std::filesystem::path& programm);
+// The value a desktop entry's Exec key needs for `programm` followed by %F,
+// escaped as the Desktop Entry Specification says; none for a path with a
+// line break, which no entry can hold safely.
+std::optional<std::string> DesktopExec(const std::filesystem::path& programm);
+
+// Runs a desktop tool (found on PATH) with an argument list, never through a
+// shell, in a process group of its own; its standard output without trailing
+// white space, or none when it is missing, fails or is not done within
+// `zeitlimit` (it and its helpers are then killed).
+std::optional<std::string> WerkzeugAusfuehren(const std::string& programm, const std::vector<std::string>& argumente,
+                                              std::chrono::milliseconds zeitlimit = std::chrono::seconds(10));
 
 // Deletes the 22 log files of the previous run in `ordner`, where they exist.
 void LogsLoeschen(const std::filesystem::path& ordner);

@@ -1,7 +1,8 @@
 #include "app/shell/Statusleiste.h"
 
-#include <QLabel>
 #include <QProgressBar>
+
+#include "app/shell/Statusfeld.h"
 
 namespace zelvarin::app {
 
@@ -22,11 +23,12 @@ Statusleiste::Statusleiste(QWidget* eltern) : QStatusBar(eltern) {
       gauge_->setMaximum(1);
       addWidget(gauge_);
     }
-    panels_[i] = new QLabel(this);
+    // The layout's widths are the least ones: a panel takes the room its
+    // text needs while the bar has it, and shows it cut with "…" otherwise.
+    panels_[i] = new Statusfeld(breiten[i], this);
     panels_[i]->setObjectName("stbStatusPanel" + QString::number(i));
     panels_[i]->setAccessibleName("Statusfeld " + QString::number(i));
     panels_[i]->setFrameShape(QFrame::StyledPanel);
-    panels_[i]->setMinimumWidth(breiten[i]);
     if (i == 1) panels_[i]->hide();  // the gauge lies over it
     addWidget(panels_[i], i == 7 ? 1 : 0);
   }
@@ -34,12 +36,11 @@ Statusleiste::Statusleiste(QWidget* eltern) : QStatusBar(eltern) {
 
 void Statusleiste::panel(int nummer, const QString& text) {
   if (nummer < 0 || nummer >= 8) return;
-  panels_[nummer]->setText(text);
-  panels_[nummer]->setAccessibleDescription(text);
+  panels_[nummer]->setzeText(text);
 }
 
 QString Statusleiste::panel(int nummer) const {
-  return (nummer >= 0 && nummer < 8) ? panels_[nummer]->text() : QString();
+  return (nummer >= 0 && nummer < 8) ? panels_[nummer]->volltext() : QString();
 }
 
 void Statusleiste::gauge(int minimum, int maximum, int position) {

@@ -28,8 +28,13 @@ TarifAnzeige::TarifAnzeige(platform::HttpZeitlimits limits, QObject* eltern)
 }
 
 TarifAnzeige::~TarifAnzeige() {
-  std::lock_guard lock(ziel_->m);
-  ziel_->anzeige = nullptr;
+  {
+    std::lock_guard lock(ziel_->m);
+    ziel_->anzeige = nullptr;
+  }
+  // A query that drips would hold the join up to its total time-out, once per
+  // request of the worker's sequence.
+  abfragen_->abbrechen();
 }
 
 void TarifAnzeige::anzeigen() {

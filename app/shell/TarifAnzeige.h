@@ -7,9 +7,9 @@
 // whichever thread made it, reaches the GUI thread as the queued signal
 // `panelGesetzt`, in the order the queries ran, so a newer query's text
 // replaces an older one's; a newer request drops an older one still waiting.
-// The destructor lets the running query end (bounded by the client's
-// time-outs) and joins the worker; texts of queries made later by the other
-// owners of the queries are dropped.
+// The destructor aborts the running query and every later one (also those of
+// the other owners: the program is closing) and joins the worker; texts of
+// queries made later by the other owners of the queries are dropped.
 #include <QObject>
 #include <QString>
 

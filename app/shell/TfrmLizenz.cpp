@@ -10,7 +10,7 @@
 
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Skin.h"
-#include "app/shell/Steuerelemente.h"
+#include "app/widgets/Steuerelemente.h"
 #include "core/base/Einstellungen.h"
 
 namespace zelvarin::app {

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -19,17 +20,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/browser/BrowserTab.h"
 #include "app/links/LinkListeTab.h"
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/pool/PoolTab.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
+#include "app/shell/Skin.h"
 #include "app/shell/Statusleiste.h"
-#include "app/shell/Steuerelemente.h"
+#include "app/widgets/Steuerelemente.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TarifAnzeige.h"
 #include "app/shell/TfrmLizenz.h"
@@ -72,6 +76,10 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
                                                                                   : QString();
   };
   rueckfragen.information = [this](const QString& text) { QMessageBox::information(this, "Zelvarin", text); };
+  rueckfragen.dialog = [this](const core::Dialog& d) { return transferFragen_->frage(d, this); };
+  rueckfragen.starten = [](const QString& programm, const QStringList& argumente) {
+    return QProcess::startDetached(programm, argumente);
+  };
   anbieter_ = AnbieterLaden();
   transferFragen_ = std::make_unique<Meldungsfenster>();
   aufbauen();
@@ -117,12 +125,11 @@ void TfrmMain::aufbauen() {
   support->knopfHinzufuegen("cmdConnectHomepage", "Verbindung zur Homepage aufbauen")->setEnabled(true);
   protokoll_ = new ProtokollTab;
   TransferSeite::Optionen transferOptionen;
-  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand()); };
+  transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand(), engine_.laeuft()); };
   transferOptionen.nzbImportieren = [this](const std::filesystem::path& datei) {
-    engine_.nzbLaden(datei);
-    LadenAbschliessen();
+    engine_.nzbLaden(datei, [this](const core::ImportBericht&) { LadenAbschliessen(); });
   };
-  transfer_ = new TransferSeite(engine_.liste(), *transferFragen_, std::move(transferOptionen));
+  transfer_ = new TransferSeite(engine_.engine().bearbeitung(), *transferFragen_, std::move(transferOptionen));
   auto* suche = new QWidget;
   auto* sucheLayout = new QVBoxLayout(suche);
   sPageControl2_ = new QTabWidget(suche);
@@ -234,6 +241,36 @@ void TfrmMain::einstellungenErstellen() {
   u.NewsreaderVerzeichnis = zustand_.NewsreaderVerzeichnis;
   if (tarif_) u.Tarif = tarif_->abfragen();
   einstellungen_ = std::make_unique<settings::TfrmEinstellungen>(std::move(u), this);
+  einstellungenVerbinden();
+}
+
+// What the dialog changed reaches the window: OK's account in the tool bar,
+// a new skin at once, the par/rar toggle's use and the autosave interval.
+void TfrmMain::einstellungenVerbinden() {
+  using settings::TfrmEinstellungen;
+  connect(einstellungen_.get(), &TfrmEinstellungen::BenutzerdatenUebernommen, this,
+          [this](const QString& user, const QString& passwort, const QString& host) {
+            hauptleiste_->benutzer()->setText(user);
+            hauptleiste_->passwort()->setText(passwort);
+            const QSignalBlocker sperre(hauptleiste_->host());
+            hauptleiste_->host()->setEditText(host);
+          });
+  connect(einstellungen_.get(), &TfrmEinstellungen::SkinGewechselt, this,
+          [this] { SkinAnwenden(zustand_.AppVerzeichnis); });
+  connect(einstellungen_.get(), &TfrmEinstellungen::ParNRarGeschaltet, this,
+          [this](bool an) { gruppen_->setzen("cmdRarandRar", an); });
+  connect(einstellungen_.get(), &TfrmEinstellungen::AutomaticGeaendert, this, &TfrmMain::autosaveIntervall);
+}
+
+// The autosave timer follows the slider: off at 0, else at least the
+// 20 seconds the start-up allows.
+void TfrmMain::autosaveIntervall(int millisekunden) {
+  if (millisekunden <= 0) {
+    timAutomaticSpeichern_->stop();
+    return;
+  }
+  timAutomaticSpeichern_->setInterval(std::max(millisekunden, 20000));
+  timAutomaticSpeichern_->start();
 }
 
 void TfrmMain::laufPhase(core::LaufPhase phase) {
@@ -274,8 +311,7 @@ void TfrmMain::hauptleisteGewaehlt(const QString& knopf) {
   else if (knopf == "cmdHauptLeisteEinstellungen") {
     zustand_.EinstellungenSeite = PageControl1_->currentWidget() == hauptseiten_[6] ? 2 : 0;
     if (!einstellungen_) einstellungenErstellen();
-    einstellungen_->SeiteWaehlen(zustand_.EinstellungenSeite);
-    einstellungen_->exec();
+    einstellungen_->Zeigen(zustand_.EinstellungenSeite);
   } else if (knopf == "cmdHauptLeisteHilfe")
     hilfeAktiverSeite();
 }
@@ -285,7 +321,11 @@ void TfrmMain::menueGewaehlt(const QString& name) {
   else if (name == "Protokolleinblenden1") SeiteZeigen(hauptseiten_[2]);
   else if (name == "ber1") SeiteZeigen(hauptseiten_[7]);
   else if (name == "Copyrightverletzungenanzeigen1") SeiteZeigen(hauptseiten_[1]);
-  else if (name == "Updateprfung1") meldeNochNichtVorhanden(this, "Das Online Update");
+  else if (name == "Updateprfung1") {
+    std::string text;
+    if (OnlineUpdate({}, &text)) QCoreApplication::exit(0);  // the updater replaces the program's files now
+    else if (!text.empty()) rueckfragen.information(qs(text));
+  }
   else if (name == "Updateprogrammstarten1")
     QProcess::startDetached(qs(zustand_.UpdaterPfad.string()), {});  // errors ignored
   else if (name == "ShowWindow1") {
@@ -375,19 +415,23 @@ void TfrmMain::tmrAppIconTimer() {
 
 void TfrmMain::tmrBeginnerConnectTimer() {
   tmrBeginnerConnect_->stop();
-  // The browser tabs are not part of this version: nothing to connect.
-  if (engine_.liste().Count() > 0 && engine_.wartenderAuftrag()) {
-    tmrBeginDownload_->start();
-    core::StatusMelden("Der Download wird gestartet !");
-    core::StatusMelden("");
-  }
+  // The browser tabs are not part of this version: nothing to connect. The
+  // restored job and the handed files count once their import is done.
+  engine_.nachImporten([this] {
+    if (engine_.liste().Count() > 0 && engine_.wartenderAuftrag()) {
+      tmrBeginDownload_->start();
+      core::StatusMelden("Der Download wird gestartet !");
+      core::StatusMelden("");
+    }
+  });
 }
 
 void TfrmMain::tmrSilentDownloadTimer() {
   tmrSilentDownload_->stop();
-  const bool starten = engine_.silentDownloadTick();
-  if (starten) tmrBeginDownload_->start();
-  tmrSilentDownload_->start();
+  engine_.silentDownloadTick([this](bool starten) {
+    if (starten) tmrBeginDownload_->start();
+    tmrSilentDownload_->start();
+  });
 }
 
 void TfrmMain::hostWechsel() {

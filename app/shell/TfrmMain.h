@@ -4,8 +4,10 @@
 // (`FormCreate`), the first showing (`FormShow`), the close (`FormCloseQuery`)
 // and the hand-over of a second start. It reaches the engine only through
 // its EngineAdapter. GUI thread only.
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include "app/shell/Anbieter.h"
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Seitenanzeige.h"
+#include "core/base/Dialog.h"
 #include "core/run/LaufPhase.h"
 #include "platform/http.h"
 #include "services/Tarifabfragen.h"
@@ -49,6 +52,10 @@ class TfrmMain : public QMainWindow {
         oeffnen;
     std::function<QString(const QString& titel, const QString& ordner, const QString& filter)> speichern;
     std::function<void(const QString& text)> information;
+    // A message box of the update check (title, kind, buttons) and its answer.
+    std::function<core::Knopf(const core::Dialog&)> dialog;
+    // Starts a program with an argument list (the updater); false when it can't.
+    std::function<bool(const QString& programm, const QStringList& argumente)> starten;
   };
 
   explicit TfrmMain(EngineAdapter& engine, QWidget* eltern = nullptr);
@@ -64,9 +71,16 @@ class TfrmMain : public QMainWindow {
   // program then ends without showing the window).
   bool FormCreate();
   // Files of the command line or of a second start: "NZB" / "ZVR" by their
-  // last three characters.
+  // last three characters. The paths are taken as the bytes they are.
+  void DateienUebernehmen(const std::vector<std::filesystem::path>& dateien);
   void DateienUebernehmen(const QStringList& dateien);
-  void setzeKommandozeile(QStringList dateien) { kommandozeile_ = std::move(dateien); }
+  void setzeKommandozeile(std::vector<std::filesystem::path> dateien) { kommandozeile_ = std::move(dateien); }
+  void setzeKommandozeile(const QStringList& dateien);
+  // The files of a second start; returns how many were taken. Until the
+  // first showing has run they wait (so the autosave is restored first and
+  // the window's start-up is not cut short); once the window closes, none is
+  // taken.
+  std::size_t UebergabeEmpfangen(const std::vector<std::filesystem::path>& dateien);
 
   // Part of the interface the start-up, the control groups and tests use.
   void BenutzermodusAnwenden(const QString& modus);
@@ -93,6 +107,11 @@ class TfrmMain : public QMainWindow {
   void StandbyEndet();
   // Pressed by the single-instance hand-over.
   void nachVorne();
+
+  // The online update check, off the GUI thread while this thread keeps
+  // processing events. True when it started the updater for a program or
+  // skins update: the program must then end. `text` gets the result text.
+  bool OnlineUpdate(const std::function<void()>& splashVerbergen = {}, std::string* text = nullptr);
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -125,6 +144,8 @@ class TfrmMain : public QMainWindow {
   void autosaveEinrichten();
   void trayEinrichten();
   void einstellungenErstellen();
+  void einstellungenVerbinden();
+  void autosaveIntervall(int millisekunden);
   void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);
 
@@ -133,9 +154,12 @@ class TfrmMain : public QMainWindow {
   Anbieter anbieter_;
   std::unique_ptr<Meldungsfenster> transferFragen_;  // the transfer tab asks through it
   std::unique_ptr<Steuergruppen> gruppen_;
-  QStringList kommandozeile_;
+  std::vector<std::filesystem::path> kommandozeile_;
+  std::vector<std::filesystem::path> uebergabeWartend_;  // handed over before the first showing
   bool ersteAnzeige_ = true;
+  bool schliesst_ = false;
   bool standbyUnterbrochen_ = false;
+  bool updateLaeuft_ = false;
   bool beendenBestaetigt_ = false;
 
   Hauptleiste* hauptleiste_ = nullptr;

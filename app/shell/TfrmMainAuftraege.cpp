@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"
@@ -43,19 +43,25 @@ void TfrmMain::NZBLadenDialog() {
   const QStringList dateien =
       rueckfragen.oeffnen("NZB Files laden", QString::fromStdString(core::einstellungen()->NZBPfad),
                           "NZB Files (*.NZB *.nzb);;XML Files (*.XML *.xml);;Alle Dateien (*)", true);
-  if (!dateien.isEmpty()) {
-    Sanduhr sanduhr;
-    const bool sperren = !engine_.laeuft();
-    if (sperren) gruppen_->TransferSteuerelementeSperren();
-    const std::string ordner = ordnerVon(dateien.first());
-    core::aendereEinstellungen([&](core::Einstellungen& e) { e.NZBPfad = ordner; });
-    core::EinstellungenSpeichern();
-    std::vector<fs::path> pfade;
-    for (const QString& d : dateien) pfade.emplace_back(d.toStdString());
-    engine_.nzbDateienLaden(pfade);
-    if (sperren) gruppen_->TransferSteuerelementeFreigeben();
+  if (dateien.isEmpty()) {
+    LadenAbschliessen();
+    return;
   }
-  LadenAbschliessen();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool sperren = !engine_.laeuft();
+  if (sperren) gruppen_->TransferSteuerelementeSperren();
+  const std::string ordner = ordnerVon(dateien.first());
+  core::aendereEinstellungen([&](core::Einstellungen& e) { e.NZBPfad = ordner; });
+  core::EinstellungenSpeichern();
+  std::vector<fs::path> pfade;
+  for (const QString& d : dateien) pfade.emplace_back(d.toStdString());
+  // The files are parsed on the engine's import thread; the controls stay
+  // locked and the cursor busy until they are in the list.
+  engine_.nzbDateienLaden(pfade, [this, sperren](const core::ImportBericht&) {
+    QApplication::restoreOverrideCursor();
+    if (sperren) gruppen_->TransferSteuerelementeFreigeben();
+    LadenAbschliessen();
+  });
 }
 
 void TfrmMain::DownloadauftragLadenDialog() {
@@ -63,13 +69,17 @@ void TfrmMain::DownloadauftragLadenDialog() {
   const QStringList datei =
       rueckfragen.oeffnen("ZVR Files laden", QString::fromStdString(core::einstellungen()->ZVRPfad),
                           "Downloadaufträge (*.zvr);;Alle Dateien (*)", false);
-  if (!datei.isEmpty()) {
-    Sanduhr sanduhr;
-    gruppen_->TransferSteuerelementeSperren();
-    const std::string ordner = ordnerVon(datei.first());
-    core::aendereEinstellungen([&](core::Einstellungen& e) { e.ZVRPfad = ordner; });
-    core::EinstellungenSpeichern();
-    engine_.auftragLaden(datei.first().toStdString());
+  if (datei.isEmpty()) {
+    LadenAbschliessen();
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  gruppen_->TransferSteuerelementeSperren();
+  const std::string ordner = ordnerVon(datei.first());
+  core::aendereEinstellungen([&](core::Einstellungen& e) { e.ZVRPfad = ordner; });
+  core::EinstellungenSpeichern();
+  engine_.auftragLaden(datei.first().toStdString(), [this](const core::ImportBericht&) {
+    QApplication::restoreOverrideCursor();
     const bool startbereit = !engine_.laeuft();
     if (core::einstellungen()->Modus == "0" && startbereit && engine_.wartenderAuftrag()) {
       tmrBeginDownload_->start();
@@ -77,8 +87,8 @@ void TfrmMain::DownloadauftragLadenDialog() {
       core::StatusMelden("");
     }
     gruppen_->TransferSteuerelementeFreigeben();
-  }
-  LadenAbschliessen();
+    LadenAbschliessen();
+  });
 }
 
 void TfrmMain::DownloadauftragSpeichernDialog() {

@@ -16,12 +16,15 @@
 #include <QTreeWidget>
 #include <QWindowStateChangeEvent>
 
+#include <cctype>
 #include <system_error>
+#include <utility>
 
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
+#include "app/settings/SpracheMenue.h"
 #include "app/settings/TfrmEinstellungen.h"
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Hauptmenue.h"
 #include "app/shell/Shellhelfer.h"
@@ -122,7 +125,7 @@ bool TfrmMain::FormCreate() {
   QFile historie(qs((zustand_.AppVerzeichnis / "Daten" / "Histrorie.txt").string()));
   if (historie.open(QIODevice::ReadOnly))
     findChild<QPlainTextEdit*>("txtVersionsinfo")->setPlainText(QString::fromUtf8(historie.readAll()));
-  if (auto* deutsch = menue_->eintrag("Deutsch1")) deutsch->setChecked(e->Sprache == "0");
+  settings::SpracheMenueSetzen(*this);
   trayEinrichten();
   engine_.festplattePruefen();
   autosaveEinrichten();
@@ -241,30 +244,58 @@ void TfrmMain::showEvent(QShowEvent* e) {
     zustand_.FensterAusTray = 0;
     return;
   }
-  ersteAnzeige_ = false;
   FormShow();
 }
 
 void TfrmMain::FormShow() {
-  DateienUebernehmen(kommandozeile_);
-  kommandozeile_.clear();
+  DateienUebernehmen(std::exchange(kommandozeile_, {}));
+  ersteAnzeige_ = false;
+  DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
   // The browser tabs are not part of this version, so no page is loaded.
   if (core::einstellungen()->Modus == "0") tmrBeginnerConnect_->start();
   else if (core::einstellungen()->Modus == "1") BenutzermodusAnwenden("1");
 }
 
+void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
+  std::vector<fs::path> pfade;
+  for (const fs::path& datei : dateien)
+    if (!datei.empty()) pfade.push_back(datei);
+  if (pfade.empty()) return;
+  // Parsed on the engine's import thread (NZB and job files by their last
+  // three characters); the files it could not take are named in one box for
+  // the whole batch.
+  engine_.dateienLaden(pfade, [this](const core::ImportBericht& bericht) {
+    LadenAbschliessen();
+    const auto fehler = bericht.fehlgeschlagen();
+    if (fehler.empty()) return;
+    QString text = fehler.size() == 1 ? "Die folgende Datei konnte nicht übernommen werden:\n"
+                                      : "Die folgenden Dateien konnten nicht übernommen werden:\n";
+    for (const auto& f : fehler)
+      text += "\n" + QString::fromStdString(f.datei.filename().string()) + ": " + QString::fromStdString(f.grund);
+    rueckfragen.information(text);
+  });
+}
+
 void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
-  for (const QString& datei : dateien) {
-    if (datei.isEmpty()) continue;
-    const QString ende = datei.right(3).toUpper();
-    if (ende == "NZB") {
-      engine_.nzbLaden(datei.toStdString());
-      LadenAbschliessen();
-    } else if (ende == "ZVR") {
-      engine_.auftragLaden(datei.toStdString());
-      LadenAbschliessen();
-    }
+  std::vector<fs::path> pfade;
+  for (const QString& d : dateien) pfade.emplace_back(d.toStdString());
+  DateienUebernehmen(pfade);
+}
+
+void TfrmMain::setzeKommandozeile(const QStringList& dateien) {
+  kommandozeile_.clear();
+  for (const QString& d : dateien) kommandozeile_.emplace_back(d.toStdString());
+}
+
+std::size_t TfrmMain::UebergabeEmpfangen(const std::vector<fs::path>& dateien) {
+  if (schliesst_) return 0;
+  if (ersteAnzeige_) {
+    uebergabeWartend_.insert(uebergabeWartend_.end(), dateien.begin(), dateien.end());
+    return dateien.size();
   }
+  nachVorne();
+  DateienUebernehmen(dateien);
+  return dateien.size();
 }
 
 void TfrmMain::fensterBoundsMerken() {
@@ -305,10 +336,16 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 bool TfrmMain::FormCloseQuery() {
   fensterBoundsMerken();
   SeitenAnzeigeSpeichern();
+  // Files still being imported belong to the job the close saves.
+  engine_.importAbwarten();
   engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
-  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") return true;
+  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") {
+    schliesst_ = true;
+    return true;
+  }
   if (!rueckfragen.jaNein("Möchten Sie den Zelvarin wirklich verlassen ?")) return false;
+  schliesst_ = true;  // files of later starts are no longer taken
   core::StatusMelden("Beende alle laufende Downloads. Bitte haben Sie Geduld !");
   if (engine_.laeuft()) engine_.abbrechen();
   // The run ends once its lines have finished their articles; the window keeps

@@ -83,10 +83,10 @@ void TransferAnsicht::zeilenWaehlen(const std::vector<int>& zeilen) {
 }
 
 void TransferAnsicht::namenAusAnsicht() {
-  core::TTransferListe& liste = modell_.liste();
-  liste.ClearSelektiert();
+  std::vector<std::string> namen;
   for (const int z : gewaehlteZeilen())
-    if (const auto row = modell_.item(z)) liste.AddSelektiert(row->Name());
+    if (const auto row = modell_.item(z)) namen.push_back(row->Name());
+  modell_.bearbeitung().auswahlSetzen(namen);
 }
 
 void TransferAnsicht::auswahlAusNamen() {
@@ -101,7 +101,7 @@ void TransferAnsicht::auswahlAusNamen() {
 void TransferAnsicht::sortieren(int spalte) {
   TransferlisteReihenfolge_ = !TransferlisteReihenfolge_;
   setUpdatesEnabled(false);
-  modell_.umgeordnet(modell_.liste().TransferlisteSortieren(spalte, TransferlisteReihenfolge_));
+  modell_.umgeordnet(modell_.bearbeitung().sortieren(spalte, TransferlisteReihenfolge_));
   setUpdatesEnabled(true);
 }
 
@@ -109,7 +109,7 @@ void TransferAnsicht::alleAuswaehlen() { selectAll(); }
 
 void TransferAnsicht::auswahlLeeren() {
   clearSelection();
-  modell_.liste().ClearSelektiert();
+  modell_.bearbeitung().auswahlSetzen({});
 }
 
 void TransferAnsicht::keyPressEvent(QKeyEvent* e) {
@@ -133,7 +133,7 @@ bool TransferAnsicht::zeilenAblegen(int ziel) {
   rows.reserve(reihenfolge.size());
   for (const int alt : reihenfolge) rows.push_back(modell_.item(alt));
   setUpdatesEnabled(false);
-  modell_.liste().Umordnen(rows);
+  modell_.bearbeitung().umordnen(rows);
   modell_.neuLaden();
   setUpdatesEnabled(true);
   return true;

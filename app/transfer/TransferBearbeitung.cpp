@@ -15,29 +15,15 @@ TransferBearbeitung::TransferBearbeitung(TransferAnsicht& ansicht, Rueckfragen& 
 
 void TransferBearbeitung::TransferlisteLeeren() {
   emit transferSteuerelementeGesperrt(true);
-  core::TTransferListe& liste = modell_.liste();
-  const LaufZustand lauf = modell_.lauf();
-  std::vector<core::TransferItemPtr> weg;
-  bool geschuetzte = false;
-  for (const auto& row : liste.Items()) {
-    if (ZeileGeschuetzt(*row, lauf))
-      geschuetzte = true;
-    else
-      weg.push_back(row);
-  }
-  if (geschuetzte) {
-    liste.Entfernen(weg);
-    liste.ClearSelektiert();
-  } else {
-    liste.Clear();
-  }
+  modell_.bearbeitung().leeren();
   modell_.neuLaden();
   emit panelGesetzt(2, QStringLiteral("0 MB"));
   emit transferSteuerelementeGesperrt(false);
 }
 
 void TransferBearbeitung::AuswahlLoeschen() {
-  core::TTransferListe& liste = modell_.liste();
+  core::Listenbearbeitung& bearbeitung = modell_.bearbeitung();
+  const core::TTransferListe& liste = modell_.liste();
   const int n = liste.GetSelektiertCount();
   if (n == 0) return;
   if (fragen_.frage(JaNeinFrage("Möchten Sie die Auswahl wirklich löschen ?"), &ansicht_) != core::Knopf::Ja) return;
@@ -48,23 +34,22 @@ void TransferBearbeitung::AuswahlLoeschen() {
     namen.push_back(liste.GetSelektiert(i));
     offen.insert(platform::asciiUpper(namen.back()));
   }
-  const LaufZustand lauf = modell_.lauf();
   const auto rows = liste.Items();
   std::vector<core::TransferItemPtr> weg;
-  std::unordered_set<std::string> geloescht;
   for (auto it = rows.rbegin(); it != rows.rend() && !offen.empty(); ++it) {
     std::string gross = platform::asciiUpper((*it)->Name());
-    if (!offen.contains(gross) || ZeileGeschuetzt(**it, lauf)) continue;
+    if (!offen.contains(gross) || bearbeitung.geschuetzt(**it)) continue;
     offen.erase(gross);
-    geloescht.insert(gross);
     weg.push_back(*it);
   }
-  liste.Entfernen(weg);
+  std::unordered_set<std::string> geloescht;
+  for (const auto& row : bearbeitung.entfernen(weg)) geloescht.insert(platform::asciiUpper(row->Name()));
   // The names of the deleted rows leave the selection names; the others
   // (a protected row's) stay selected.
-  liste.ClearSelektiert();
+  std::vector<std::string> bleiben;
   for (const auto& name : namen)
-    if (!geloescht.contains(platform::asciiUpper(name))) liste.AddSelektiert(name);
+    if (!geloescht.contains(platform::asciiUpper(name))) bleiben.push_back(name);
+  bearbeitung.auswahlSetzen(bleiben);
   modell_.neuLaden();
   emit gaugeMaximumGesetzt(liste.GetMaxFortschrittCount() + liste.BereitsHerunterGeladen());
 }
@@ -74,7 +59,7 @@ void TransferBearbeitung::umordnen(const std::vector<int>& reihenfolge) {
   std::vector<core::TransferItemPtr> rows;
   rows.reserve(reihenfolge.size());
   for (const int alt : reihenfolge) rows.push_back(modell_.item(alt));
-  modell_.liste().Umordnen(rows);
+  modell_.bearbeitung().umordnen(rows);
   modell_.neuLaden();
 }
 
@@ -86,28 +71,22 @@ void TransferBearbeitung::AuswahlNachUnten() {
   umordnen(NachUntenReihenfolge(modell_.rowCount(), ansicht_.gewaehlteZeilen()));
 }
 
-template <typename F>
-void TransferBearbeitung::gewaehlteAendern(F aendern) {
-  const std::vector<int> zeilen = ansicht_.gewaehlteZeilen();
-  if (zeilen.empty()) return;
-  const LaufZustand lauf = modell_.lauf();
-  for (const int z : zeilen) {
-    const auto row = modell_.item(z);
-    if (row && !ZeileGeschuetzt(*row, lauf)) aendern(*row);
-  }
-  ansicht_.auswahlLeeren();
-  modell_.zeilenTexteGeaendert(zeilen);
-  modell_.aktualisieren();
+std::vector<core::TransferItemPtr> TransferBearbeitung::gewaehlte() {
+  std::vector<core::TransferItemPtr> rows;
+  for (const int z : ansicht_.gewaehlteZeilen())
+    if (auto row = modell_.item(z)) rows.push_back(std::move(row));
+  // Chosen rows are unchosen, protected ones too.
+  if (!rows.empty()) ansicht_.auswahlLeeren();
+  return rows;
 }
 
 void TransferBearbeitung::AuswahlStatusSetzen(core::ItemStatus status) {
-  gewaehlteAendern([status](core::TTransferListeItem& row) { row.SetStatus(status); });
+  modell_.bearbeitung().statusSetzen(gewaehlte(), status);
+  modell_.aktualisieren();
 }
 
 void TransferBearbeitung::AlleStatusSetzen(core::ItemStatus status) {
-  const LaufZustand lauf = modell_.lauf();
-  for (const auto& row : modell_.liste().Items())
-    if (!ZeileGeschuetzt(*row, lauf)) row->SetStatus(status);
+  modell_.bearbeitung().alleStatusSetzen(status);
   modell_.aktualisieren();
 }
 
@@ -117,14 +96,16 @@ void TransferBearbeitung::VerzeichnisSetzen(int art) {
   const std::vector<int> zeilen = ansicht_.gewaehlteZeilen();
   if (zeilen.empty()) return;
   if (art == 0) {
-    gewaehlteAendern([](core::TTransferListeItem& row) { row.SetVerzeichnis(row.Gruppe()); });
+    modell_.bearbeitung().ordnerSetzen(gewaehlte(), [](const core::TTransferListeItem& row) { return row.Gruppe(); });
+    modell_.aktualisieren();
     return;
   }
   const auto erste = modell_.item(zeilen.front());
   const auto name = fragen_.verzeichnisname(erste ? erste->Verzeichnis() : std::string(), &ansicht_);
   if (!name) return;
   const std::string ordner = QString::fromStdString(*name).trimmed().toStdString();
-  gewaehlteAendern([&ordner](core::TTransferListeItem& row) { row.SetVerzeichnis(ordner); });
+  modell_.bearbeitung().ordnerSetzen(gewaehlte(), [&ordner](const core::TTransferListeItem&) { return ordner; });
+  modell_.aktualisieren();
 }
 
 }  // namespace zelvarin::app

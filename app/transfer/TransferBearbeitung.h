@@ -3,8 +3,9 @@
 // the list, delete, move, select, set the status or the target folder of the
 // chosen rows, set the status of all rows. "Chosen" means selected in the
 // view; deleting goes by the list's selection names, which the view keeps in
-// step. A row that belongs to a run's worker (ZeileGeschuetzt) is never
-// removed or changed. Each operation changes the list in one step and then
+// step. Every change goes through the engine's list edits
+// (core::Listenbearbeitung), so a row of an active run is never removed or
+// changed. Each operation changes the list in one step and then
 // rebuilds or repaints the view once. GUI thread only; the view, model and
 // questions must outlive this object.
 #include <QObject>
@@ -48,10 +49,8 @@ class TransferBearbeitung : public QObject {
 
  private:
   void umordnen(const std::vector<int>& reihenfolge);
-  // Chosen rows are unchosen one by one; `aendern` changes those not
-  // protected. Repaints their cells.
-  template <typename F>
-  void gewaehlteAendern(F aendern);
+  // The chosen rows; the view's choice is emptied.
+  std::vector<core::TransferItemPtr> gewaehlte();
 
   TransferAnsicht& ansicht_;
   TransferModell& modell_;

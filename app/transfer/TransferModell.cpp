@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 #include "core/queue/ZeilenTexte.h"
 #include "platform/text.h"
 
@@ -16,13 +18,17 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TransferModell::TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf, QObject* eltern)
-    : QAbstractTableModel(eltern), liste_(liste), lauf_(std::move(lauf)), heute_([] { return QDate::currentDate(); }) {
+TransferModell::TransferModell(core::Listenbearbeitung& bearbeitung, LaufZustandQuelle lauf, QObject* eltern)
+    : QAbstractTableModel(eltern),
+      bearbeitung_(bearbeitung),
+      liste_(bearbeitung.liste()),
+      lauf_(std::move(lauf)),
+      heute_([] { return QDate::currentDate(); }) {
   if (!lauf_) lauf_ = [] { return LaufZustand{}; };  // no run known
-  takt_.setSingleShot(true);
   takt_.setInterval(kAktualisierungMs);
   connect(&takt_, &QTimer::timeout, this, [this] { aktualisieren(); });
   neuLaden();
+  takt_.start();
 }
 
 int TransferModell::rowCount(const QModelIndex& eltern) const {
@@ -125,9 +131,23 @@ Qt::ItemFlags TransferModell::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
 }
 
+std::size_t TransferModell::texteHash(const core::TTransferListeItem& row) {
+  std::size_t h = std::hash<std::string>{}(row.Verzeichnis());
+  const auto mischen = [&h](std::size_t w) { h ^= w + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  mischen(std::hash<std::string>{}(row.Name()));
+  mischen(std::hash<std::string>{}(row.Gruppe()));
+  mischen(std::hash<std::string>{}(row.Datum()));
+  mischen(std::hash<std::int64_t>{}(row.Teile().value_or(-1)));
+  mischen(static_cast<std::size_t>(row.Teile().has_value()));
+  mischen(std::hash<std::int64_t>{}(row.Groesse()));
+  return h;
+}
+
 TransferModell::Zeile TransferModell::erfassen(core::TransferItemPtr item, const LaufZustand& lauf) const {
-  Zeile z{std::move(item), core::kWarteAufDownload, Fuellung::Keine, 0, 0};
+  Zeile z{std::move(item), 0, core::kWarteAufDownload, Fuellung::Keine, 0, 0, 0};
+  z.version = z.item->Version();
   z.status = z.item->Status();
+  z.texte = texteHash(*z.item);
   z.fuellung = fuellung(*z.item, lauf);
   if (z.fuellung == Fuellung::Balken) {
     z.position = z.item->FortschrittPosition();
@@ -139,6 +159,7 @@ TransferModell::Zeile TransferModell::erfassen(core::TransferItemPtr item, const
 void TransferModell::neuLaden() {
   beginResetModel();
   const LaufZustand lauf = lauf_();
+  letzterLauf_ = lauf;
   auto items = liste_.Items();
   zeilen_.clear();
   zeilen_.reserve(items.size());
@@ -182,37 +203,47 @@ void TransferModell::zeilenGeaendert() {
 }
 
 int TransferModell::aktualisieren() {
-  takt_.stop();
   const LaufZustand lauf = lauf_();
-  std::vector<std::pair<int, int>> zellen;  // (row, column)
+  // The fill of the current row depends on the run's state as well as on the
+  // row: when that changed, every row is compared.
+  const bool laufAnders = lauf.aktuell != letzterLauf_.aktuell || lauf.laeuft != letzterLauf_.laeuft ||
+                          lauf.fortschrittAnzeigen != letzterLauf_.fortschrittAnzeigen ||
+                          lauf.gestoppt != letzterLauf_.gestoppt;
+  letzterLauf_ = lauf;
+  std::vector<std::pair<int, int>> zellen;  // (row, column); column -1: the text columns
   for (std::size_t i = 0; i < zeilen_.size(); ++i) {
     Zeile& z = zeilen_[i];
     const core::TTransferListeItem& row = *z.item;
+    const std::uint64_t version = row.Version();
+    if (version == z.version && !laufAnders) continue;
     const core::ItemStatus status = row.Status();
     const Fuellung f = fuellung(row, lauf);
     const bool balken = f == Fuellung::Balken;
     const int position = balken ? row.FortschrittPosition() : 0;
     const int maximum = balken ? row.FortschrittMax() : 0;
+    const std::size_t texte = version == z.version ? z.texte : texteHash(row);
     const int r = static_cast<int>(i);
     if (status != z.status) zellen.emplace_back(r, Status);
     if (f != z.fuellung || position != z.position || maximum != z.maximum) zellen.emplace_back(r, Fortschritt);
+    if (texte != z.texte) zellen.emplace_back(r, -1);
+    z.version = version;
     z.status = status;
     z.fuellung = f;
     z.position = position;
     z.maximum = maximum;
+    z.texte = texte;
   }
   zellenMelden(zellen);
   return static_cast<int>(zellen.size());
 }
 
-void TransferModell::zeilenTexteGeaendert(const std::vector<int>& zeilen) {
-  for (const int r : zeilen)
-    if (r >= 0 && static_cast<std::size_t>(r) < zeilen_.size()) emit dataChanged(index(r, 0), index(r, SpaltenAnzahl - 1));
-}
-
 void TransferModell::zellenMelden(const std::vector<std::pair<int, int>>& zellen) {
   // One report per cell: a view repaints exactly that cell's rectangle.
   for (const auto& [r, s] : zellen) {
+    if (s < 0) {
+      emit dataChanged(index(r, Name), index(r, SpaltenAnzahl - 1), {Qt::DisplayRole});
+      continue;
+    }
     const QModelIndex i = index(r, s);
     emit dataChanged(i, i, {Qt::DisplayRole, kFuellungRolle});
   }

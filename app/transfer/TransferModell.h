@@ -5,12 +5,12 @@
 // coloured by age and the progress column carries what its delegate draws.
 //
 // GUI thread only. The model holds a snapshot of the list's rows (shared, so
-// a row removed by a run stays valid until the next refresh). Whoever changes
-// the list calls `listeGeaendert` (rows added, removed or reordered) or
-// `zeilenGeaendert` (a row's status or progress changed, from any run
-// report); the latter only arms a timer, and each tick repaints just the
-// cells whose shown value changed, so a run at full speed repaints a row a
-// few times a second at most.
+// a row removed by a run stays valid until the next refresh). Whoever adds,
+// removes or reorders rows calls `listeGeaendert`. A row's shown state needs
+// no report: every change of it raises the row's version, and the model's
+// tick (every 250 ms) compares each row's version with the one it last showed
+// and repaints just the cells whose shown value changed, so a run at full
+// speed repaints a row a few times a second at most, and no change is missed.
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QTimer>
@@ -21,6 +21,7 @@
 
 #include "app/transfer/LaufZustand.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/Listenbearbeitung.h"
 
 namespace zelvarin::app {
 
@@ -39,8 +40,8 @@ class TransferModell : public QAbstractTableModel {
   // The longest time between a change report and the repaint of its cells.
   static constexpr int kAktualisierungMs = 250;
 
-  TransferModell(core::TTransferListe& liste, LaufZustandQuelle lauf = {},
-                 QObject* eltern = nullptr);
+  // The list is read through `bearbeitung` and changed only through it.
+  TransferModell(core::Listenbearbeitung& bearbeitung, LaufZustandQuelle lauf = {}, QObject* eltern = nullptr);
 
   int rowCount(const QModelIndex& eltern = {}) const override;
   int columnCount(const QModelIndex& eltern = {}) const override;
@@ -48,7 +49,8 @@ class TransferModell : public QAbstractTableModel {
   QVariant headerData(int abschnitt, Qt::Orientation richtung, int rolle) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  core::TTransferListe& liste() const { return liste_; }
+  const core::TTransferListe& liste() const { return liste_; }
+  core::Listenbearbeitung& bearbeitung() const { return bearbeitung_; }
   // The row shown at `zeile`; nullptr outside the table.
   core::TransferItemPtr item(int zeile) const;
   LaufZustand lauf() const { return lauf_(); }
@@ -70,13 +72,13 @@ class TransferModell : public QAbstractTableModel {
   // the rows again; falls back to `neuLaden` when the table did not hold the
   // list's rows any more.
   void umgeordnet(const std::vector<std::uint32_t>& alt);
-  // A row's status or progress may have changed: repaint at the next tick.
+  // A row's shown state changed: the next tick shows it (the tick finds it
+  // by the row's version whether reported or not).
   void zeilenGeaendert();
-  // The tick: compares what each row shows with what it showed and reports
-  // the changed cells. Returns the number of changed cells.
+  // The tick: compares what each row whose version moved (or, after a change
+  // of the run's state, every row) shows with what it showed and reports the
+  // changed cells. Returns the number of changed cells.
   int aktualisieren();
-  // The texts of these rows changed (a folder set by an edit): repaint them.
-  void zeilenTexteGeaendert(const std::vector<int>& zeilen);
 
  signals:
   // After every rebuild of the table (not after appended rows, which keep
@@ -86,21 +88,27 @@ class TransferModell : public QAbstractTableModel {
  private:
   struct Zeile {
     core::TransferItemPtr item;
-    // What the status and progress cells showed at the last tick.
+    // The row's version and what its cells showed at the last tick (the
+    // texts that may change after the import as one hash).
+    std::uint64_t version;
     core::ItemStatus status;
     Fuellung fuellung;
     int position;
     int maximum;
+    std::size_t texte;
   };
   Zeile erfassen(core::TransferItemPtr item, const LaufZustand& lauf) const;
   Fuellung fuellung(const core::TTransferListeItem& row, const LaufZustand& lauf) const;
   QVariant text(const core::TTransferListeItem& row, int spalte) const;
+  static std::size_t texteHash(const core::TTransferListeItem& row);
   void zellenMelden(const std::vector<std::pair<int, int>>& zellen);
 
-  core::TTransferListe& liste_;
+  core::Listenbearbeitung& bearbeitung_;
+  const core::TTransferListe& liste_;
   LaufZustandQuelle lauf_;
   std::function<QDate()> heute_;
   std::vector<Zeile> zeilen_;
+  LaufZustand letzterLauf_;  // the run's state at the last tick
   QTimer takt_;
 };
 

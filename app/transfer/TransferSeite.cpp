@@ -8,20 +8,20 @@
 #include <QVBoxLayout>
 
 #include "app/transfer/BrowserImport.h"
+#include "app/transfer/EinAusSymbol.h"
 #include "app/transfer/TransferAnsicht.h"
 #include "app/transfer/TransferBearbeitung.h"
 #include "app/transfer/TransferModell.h"
-#include "core/queue/NzbImport.h"
 
 namespace zelvarin::app {
 
-TransferSeite::TransferSeite(core::TTransferListe& liste, Rueckfragen& fragen, Optionen optionen, QWidget* eltern)
+TransferSeite::TransferSeite(core::Listenbearbeitung& bearbeitung, Rueckfragen& fragen, Optionen optionen,
+                             QWidget* eltern)
     : QWidget(eltern) {
   setObjectName(QStringLiteral("TabSheet5"));
   setAccessibleName(QStringLiteral("Transferliste"));
-  if (!optionen.nzbImportieren)
-    optionen.nzbImportieren = [&liste](const std::filesystem::path& datei) { core::NZBLaden(liste, datei); };
-  modell_ = new TransferModell(liste, std::move(optionen.lauf), this);
+  if (!optionen.nzbImportieren) optionen.nzbImportieren = [](const std::filesystem::path&) {};
+  modell_ = new TransferModell(bearbeitung, std::move(optionen.lauf), this);
   ansicht_ = new TransferAnsicht(*modell_, this);
   bearbeitung_ = new TransferBearbeitung(*ansicht_, fragen, this);
   browserImport_ = new BrowserImport(std::move(optionen.nzbImportieren), fragen, this, this);
@@ -82,7 +82,8 @@ void TransferSeite::leisteAnlegen() {
       {nullptr, nullptr, {}, false},
       {"cmdXMLDownload", "Downloadauftrag starten", QStyle::SP_MediaPlay, false},
       {"cmdXMLAbort", "Download der Dateien anhalten", QStyle::SP_MediaStop, false},
-      {"cmdXMLDownloadShut", "Rechner nach dem Download herunterfahren", QStyle::SP_BrowserStop, true},
+      // Its own power symbol, set below.
+      {"cmdXMLDownloadShut", "Rechner nach dem Download herunterfahren", QStyle::SP_CustomBase, true},
       {nullptr, nullptr, {}, false},
       {"cmdRarandRar", "Par und Rar starten und stoppen (Button gedrückt = starten, Button normal = gestoppt)",
        QStyle::SP_DriveHDIcon, true},
@@ -102,6 +103,10 @@ void TransferSeite::leisteAnlegen() {
     }
   }
   aktion("cmdXMLAbort")->setEnabled(false);  // only a run enables it
+  // The shut-down toggle sits beside the stop button: a cross there would be
+  // taken for "cancel".
+  aktion("cmdXMLDownloadShut")->setIcon(EinAusSymbol());
+  if (QWidget* w = leiste_->widgetForAction(aktion("cmdXMLDownloadShut"))) w->setStyleSheet(EinAusGedruecktBlatt());
 
   connect(aktion("cmdNZBImport"), &QAction::triggered, this, &TransferSeite::nzbLadenGewaehlt);
   connect(aktion("cmdQeueLaden"), &QAction::triggered, this, &TransferSeite::auftragLadenGewaehlt);
@@ -186,13 +191,9 @@ void TransferSeite::pmDMKopfMenuPopup() {
           "Downloadauftragverschieben1"},
          gewaehlt);
   if (!gewaehlt) return;
-  // A run is active while a row is being fetched, checked or decoded.
-  const LaufZustand lauf = modell_->lauf();
-  bool laeuft = lauf.laeuft;
-  for (const auto& row : modell_->liste().Items()) {
-    if (laeuft) break;
-    laeuft = row->HatStatus(core::kBeginneMitDownload) || row->HatStatus(core::kDecodiereDownload);
-  }
+  // Only an active run counts; a row's status alone (one a job file kept
+  // from a crashed run) does not.
+  const bool laeuft = modell_->lauf().laeuft;
   setzen({"Downloadabbrechen1"}, laeuft);
   setzen({"Downloadauftragladen1", "Komplett1", "Downloadbeginnen1", "StarteDownloadprfung1",
           "AlleaufWarteaufDownload1", "AlleaufDownloaddeaktiviert1"},

@@ -8,9 +8,10 @@
 // folder, sort, drag). Commands that belong to the main window (file dialogs,
 // the runs, the shut-down and par/rar toggles) are reported as signals; the
 // actions are reachable for the window's enable groups by their control
-// names. The engine reports reach the tab through `listeGeaendert` and
-// `zeilenGeaendert`. GUI thread only; the list, the questions and the run
-// state source must outlive the tab.
+// names. The engine's list changes reach the tab through `listeGeaendert`;
+// its rows' shown state needs no report (see TransferModell). GUI thread
+// only; the list edits, the questions and the run state source must outlive
+// the tab.
 #include <QWidget>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "app/transfer/LaufZustand.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/Listenbearbeitung.h"
 
 class QAction;
 class QMenu;
@@ -35,13 +37,14 @@ class TransferSeite : public QWidget {
   Q_OBJECT
  public:
   struct Optionen {
-    // The NZB import of one file, for browser downloads (the window's own,
-    // with its locking and statistics); by default the plain import into
-    // the list.
+    // The NZB import of one file, for browser downloads (the window's own:
+    // the engine's import); none: browser downloads are not taken.
     std::function<void(const std::filesystem::path&)> nzbImportieren;
     LaufZustandQuelle lauf;  // none: no run known
   };
-  TransferSeite(core::TTransferListe& liste, Rueckfragen& fragen, Optionen optionen, QWidget* eltern = nullptr);
+  // The list is read and changed through `bearbeitung` (the engine's).
+  TransferSeite(core::Listenbearbeitung& bearbeitung, Rueckfragen& fragen, Optionen optionen,
+                QWidget* eltern = nullptr);
   ~TransferSeite() override;
 
   TransferModell& modell() const { return *modell_; }

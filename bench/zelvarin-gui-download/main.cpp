@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"
 #include "core/queue/Auftragsdatei.h"
@@ -160,7 +160,9 @@ int main(int argc, char** argv) {
       messung.stop();
       QCoreApplication::exit(0);  // no close question: the window stays as it is
     });
-    engine.downloadStarten();
+    // The files are parsed on the engine's import thread; the run starts once
+    // they are in the list.
+    engine.nachImporten([&] { engine.downloadStarten(); });
     anwendung.exec();
     for (const auto& z : engine.liste().Items()) {
       ++zeilen;

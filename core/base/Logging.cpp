@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -56,10 +57,19 @@ std::filesystem::path dateiVon(const std::filesystem::path& ordner, int memo) {
 
 // Opens for appending (creating the file when missing) and writes all bytes;
 // the file is never kept open. `exklusiv` keeps other processes' writers out
-// while the bytes go in. False when the file cannot be written.
+// while the bytes go in. False when the file cannot be written, and for
+// anything but a regular file: the open does not wait (a FIFO without a
+// reader would block it for good, a device the writes), and what it opened
+// is checked before a byte goes in.
 bool anhaengen(const std::filesystem::path& datei, std::string_view bytes, bool exklusiv) {
-  const int fd = ::open(datei.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(datei.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) return false;
+  struct stat art {};
+  if (::fstat(fd, &art) != 0 || !S_ISREG(art.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // O_NONBLOCK means nothing for a regular file's writes.
   bool gut = !exklusiv || ::flock(fd, LOCK_EX) == 0;
   while (gut && !bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());

@@ -49,7 +49,8 @@ void ThreadLogMelden(std::string_view nachricht);
 
 // Appends log `nummer` (1..20 line logs, 21 main, 22 error) to `ziel`, CP1252
 // with CR LF: in debug mode the whole log file, else what the memo holds.
-// False when `ziel` cannot be written (the caller tells the user).
+// False when `ziel` cannot be written or is not a regular file (a FIFO or a
+// device is never opened to wait on it); the caller tells the user.
 bool LogsSpeichern(const std::filesystem::path& ziel, int nummer);
 
 // The folder of the debug log files; until it is set no file is written.

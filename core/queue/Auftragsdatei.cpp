@@ -452,8 +452,13 @@ std::filesystem::path AuftragBegleitdatei(const std::filesystem::path& datei) {
   return s;
 }
 
-void DownloadauftragLaden(TTransferListe& liste, const std::filesystem::path& datei) {
-  TransferlisteLaden(liste, datei);  // reports its own failures
+AuftragLadeErgebnis DownloadauftragLaden(TTransferListe& liste, const std::filesystem::path& datei) {
+  std::unordered_set<const TTransferListeItem*> alt;
+  for (const auto& row : liste.Items()) alt.insert(row.get());
+  const auto r = TransferlisteLaden(liste, datei);  // reports its own failures
+  for (const auto& row : liste.Items())
+    if (!alt.contains(row.get()) && row->HatStatus(kDecodiereDownload)) row->SetStatus(kWarteAufDownload);
+  return r;
 }
 
 bool DownloadauftragSpeichern(const TTransferListe& liste, const std::filesystem::path& datei) {

@@ -60,8 +60,10 @@ AuftragLadeErgebnis AuftragsdateiLesen(
 std::filesystem::path AuftragBegleitdatei(const std::filesystem::path& datei);
 
 // The program's load and save of a chosen job file: errors are reported, not
-// thrown.
-void DownloadauftragLaden(TTransferListe& liste, const std::filesystem::path& datei);
+// thrown. A row the file holds as "Decodiere Download" (saved while a run
+// decoded it, and that run never ended) is loaded as "Warte auf Download":
+// its articles are in the cache, so the next run decodes it again.
+AuftragLadeErgebnis DownloadauftragLaden(TTransferListe& liste, const std::filesystem::path& datei);
 bool DownloadauftragSpeichern(const TTransferListe& liste, const std::filesystem::path& datei);
 
 // The autosave "automatic.zvr" in the job folder: the periodic one writes only

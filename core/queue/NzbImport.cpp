@@ -77,6 +77,7 @@ class NzbLeser final : public platform::XmlEreignisse {
 
   bool endTag(std::string_view name) override {
     if (name == "file") {
+      ++dateien_;
       if (zeile_) zeileAbschliessen();
       teile_ = 0;
       bytes_ = 0;
@@ -94,6 +95,7 @@ class NzbLeser final : public platform::XmlEreignisse {
   }
 
   const std::string& fehler() const { return fehler_; }
+  int dateien() const { return dateien_; }
   int verworfen() const { return idPruefung_.verworfen(); }
 
  private:
@@ -158,6 +160,7 @@ class NzbLeser final : public platform::XmlEreignisse {
   std::vector<TransferItemPtr> neu_;
   std::unordered_set<std::string> namen_;  // upper-cased names in neu_
   std::string fehler_;
+  int dateien_ = 0;
 };
 
 void nichtGeladenMelden(std::string_view anzeige) {
@@ -188,6 +191,7 @@ NzbImportErgebnis abschliessen(TTransferListe& liste, NzbLeser& leser,
     return r;
   }
   r.gelesen = true;
+  r.dateien = leser.dateien();
   r.neueZeilen = leser.uebernehmen(liste);
   return r;
 }

@@ -16,6 +16,7 @@ struct NzbImportErgebnis {
   bool gelesen = false;     // the file was read and its rows taken over
   int neueZeilen = 0;       // rows appended
   int verworfeneIds = 0;    // message-IDs refused as malformed
+  int dateien = 0;          // file elements in the document (also those already listed)
   std::string fehler;       // why the file was not taken, German
 };
 

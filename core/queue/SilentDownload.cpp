@@ -53,7 +53,7 @@ SilentErgebnis SilentDownloadPruefen(TTransferListe& liste, const fs::path& ordn
   const fs::path erledigt = ordner / kErledigtOrdner;
   for (const auto& datei : dateien) {
     const bool gelesen = artVon(datei) == Art::Nzb ? NZBLaden(liste, datei).gelesen
-                                                   : TransferlisteLaden(liste, datei).ok();
+                                                   : DownloadauftragLaden(liste, datei).ok();
     if (!gelesen)
       HauptLogZeile("Die Datei " + datei.string() +
                     " konnte nicht übernommen werden und wird nach \"" + kErledigtOrdner +

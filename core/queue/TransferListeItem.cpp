@@ -14,10 +14,6 @@ namespace {
 // Refused message-IDs named one by one in the log; the rest are counted.
 constexpr int kGemeldeteIds = 10;
 
-bool istZustand(std::string_view eintrag) {
-  return eintrag == kArtikelAktiv || eintrag == kArtikelFertig;
-}
-
 }  // namespace
 
 bool MessageIdGueltig(std::string_view messageId) {
@@ -28,9 +24,10 @@ bool MessageIdGueltig(std::string_view messageId) {
   }();
   for (const char c : messageId)
     if (kVerboten[static_cast<unsigned char>(c)]) return false;
-  // The working list holds these two words as states; an article of that
-  // name would count as handed out or done without ever being fetched.
-  return !messageId.empty() && messageId.size() <= kMessageIdHoechstlaenge && !istZustand(messageId);
+  // "Aktiv" and "Fertig" are no article (earlier working lists held them as
+  // states); they stay refused, so an import keeps giving the same rows.
+  return !messageId.empty() && messageId.size() <= kMessageIdHoechstlaenge && messageId != "Aktiv" &&
+         messageId != "Fertig";
 }
 
 std::string FuerLog(std::string_view s) {
@@ -61,8 +58,11 @@ void MessageIdPruefung::abschliessen() const {
     return feld;                                                   \
   }                                                                \
   void TTransferListeItem::Set##Feld(std::string_view s) {         \
-    std::lock_guard lock(lock_);                                   \
-    feld.assign(s);                                                \
+    {                                                              \
+      std::lock_guard lock(lock_);                                 \
+      feld.assign(s);                                              \
+    }                                                              \
+    geaendert();                                                   \
   }
 ZELVARIN_TEXTFELD(Name, name_)
 ZELVARIN_TEXTFELD(Gruppe, gruppe_)
@@ -78,8 +78,11 @@ std::optional<std::int64_t> TTransferListeItem::Teile() const {
 }
 
 void TTransferListeItem::SetTeile(std::optional<std::int64_t> teile) {
-  std::lock_guard lock(lock_);
-  teile_ = teile;
+  {
+    std::lock_guard lock(lock_);
+    teile_ = teile;
+  }
+  geaendert();
 }
 
 void TTransferListeItem::SetFortschrittMax() {
@@ -87,6 +90,7 @@ void TTransferListeItem::SetFortschrittMax() {
   if (!teile || *teile < INT32_MIN || *teile > INT32_MAX)
     throw std::invalid_argument("'" + TeileText(teile) + "' ist kein gültiger Integerwert");
   fortschrittMax_.store(static_cast<int>(*teile));
+  geaendert();
 }
 
 void TTransferListeItem::AddArticle(std::string messageId) {
@@ -118,11 +122,9 @@ std::vector<std::string> TTransferListeItem::Articles() const {
 
 std::uint64_t TTransferListeItem::AddDownloadArticle() {
   std::lock_guard lock(lock_);
-  downloadArticles_ = articles_;
-  fertig_ = static_cast<int>(std::count(downloadArticles_.begin(), downloadArticles_.end(),
-                                         kArtikelFertig));
+  zustaende_.assign(articles_.size(), ArtikelZustand::Offen);
+  fertig_ = 0;
   ersterOffen_ = 0;
-  ersterAktiv_ = 0;
   return ++durchgang_;
 }
 
@@ -131,16 +133,9 @@ std::uint64_t TTransferListeItem::DownloadDurchgang() const {
   return durchgang_;
 }
 
-std::string TTransferListeItem::GetDownloadArticle() const {
-  std::lock_guard lock(lock_);
-  for (std::size_t i = ersterOffen_; i < downloadArticles_.size(); ++i)
-    if (!istZustand(downloadArticles_[i])) return downloadArticles_[i];
-  return {};
-}
-
 int TTransferListeItem::GetDownloadArticleCount() const {
   std::lock_guard lock(lock_);
-  return static_cast<int>(downloadArticles_.size());
+  return static_cast<int>(zustaende_.size());
 }
 
 int TTransferListeItem::GetDownloadFertigCount() const {
@@ -148,62 +143,45 @@ int TTransferListeItem::GetDownloadFertigCount() const {
   return fertig_;
 }
 
-bool TTransferListeItem::ersetzen(std::string_view messageId, std::string_view aenderung) {
-  auto& liste = downloadArticles_;
-  // Entries before the scan starts cannot match: before ersterOffen_ all are
-  // states, before ersterAktiv_ none is "Aktiv".
-  std::size_t start = 0;
-  if (messageId == kArtikelAktiv)
-    start = ersterAktiv_;
-  else if (messageId != kArtikelFertig)
-    start = ersterOffen_;
-  std::size_t i = start;
-  while (i < liste.size() && liste[i] != messageId) ++i;
-  if (messageId == kArtikelAktiv) ersterAktiv_ = i;
-  if (i == liste.size()) return false;
+std::optional<ArtikelAusgabe> TTransferListeItem::ArtikelAusgeben() {
+  std::lock_guard lock(lock_);
+  while (ersterOffen_ < zustaende_.size() && zustaende_[ersterOffen_] != ArtikelZustand::Offen) ++ersterOffen_;
+  // The article list may have been replaced since the pass began; the
+  // working list then ends where the shorter of the two does.
+  if (ersterOffen_ >= zustaende_.size() || ersterOffen_ >= articles_.size()) return std::nullopt;
+  zustaende_[ersterOffen_] = ArtikelZustand::Aktiv;
+  ArtikelAusgabe a{static_cast<int>(ersterOffen_), articles_[ersterOffen_]};
+  ++ersterOffen_;
+  return a;
+}
 
-  if (liste[i] == kArtikelFertig) --fertig_;
-  liste[i].assign(aenderung);
-  if (aenderung == kArtikelFertig) ++fertig_;
-  if (aenderung == kArtikelAktiv) ersterAktiv_ = std::min(ersterAktiv_, i);
-  if (!istZustand(aenderung)) ersterOffen_ = std::min(ersterOffen_, i);
+bool TTransferListeItem::aktivWechseln(int index, std::uint64_t durchgang, ArtikelZustand neu) {
+  std::lock_guard lock(lock_);
+  if (durchgang != durchgang_ || index < 0 || static_cast<std::size_t>(index) >= zustaende_.size()) return false;
+  const auto i = static_cast<std::size_t>(index);
+  if (zustaende_[i] != ArtikelZustand::Aktiv) return false;
+  zustaende_[i] = neu;
+  if (neu == ArtikelZustand::Fertig) ++fertig_;
+  if (neu == ArtikelZustand::Offen) ersterOffen_ = std::min(ersterOffen_, i);
   return true;
 }
 
-bool TTransferListeItem::SetDownloadArticle(std::string_view messageId,
-                                            std::string_view aenderung) {
-  std::lock_guard lock(lock_);
-  return ersetzen(messageId, aenderung);
+bool TTransferListeItem::ArtikelBeenden(int index, std::uint64_t durchgang) {
+  return aktivWechseln(index, durchgang, ArtikelZustand::Fertig);
 }
 
-bool TTransferListeItem::SetDownloadArticle(std::string_view messageId,
-                                            std::string_view aenderung,
-                                            std::uint64_t durchgang) {
-  std::lock_guard lock(lock_);
-  if (durchgang != durchgang_) return false;
-  return ersetzen(messageId, aenderung);
-}
-
-std::string TTransferListeItem::ArtikelAusgeben() {
-  std::lock_guard lock(lock_);
-  auto& liste = downloadArticles_;
-  while (ersterOffen_ < liste.size() && istZustand(liste[ersterOffen_])) ++ersterOffen_;
-  if (ersterOffen_ == liste.size()) return {};
-  std::string id = std::move(liste[ersterOffen_]);
-  liste[ersterOffen_].assign(kArtikelAktiv);
-  ersterAktiv_ = std::min(ersterAktiv_, ersterOffen_);
-  ++ersterOffen_;
-  return id;
+bool TTransferListeItem::ArtikelZuruecklegen(int index, std::uint64_t durchgang) {
+  return aktivWechseln(index, durchgang, ArtikelZustand::Offen);
 }
 
 bool TTransferListeItem::CheckDownloadAlleBeendet() const {
   std::lock_guard lock(lock_);
-  return static_cast<std::size_t>(fertig_) == downloadArticles_.size();
+  return static_cast<std::size_t>(fertig_) == zustaende_.size();
 }
 
-std::vector<std::string> TTransferListeItem::DownloadArticles() const {
+std::vector<ArtikelZustand> TTransferListeItem::DownloadZustaende() const {
   std::lock_guard lock(lock_);
-  return downloadArticles_;
+  return zustaende_;
 }
 
 std::shared_ptr<TTransferListeItem> TTransferListeItem::Clone() const {

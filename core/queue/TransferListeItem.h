@@ -17,9 +17,19 @@
 
 namespace zelvarin::core {
 
-// The two states of the working list that are not a message-ID.
-inline constexpr std::string_view kArtikelAktiv = "Aktiv";
-inline constexpr std::string_view kArtikelFertig = "Fertig";
+// Where an article of the current run stands in the row's working list.
+enum class ArtikelZustand : std::uint8_t {
+  Offen,   // still to fetch (or check)
+  Aktiv,   // handed to a line
+  Fertig,  // fetched, found in the cache, or given up
+};
+
+// One article handed out of the working list: its index in the row's
+// article list (which every report of it carries back) and its message-ID.
+struct ArtikelAusgabe {
+  int index = -1;
+  std::string messageId;
+};
 
 // The longest message-ID a command may carry: 250 octets with its angle
 // brackets (RFC 3977); a server refuses a longer one on every try.
@@ -28,7 +38,7 @@ inline constexpr std::size_t kMessageIdHoechstlaenge = 250 - 2;
 // A message-ID as imports accept it: not empty, at most
 // kMessageIdHoechstlaenge bytes, and no CR, LF, NUL, blank or angle bracket
 // inside, so it can never split or extend an NNTP command; and not one of
-// the working list's states "Aktiv" and "Fertig".
+// the words "Aktiv" and "Fertig".
 bool MessageIdGueltig(std::string_view messageId);
 
 // Checks the message-IDs of one imported file and logs the refused ones: the
@@ -57,8 +67,17 @@ class TTransferListeItem {
   TTransferListeItem(const TTransferListeItem&) = delete;
   TTransferListeItem& operator=(const TTransferListeItem&) = delete;
 
+  // The version of what the row shows (status, progress, texts, part count,
+  // size): every change of one of them raises it after the change is
+  // stored, so a reader that sees a new version sees the new values too.
+  // The view compares versions to find the rows it must repaint.
+  std::uint64_t Version() const { return version_.load(std::memory_order_acquire); }
+
   ItemStatus Status() const { return status_.load(); }
-  void SetStatus(ItemStatus s) { status_.store(s); }
+  void SetStatus(ItemStatus s) {
+    status_.store(s);
+    geaendert();
+  }
   bool HatStatus(ItemStatus s) const { return Status() == s; }
 
   // Texts. Each getter returns a copy taken under the row's lock.
@@ -77,7 +96,10 @@ class TTransferListeItem {
   void SetTeile(std::optional<std::int64_t> teile);
   // The total size in bytes.
   std::int64_t Groesse() const { return groesse_.load(); }
-  void SetGroesse(std::int64_t bytes) { groesse_.store(bytes); }
+  void SetGroesse(std::int64_t bytes) {
+    groesse_.store(bytes);
+    geaendert();
+  }
   std::string Datum() const;  // "dd.MM.yyyy"
   void SetDatum(std::string_view s);
   bool Selektiert() const { return selektiert_.load(); }
@@ -86,14 +108,23 @@ class TTransferListeItem {
   // Progress of the row.
   int FortschrittPosition() const { return fortschrittPosition_.load(); }
   int GetFortschrittPosition() const { return FortschrittPosition(); }
-  void SetFortschrittPosition(int position) { fortschrittPosition_.store(position); }
+  void SetFortschrittPosition(int position) {
+    fortschrittPosition_.store(position);
+    geaendert();
+  }
   int FortschrittMax() const { return fortschrittMax_.load(); }
   int FortschrittMin() const { return fortschrittMin_.load(); }
   // Max := the part count; throws std::invalid_argument when the row has no
   // part count or one beyond 32 bits.
   void SetFortschrittMax();
-  void SetFortschrittDecodierenMax(int decodeTeile) { fortschrittMax_.store(decodeTeile); }
-  void SetFortschrittMin() { fortschrittMin_.store(0); }
+  void SetFortschrittDecodierenMax(int decodeTeile) {
+    fortschrittMax_.store(decodeTeile);
+    geaendert();
+  }
+  void SetFortschrittMin() {
+    fortschrittMin_.store(0);
+    geaendert();
+  }
 
   // The article list: message-IDs (without angle brackets) in NZB order.
   void AddArticle(std::string messageId);
@@ -104,39 +135,38 @@ class TTransferListeItem {
   int GetArticleCount() const;
   std::vector<std::string> Articles() const;
 
-  // The working list of the current run: one entry per article, a message-ID
-  // still to fetch, "Aktiv" or "Fertig".
+  // The working list of the current run: one state per article, in the
+  // order of the article list.
   //
-  // Copies the article list into a fresh working list and starts a new pass;
-  // returns the pass number, which hand-outs of this pass carry.
+  // Sets every article to be fetched and starts a new pass; returns the
+  // pass number, which hand-outs of this pass carry.
   std::uint64_t AddDownloadArticle();
   std::uint64_t DownloadDurchgang() const;
-  // The first entry still to fetch; empty when there is none.
-  std::string GetDownloadArticle() const;
   int GetDownloadArticleCount() const;
   int GetDownloadFertigCount() const;
-  // Replaces the first entry equal to `messageId` by `aenderung`; nothing
-  // when none is equal. (id, "Aktiv") hands out, ("Aktiv", "Fertig") ends,
-  // ("Aktiv", id) gives back. Returns whether an entry changed.
-  bool SetDownloadArticle(std::string_view messageId, std::string_view aenderung);
-  // The same, but only while `durchgang` is still the current pass, so a late
-  // worker of an earlier pass cannot touch the new one.
-  bool SetDownloadArticle(std::string_view messageId, std::string_view aenderung,
-                          std::uint64_t durchgang);
-  // Takes the first entry still to fetch and marks it "Aktiv" in one step;
-  // empty when there is none.
-  std::string ArtikelAusgeben();
-  // True when every working entry is "Fertig" (also when there are none).
+  // Takes the first article still to fetch and marks it active in one step;
+  // none when there is none.
+  std::optional<ArtikelAusgabe> ArtikelAusgeben();
+  // The article at `index`, handed out in pass `durchgang`, is done
+  // (`ArtikelBeenden`) or to be fetched again (`ArtikelZuruecklegen`).
+  // Nothing changes unless `durchgang` is still the current pass and the
+  // article is active, so a late worker of an earlier pass cannot touch the
+  // new one. Returns whether it changed.
+  bool ArtikelBeenden(int index, std::uint64_t durchgang);
+  bool ArtikelZuruecklegen(int index, std::uint64_t durchgang);
+  // True when every article is done (also when there are none).
   bool CheckDownloadAlleBeendet() const;
   // A copy of the working list (tests and diagnostics).
-  std::vector<std::string> DownloadArticles() const;
+  std::vector<ArtikelZustand> DownloadZustaende() const;
 
   // A new row with the same status, texts, numbers, progress and articles; no working
   // list, not selected, its own lock.
   std::shared_ptr<TTransferListeItem> Clone() const;
 
  private:
-  bool ersetzen(std::string_view messageId, std::string_view aenderung);
+  void geaendert() { version_.fetch_add(1, std::memory_order_release); }
+  // Active -> `neu` for `index` of pass `durchgang`, under the lock.
+  bool aktivWechseln(int index, std::uint64_t durchgang, ArtikelZustand neu);
 
   mutable std::mutex lock_;  // guards every field below that is not atomic
   std::atomic<ItemStatus> status_{kWarteAufDownload};  // rows are made waiting
@@ -152,14 +182,14 @@ class TTransferListeItem {
   std::atomic<int> fortschrittMax_{0};
   std::atomic<int> fortschrittMin_{0};
   std::atomic<bool> selektiert_{false};
+  std::atomic<std::uint64_t> version_{0};
 
   std::vector<std::string> articles_;
-  std::vector<std::string> downloadArticles_;
-  // Counts and scan starts of the working list, so hand-outs and the
-  // "all done" test do not rescan entries known to be taken.
+  std::vector<ArtikelZustand> zustaende_;
+  // The count of done articles and the scan start of the hand-out, so
+  // neither rescans entries known to be taken.
   int fertig_ = 0;
-  std::size_t ersterOffen_ = 0;  // no entry before it holds a message-ID
-  std::size_t ersterAktiv_ = 0;  // no entry before it is "Aktiv"
+  std::size_t ersterOffen_ = 0;  // no entry before it is still to fetch
   std::uint64_t durchgang_ = 0;
 };
 

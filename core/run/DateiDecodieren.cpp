@@ -17,6 +17,7 @@
 #include "core/codec/UUCode.h"
 #include "core/codec/YDecoder.h"
 #include "core/run/Direktausgabe.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/FestplattenWache.h"
 #include "platform/text.h"
 
@@ -247,7 +248,11 @@ void alleEntfernen(const std::vector<fs::path>& dateien) {
   };
   std::vector<std::jthread> helfer;
   try {
-    for (std::size_t t = 1; t < anzahl; ++t) helfer.emplace_back(arbeiten);
+    for (std::size_t t = 1; t < anzahl; ++t)
+      helfer.emplace_back([&] {
+        const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
+        arbeiten();
+      });
   } catch (const std::system_error&) {
     // No thread to spare: this one does it all.
   }

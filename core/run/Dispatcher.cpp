@@ -10,6 +10,7 @@
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
 #include "core/run/Cacheablage.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Zeitvorgaben.h"
 
 namespace zelvarin::core {
@@ -41,7 +42,7 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
       ergebnis = ArtikelErgebnis::Fertig;
     }
     if (auftrag.durchgang == durchgang_) {
-      if (ergebnis == ArtikelErgebnis::Zurueck && zuOftZurueck(auftrag.messageId)) {
+      if (ergebnis == ArtikelErgebnis::Zurueck && zuOftZurueck(auftrag.artikelIndex)) {
         // Another try would fail the same way, and each costs the server a
         // login: the article counts as missing.
         char nr[4];
@@ -52,9 +53,9 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
         ergebnis = auftrag.funktion == Funktion::Pruefung ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
       }
       if (ergebnis == ArtikelErgebnis::Zurueck)
-        item_->SetDownloadArticle(kArtikelAktiv, auftrag.messageId, durchgang_);
+        item_->ArtikelZuruecklegen(auftrag.artikelIndex, durchgang_);
       else
-        item_->SetDownloadArticle(kArtikelAktiv, kArtikelFertig, durchgang_);
+        item_->ArtikelBeenden(auftrag.artikelIndex, durchgang_);
       if (ergebnis == ArtikelErgebnis::KopfFehlt) fehler_.fetch_add(1);
     }
     offen_.fetch_sub(1);
@@ -70,15 +71,15 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
   Wecker& wecker() { return wecker_; }
 
  private:
-  bool zuOftZurueck(const std::string& messageId) {
+  bool zuOftZurueck(int artikelIndex) {
     std::lock_guard lock(zurueckMutex_);
-    return ++zurueck_[messageId] >= kFehlversucheJeArtikel;
+    return ++zurueck_[artikelIndex] >= kFehlversucheJeArtikel;
   }
 
   const std::shared_ptr<Laufzustand> lauf_;
   Wecker wecker_;
   std::mutex zurueckMutex_;  // guards zurueck_
-  std::map<std::string, int> zurueck_;  // times each article came back in this pass
+  std::map<int, int> zurueck_;  // times each article (by index) came back in this pass
   TransferItemPtr item_;
   const std::uint64_t durchgang_;
   std::atomic<int> offen_{0};
@@ -102,7 +103,12 @@ Dispatcher::Dispatcher(LeitungsPool& pool, std::shared_ptr<Laufzustand> lauf, Tr
 
 Dispatcher::~Dispatcher() { beenden(); }
 
-void Dispatcher::starten() { thread_ = std::thread([this] { ausfuehren(); }); }
+void Dispatcher::starten() {
+  thread_ = std::thread([this] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
+    ausfuehren();
+  });
+}
 
 void Dispatcher::beenden() {
   if (thread_.joinable()) thread_.join();
@@ -179,20 +185,21 @@ bool Dispatcher::durchgang() {
     if (!pool_.frei(leitung)) continue;
     // Cached articles are done at once; the line takes the next one.
     for (;;) {
-      std::string id = item_->ArtikelAusgeben();
-      if (id.empty()) {
+      std::optional<ArtikelAusgabe> artikel = item_->ArtikelAusgeben();
+      if (!artikel) {
         pool_.geschwindigkeitNullen(leitung);
         return false;
       }
-      auto datei = cache_ / CacheDateiname(id);
+      auto datei = cache_ / CacheDateiname(artikel->messageId);
       std::error_code fehler;
-      if (std::filesystem::exists(datei, fehler) || (direkt_ && direkt_->enthaelt(id))) {
-        item_->SetDownloadArticle(kArtikelAktiv, kArtikelFertig, melder_->durchgang());
+      if (std::filesystem::exists(datei, fehler) || (direkt_ && direkt_->enthaelt(artikel->messageId))) {
+        item_->ArtikelBeenden(artikel->index, melder_->durchgang());
         ausCache_.fetch_add(1);
         continue;
       }
       ArtikelAuftrag auftrag;
-      auftrag.messageId = id;
+      auftrag.messageId = std::move(artikel->messageId);
+      auftrag.artikelIndex = artikel->index;
       auftrag.gruppen = {item_->Gruppe(), item_->Gruppe2(), item_->Gruppe3()};
       auftrag.cacheDatei = std::move(datei);
       auftrag.ablage = ablage_;
@@ -205,7 +212,7 @@ bool Dispatcher::durchgang() {
         uebergaben_.fetch_add(1);
       } else {
         melder_->zurueckgenommen();
-        item_->SetDownloadArticle(kArtikelAktiv, id, melder_->durchgang());
+        item_->ArtikelZuruecklegen(artikel->index, melder_->durchgang());
       }
       break;
     }

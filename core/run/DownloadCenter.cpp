@@ -13,6 +13,7 @@
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
 #include "core/run/DateiDecodieren.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/system.h"
@@ -40,14 +41,15 @@ bool ordnerBeschreibbar(const std::string& ordner) {
 
 }  // namespace
 
-DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung)
+DownloadCenter::DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung,
+                               std::shared_ptr<Ereignisse> ereignisse)
     : liste_(liste),
       pool_(pool),
       umgebung_(std::move(umgebung)),
-      ui_(ereignisse()),
+      ui_(ereignisse ? std::move(ereignisse) : core::ereignisse()),
       lauf_(std::make_shared<Laufzustand>()),
       zeit_(pool, liste, leiste_, *lauf_),
-      festplatte_(liste, leiste_, *lauf_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }) {
+      festplatte_(liste, leiste_, *lauf_, umgebung_.freierPlatz, [this] { StatistikAktualisieren(); }, ui_) {
   leiste_.setzeZiel(ui_);
 }
 
@@ -273,7 +275,10 @@ LeitungsMenge DownloadCenter::leitungenVerbinden() {
     for (int n = 1; n <= tarifLeitungen_; ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
       try {
-        verbinder.emplace_back([this, n, &ok, i] { ok[i] = pool_.verbinden(n); });
+        verbinder.emplace_back([this, n, &ok, i] {
+          const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
+          ok[i] = pool_.verbinden(n);
+        });
       } catch (const std::system_error&) {
         ok[i] = pool_.verbinden(n);  // no thread to be had: this line here
       }

@@ -4,9 +4,9 @@
 // decode (or judge) it when its articles are done, and end the job with its
 // message. A run blocks its caller until it has ended and returns how it
 // ended; the caller is any thread but the GUI thread. The user is reached
-// through the interface installed on the logging unit when the run object is
-// built (`Ereignisse`: rows, phases, outcome, panels, dialogs); the work
-// outside the engine through `LaufUmgebung`.
+// through the event interface the run object is built with (`Ereignisse`:
+// rows, phases, outcome, panels, dialogs); the work outside the engine
+// through `LaufUmgebung`.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +27,10 @@ class Ereignisse;
 
 class DownloadCenter {
  public:
-  DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung = {});
+  // `ereignisse`: the user the run reports to; none: the one installed on
+  // the logging unit (tests that build a run alone).
+  DownloadCenter(TTransferListe& liste, LeitungsPool& pool, LaufUmgebung umgebung = {},
+                 std::shared_ptr<Ereignisse> ereignisse = nullptr);
   ~DownloadCenter();  // waits for a dispatcher still ending after a stop
   DownloadCenter(const DownloadCenter&) = delete;
   DownloadCenter& operator=(const DownloadCenter&) = delete;

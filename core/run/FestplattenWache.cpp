@@ -10,6 +10,7 @@
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/system.h"
@@ -23,12 +24,14 @@ constexpr const char* kKeinPlatzCache = "Es steht kein Festplattenplatz im Cache
 }  // namespace
 
 FestplattenWache::FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf,
-                                   FreierPlatz freierPlatz, std::function<void()> nachPruefung)
+                                   FreierPlatz freierPlatz, std::function<void()> nachPruefung,
+                                   std::shared_ptr<Ereignisse> ereignisse)
     : liste_(liste),
       leiste_(leiste),
       lauf_(lauf),
       freierPlatz_(freierPlatz ? std::move(freierPlatz) : FreierPlatz(platform::freierPlatz)),
-      nachPruefung_(std::move(nachPruefung)) {}
+      nachPruefung_(std::move(nachPruefung)),
+      ereignisse_(std::move(ereignisse)) {}
 
 FestplattenWache::~FestplattenWache() { beenden(); }
 
@@ -39,6 +42,7 @@ void FestplattenWache::starten() {
     stop_ = false;
   }
   thread_ = std::thread([this] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
     const auto takt = zeitvorgaben().festplattenTakt;
     std::unique_lock lock(mutex_);
     while (!cv_.wait_for(lock, takt, [this] { return stop_; })) {
@@ -100,7 +104,7 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
     lauf_.FestplatteVoll = true;
   }
   lauf_.DownloadStatus = kDownloadStopp;
-  ereignisse()->laufZustand(LaufPhase::Stoppt);
+  (ereignisse_ ? ereignisse_ : ereignisse())->laufZustand(LaufPhase::Stoppt);
 }
 
 void FestplattenWache::FestplattePruefen() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 namespace zelvarin::core {
 
+class Ereignisse;
 class TTransferListe;
 
 // Free bytes for the folder (or its nearest existing parent), or nothing when
@@ -32,8 +34,10 @@ class FestplattenWache {
  public:
   // `freierPlatz` empty: platform::freierPlatz. `nachPruefung` runs after
   // every check (the owner's refresh of the size panel).
+  // `ereignisse` hears of the stop; none: the user installed on the logging
+  // unit.
   FestplattenWache(const TTransferListe& liste, Statusleiste& leiste, Laufzustand& lauf, FreierPlatz freierPlatz = {},
-                   std::function<void()> nachPruefung = {});
+                   std::function<void()> nachPruefung = {}, std::shared_ptr<Ereignisse> ereignisse = nullptr);
   ~FestplattenWache();
   FestplattenWache(const FestplattenWache&) = delete;
   FestplattenWache& operator=(const FestplattenWache&) = delete;
@@ -54,6 +58,7 @@ class FestplattenWache {
   Laufzustand& lauf_;
   FreierPlatz freierPlatz_;
   std::function<void()> nachPruefung_;
+  std::shared_ptr<Ereignisse> ereignisse_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable cv_;

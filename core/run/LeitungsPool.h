@@ -77,6 +77,7 @@ class ArtikelRueckmeldung {
 // One article handed to one line.
 struct ArtikelAuftrag {
   std::string messageId;               // without angle brackets
+  int artikelIndex = -1;               // in the row's article list; reports carry it back
   std::array<std::string, 3> gruppen;  // the row's newsgroups (kept, not used)
   std::filesystem::path cacheDatei;    // full path of the article's cache file
   // Where the body goes (download runs): the line streams it into the sink

@@ -10,6 +10,7 @@
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
 #include "core/queue/TransferListe.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/system.h"
@@ -25,7 +26,10 @@ ZeitThread::~ZeitThread() { beenden(); }
 void ZeitThread::starten() {
   if (thread_.joinable()) return;
   lauf_.ZeitRechnungStop = false;
-  thread_ = std::thread([this] { laufen(); });
+  thread_ = std::thread([this] {
+    const platform::PrioritaetsGruppe::Mitglied prioritaet(downloadPrioritaet());
+    laufen();
+  });
 }
 
 void ZeitThread::beenden() {

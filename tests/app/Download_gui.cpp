@@ -120,12 +120,22 @@ TEST_F(DownloadTest, AnNzbLoadedThroughTheWindowIsDownloadedToTheSourceBytes) {
   EXPECT_EQ(ordner.toStdString(), (home_.path() / "nzb").string() + "/");
   auto* modell = kind<QAbstractItemView>("txtXMLAusgabe")->model();
   ASSERT_TRUE(ereignisseBis([&] { return modell->rowCount() == 3; }));
+  // What the view is told of the last row's status cell: the decode's end
+  // status must reach it as a change, not only through some other repaint.
+  std::vector<QString> gemeldet;
+  QObject::connect(modell, &QAbstractItemModel::dataChanged, [&](const QModelIndex& von, const QModelIndex& bis) {
+    if (von.row() <= 2 && bis.row() >= 2 && von.column() <= app::TransferModell::Status &&
+        bis.column() >= app::TransferModell::Status)
+      gemeldet.push_back(modell->index(2, app::TransferModell::Status).data().toString());
+  });
 
   kind<QToolButton>("cmdXMLDownload")->click();
   ASSERT_TRUE(ereignisseBis([&] { return engine_->laeuft(); }, 3000));
   ASSERT_TRUE(ereignisseBis([&] { return !kind<QWidget>("cmdXMLDownload")->isEnabled() || !engine_->laeuft(); }));
   ASSERT_TRUE(ereignisseBis([&] { return !engine_->laeuft(); }, 60000));
   ereignisseVerarbeiten();
+  ASSERT_TRUE(ereignisseBis([&] { return !gemeldet.empty() && gemeldet.back() == "Download erfolgreich"; }, 2000))
+      << (gemeldet.empty() ? "keine Meldung" : gemeldet.back().toStdString());
 
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(modell->index(i, app::TransferModell::Status).data().toString(), "Download erfolgreich") << i;
@@ -153,6 +163,7 @@ TEST_F(DownloadTest, AStandbyStopsTheRunningJobAndTheResumeStartsItAgain) {
   kind<QToolButton>("cmdXMLDownloadShut")->click();
   EXPECT_FALSE(engine_->herunterfahrenAngefordert());
   fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
+  engine_->importAbwarten();  // the file is parsed on the engine's import thread
   ASSERT_TRUE(engine_->downloadStarten());
   ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));
 
@@ -184,6 +195,7 @@ TEST_F(DownloadTest, TheProgramEndsWhileARunIsActiveWithoutWaitingForAnAnswer) {
   ereignisseVerarbeiten();
   kontoSetzen();
   fenster().DateienUebernehmen({QString::fromStdString(datei.string())});
+  engine_->importAbwarten();  // the file is parsed on the engine's import thread
   ASSERT_TRUE(engine_->downloadStarten());
   ASSERT_TRUE(ereignisseBis([&] { return server_.befehle().size() > 8; }, 10000));
   EXPECT_TRUE(fenster().close());

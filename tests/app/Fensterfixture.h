@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/QtUmgebung.h"
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 #include "app/shell/TfrmLizenz.h"
 #include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"

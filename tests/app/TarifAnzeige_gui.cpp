@@ -37,6 +37,7 @@ class TarifAnzeigeTest : public Fensterfixture {
       return {TestHttpAntwort::Art::Antworten, 200, "12 MB"};
     if (a.ziel.find("funktion=Leitungen") != std::string::npos) return {TestHttpAntwort::Art::Antworten, 200, "5"};
     if (tarifHaengt_) return {TestHttpAntwort::Art::Haengen, 0, ""};
+    if (tarifTroepfelt_) return {TestHttpAntwort::Art::Troepfeln, 200, ""};
     return {TestHttpAntwort::Art::Antworten, 200, "Tarif: 30 Mbit Flat\r\n"};
   }
   int anfragen(const std::string& teil) const {
@@ -51,6 +52,7 @@ class TarifAnzeigeTest : public Fensterfixture {
 
   std::mutex m_;
   bool tarifHaengt_ = false;
+  bool tarifTroepfelt_ = false;
   std::unique_ptr<TestHttpServer> server_;
 };
 
@@ -100,6 +102,23 @@ TEST_F(TarifAnzeigeTest, AHangingServiceLeavesTheWindowResponsiveUntilItsTimeOut
   QTimer::singleShot(0, [&] { getickt = true; });
   EXPECT_TRUE(ereignisseBis([&] { return getickt && panel0() == "Tarif:"; })) << panel0().toStdString();
   EXPECT_TRUE(ereignisseBis([&] { return panel0() == "Tarif: N/A"; })) << panel0().toStdString();
+}
+
+TEST_F(TarifAnzeigeTest, ClosingTheWindowDuringATariffQueryThatDripsEndsTheQueryAtOnce) {
+  tarifTroepfelt_ = true;
+  // The program's own limits: without the abort the close would wait a
+  // minute for each request of the sequence.
+  fenster().tarifZeitlimits = services::kTarifZeitlimits;
+  ASSERT_TRUE(fenster().FormCreate());
+  ASSERT_TRUE(ereignisseBis([&] { return anfragen("funktion=Tarif") == 1; }));
+  ereignisseBis([] { return false; }, 300);  // the body is dripping now
+
+  const auto vorher = std::chrono::steady_clock::now();
+  fenster_.reset();
+  engine_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - vorher, std::chrono::seconds(20));
+  // No later request of the sequence went out.
+  EXPECT_EQ(server_->anfragen().size(), 1u);
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -17,8 +21,10 @@
 #include "Fensterfixture.h"
 #include "app/protocol/LogMemo.h"
 #include "app/protocol/ProtokollTab.h"
+#include "app/settings/TfrmEinstellungen.h"
 #include "app/shell/Anbieter.h"
 #include "app/shell/Hauptleiste.h"
+#include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
 #include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
@@ -39,6 +45,22 @@ class TfrmMainTest : public Fensterfixture {
     core::TransferlisteSpeichern(liste, home_.path() / "zvr" / "automatic.zvr");
   }
   fs::path logOrdner() const { return home_.data() / "Zelvarin" / "LogDaten"; }
+
+  app::settings::TfrmEinstellungen* einstellungsDialog() {
+    return fenster().findChild<app::settings::TfrmEinstellungen*>("frmEinstellungen");
+  }
+  // Opens the settings dialog from the tool bar and runs `handeln` in it
+  // once it is shown; a dialog still open after ten seconds is closed.
+  void imEinstellungsDialog(const std::function<void(app::settings::TfrmEinstellungen&)>& handeln) {
+    auto* d = einstellungsDialog();
+    ASSERT_NE(d, nullptr);
+    QTimer::singleShot(0, d, [d, handeln] { handeln(*d); });
+    QTimer::singleShot(10000, d, [d] {
+      if (auto* m = QApplication::activeModalWidget(); m && m != d) m->close();
+      d->reject();
+    });
+    fenster().hauptleiste()->knopf("cmdHauptLeisteEinstellungen")->click();
+  }
 };
 
 TEST_F(TfrmMainTest, DecliningTheTermsEndsTheStartBeforeTheJobIsRestoredAndStoresNo) {
@@ -66,7 +88,9 @@ TEST_F(TfrmMainTest, AcceptingTheTermsStoresYesAndTheStartRunsInItsOrder) {
   EXPECT_FALSE(fs::exists(logOrdner() / "LeitungsLog20.log"));
   for (const char* ordner : {"Download", "Cache", "CacheReader", "LogDaten"})
     EXPECT_TRUE(fs::is_directory(home_.data() / "Zelvarin" / ordner)) << ordner;
-  // The autosaved job is back, and the window shows it.
+  // The autosaved job is back (parsed on the engine's import thread), and
+  // the window shows it.
+  engine_->importAbwarten();
   EXPECT_EQ(engine_->liste().Count(), 3);
   ereignisseVerarbeiten();
   EXPECT_EQ(fenster().findChild<QAbstractItemView*>("txtXMLAusgabe")->model()->rowCount(), 3);
@@ -86,6 +110,7 @@ TEST_F(TfrmMainTest, TheAutosaveOfTheOldestGenerationIsTakenOnlyWithACompanionOf
     ASSERT_TRUE(fenster().FormCreate());
     EXPECT_EQ(fs::exists(home_.path() / "zvr" / "automatic.zvr"), geladen) << groesse;
     if (!geladen) {
+      engine_->importAbwarten();
       EXPECT_EQ(engine_->liste().Count(), 0);
     }
   }
@@ -231,6 +256,64 @@ TEST_F(TfrmMainTest, EnterInTheHostFieldStoresTheHostAndRebuildsTheList) {
   EXPECT_EQ(host->itemText(0), "news.neu.example");
 }
 
+TEST_F(TfrmMainTest, ANameTypedInTheToolBarShowsInTheSettingsDialogAndItsOkReachesTheToolBar) {
+  einstellung("HostName", "127.0.0.1");
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* leiste = fenster().hauptleiste();
+  leiste->benutzer()->setText("werner");
+  emit leiste->benutzer()->editingFinished();
+
+  QString gezeigt;
+  imEinstellungsDialog([&](app::settings::TfrmEinstellungen& d) {
+    gezeigt = d.findChild<QLineEdit*>("txtUserName")->text();
+    d.findChild<QLineEdit*>("txtUserName")->setText("erika");
+    d.findChild<QLineEdit*>("txtUserPassword")->setText("neu");
+    d.findChild<QPushButton*>("cmdOK")->click();
+  });
+  EXPECT_EQ(gezeigt, "werner");
+  EXPECT_EQ(einstellungsDialog()->result(), QDialog::Accepted);
+  EXPECT_EQ(core::einstellungen()->Username, "erika");
+  EXPECT_EQ(leiste->benutzer()->text(), "erika");
+  EXPECT_EQ(leiste->passwort()->text(), "neu");
+  EXPECT_EQ(leiste->host()->currentText(), "127.0.0.1");
+}
+
+TEST_F(TfrmMainTest, TheSettingsDialogsSkinParRarSwitchAndAutosaveSliderReachTheWindowAtOnce) {
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* d = einstellungsDialog();
+  ASSERT_NE(d, nullptr);
+  qApp->setStyleSheet("QWidget { color: #654321; }");
+  auto* stil = d->findChild<QComboBox*>("cboStyle");
+  stil->addItem("Nacht");  // a skin without a sheet: the internal look
+  stil->setCurrentText("Nacht");
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+
+  auto* autosave = kind<QTimer>("timAutomaticSpeichern");
+  auto* regler = d->findChild<QScrollBar*>("scbAutomatic");
+  for (const auto& [sekunden, intervall] : std::vector<std::pair<int, int>>{{90, 90000}, {5, 20000}, {0, 0}}) {
+    regler->setValue(sekunden);
+    EXPECT_EQ(autosave->isActive(), intervall > 0) << sekunden;
+    if (intervall > 0) {
+      EXPECT_EQ(autosave->interval(), intervall) << sekunden;
+    }
+  }
+
+  auto* parRar = kind<QWidget>("cmdRarandRar");
+  ASSERT_FALSE(parRar->isEnabled());
+  emit d->ParNRarGeschaltet(true);
+  EXPECT_TRUE(parRar->isEnabled());
+  emit d->ParNRarGeschaltet(false);
+  EXPECT_FALSE(parRar->isEnabled());
+  qApp->setStyleSheet({});
+}
+
+TEST_F(TfrmMainTest, TheLanguageMenuIsMarkedFromSpracheAtTheStart) {
+  einstellung("Sprache", "3");
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_TRUE(kind<QAction>("Italinisch1")->isChecked());
+  EXPECT_FALSE(kind<QAction>("Deutsch1")->isChecked());
+}
+
 TEST_F(TfrmMainTest, LogLinesReachTheMemoWidgetsWhichAreEmptiedAtTheirLimit) {
   einstellung("Logs", "0");
   ASSERT_TRUE(fenster().FormCreate());
@@ -244,8 +327,7 @@ TEST_F(TfrmMainTest, LogLinesReachTheMemoWidgetsWhichAreEmptiedAtTheirLimit) {
   EXPECT_EQ(static_cast<std::size_t>(haupt->blockCount()), core::memoZeilenAnzahl(core::kHauptLog));
   EXPECT_TRUE(ereignisseBis([&] { return fenster().protokoll()->memo(3)->toPlainText().contains("Leitung drei"); }));
   core::StatusMelden("Ein Status");
-  EXPECT_TRUE(ereignisseBis([&] { return fenster().findChild<QWidget*>("stbStatusPanel7") &&
-                                         fenster().findChild<QLabel*>("stbStatusPanel7")->text() == "Ein Status"; }));
+  EXPECT_TRUE(ereignisseBis([&] { return fenster().statusleiste()->panel(7) == "Ein Status"; }));
 }
 
 TEST_F(TfrmMainTest, TheLineMemosSayTheirLogIsOffWhenLogsIsOne) {
@@ -275,8 +357,73 @@ TEST_F(TfrmMainTest, CommandLineFilesAreTakenByTheirLastThreeCharacters) {
   fenster().setzeKommandozeile({QString::fromStdString((home_.path() / "nzb" / "eins.nzb").string()),
                                 QString::fromStdString((home_.path() / "nzb" / "zweiNZB").string()), "", "x.txt"});
   fenster().show();
+  engine_->importAbwarten();
   ereignisseVerarbeiten();
   EXPECT_EQ(engine_->liste().Count(), 3);
+}
+
+TEST_F(TfrmMainTest, HandedFilesThatCannotBeImportedAreNamedInOneInformationBox) {
+  fs::create_directories(home_.path() / "nzb");
+  const fs::path gut = home_.path() / "nzb" / "gut.nzb", text = home_.path() / "nzb" / "text.nzb",
+                 kurz = home_.path() / "nzb" / "kurz.nzb", leer = home_.path() / "nzb" / "leer.nzb";
+  nzbSchreiben(gut, nzbDateien(1, 1));
+  std::ofstream(text) << "kein XML";
+  std::ofstream(kurz) << "<?xml version=\"1.0\"?><nzb><file poster=\"p\" date=\"1\" subject=\"s\">";
+  nzbSchreiben(leer, {});
+  ASSERT_TRUE(fenster().FormCreate());
+  fenster().show();
+  ereignisseVerarbeiten();
+  fragen_.clear();
+  const auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+  fenster().DateienUebernehmen({q(gut), q(text), q(kurz), q(leer)});
+  ASSERT_TRUE(ereignisseBis([&] { return !fragen_.empty(); }, 5000));
+  ereignisseVerarbeiten();
+  ASSERT_EQ(fragen_.size(), 1u);  // one box for the whole batch
+  const std::string& box = fragen_[0];
+  EXPECT_TRUE(box.starts_with("Die folgenden Dateien konnten nicht übernommen werden:")) << box;
+  EXPECT_EQ(box.find("gut.nzb"), std::string::npos) << box;
+  for (const char* name : {"text.nzb: ", "kurz.nzb: ", "leer.nzb: Die Datei enthält keine Dateieinträge."})
+    EXPECT_NE(box.find(name), std::string::npos) << name << " in " << box;
+  EXPECT_EQ(engine_->liste().Count(), 1);
+
+  // A batch that is taken whole asks nothing.
+  fragen_.clear();
+  fenster().DateienUebernehmen({q(gut)});
+  engine_->importAbwarten();
+  ereignisseVerarbeiten();
+  EXPECT_TRUE(fragen_.empty());
+}
+
+TEST_F(TfrmMainTest, FilesOfASecondStartDuringTheStartWaitForTheShowingAndFollowTheRestoredJob) {
+  autosaveAnlegen(2);
+  einstellung("Page", "3210----");
+  fs::create_directories(home_.path() / "nzb");
+  const fs::path neu = home_.path() / "nzb" / "neu.nzb";
+  nzbSchreiben(neu, {NzbDatei{"neu", {"a.b"}, 1700000000, "p", nzbSegmente(1, 10, "x")}});
+  fenster();
+  std::size_t genommen = 0;
+  // The second start arrives while the terms dialog is open.
+  fenster_->rueckfragen.lizenz = [&, lizenz = fenster_->rueckfragen.lizenz](app::Programmzustand& z) {
+    genommen = fenster_->UebergabeEmpfangen({neu});
+    return lizenz(z);
+  };
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(genommen, 1u);
+  engine_->importAbwarten();  // the files are parsed on the engine's import thread
+  ASSERT_EQ(engine_->liste().Count(), 2) << "the saved job is restored, the handed-over file waits";
+  const std::string erste = engine_->liste()[0]->Name(), zweite = engine_->liste()[1]->Name();
+  fenster().show();
+  engine_->importAbwarten();
+  ereignisseVerarbeiten();
+  ASSERT_EQ(engine_->liste().Count(), 3);
+  EXPECT_EQ(engine_->liste()[0]->Name(), erste);
+  EXPECT_EQ(engine_->liste()[1]->Name(), zweite);
+  // The showing ran: the tab layout is back.
+  EXPECT_EQ(fenster().seiten()->currentWidget()->objectName().toStdString(), "TabSheet5");
+  // Once the window closes, later starts' files are refused.
+  fenster_->rueckfragen.speichern = [](const QString&, const QString&, const QString&) { return QString(); };
+  ASSERT_TRUE(fenster().close());
+  EXPECT_EQ(fenster().UebergabeEmpfangen({neu}), 0u);
 }
 
 TEST_F(TfrmMainTest, AnsweringNoToTheCloseQuestionKeepsTheWindowButSavesItsState) {

@@ -11,3 +11,12 @@ foreach(source ${app_gui_sources})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   zelvarin_qt_offscreen(${target})
 endforeach()
+
+# A start reduced to its single-instance test; the tests start several at once.
+add_executable(einzelinstanz_probe ${CMAKE_CURRENT_LIST_DIR}/../support/probe/einzelinstanz_probe.cpp)
+target_link_libraries(einzelinstanz_probe PRIVATE zelvarin_app)
+zelvarin_warnings(einzelinstanz_probe)
+if(TARGET app_Einzelinstanz_gui)
+  add_dependencies(app_Einzelinstanz_gui einzelinstanz_probe)
+  target_compile_definitions(app_Einzelinstanz_gui PRIVATE ZELVARIN_EINZELINSTANZ_PROBE="$<TARGET_FILE:einzelinstanz_probe>")
+endif()

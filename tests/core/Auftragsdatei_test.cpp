@@ -440,6 +440,25 @@ TEST_F(Auftragsdatei, Par2RuleOnLoad) {
   EXPECT_EQ(liste[3]->Status(), kWarteAufDownload);
 }
 
+TEST_F(Auftragsdatei, TheProgramsLoadMakesARowLeftDecodingWaitAgain) {
+  TTransferListe quelle;
+  quelle.Add(zeile("a.rar", {"a@x"}, kDecodiereDownload));
+  quelle.Add(zeile("c.rar", {"c@x"}, kDownloadErfolgreich));
+  const fs::path datei = dir.path() / "auftrag.zvr";
+  TransferlisteSpeichern(quelle, datei);
+  liste.Add(zeile("schon.da", {"s@x"}, kDecodiereDownload));  // a row already listed stays as it is
+
+  ASSERT_TRUE(DownloadauftragLaden(liste, datei).ok());
+  ASSERT_EQ(liste.Count(), 3);
+  EXPECT_EQ(liste[0]->Status(), kDecodiereDownload);
+  EXPECT_EQ(liste[1]->Status(), kWarteAufDownload);
+  EXPECT_EQ(liste[2]->Status(), kDownloadErfolgreich);
+  // The reader itself keeps what the file says.
+  TTransferListe roh;
+  ASSERT_TRUE(TransferlisteLaden(roh, datei).ok());
+  EXPECT_EQ(roh[0]->Status(), kDecodiereDownload);
+}
+
 TEST_F(Auftragsdatei, FileThatCannotBeOpenedOrWritten) {
   const auto r = TransferlisteLaden(liste, dir / "fehlt.zvr");
   EXPECT_EQ(r.art, AuftragLadeErgebnis::Art::NichtGeoeffnet);
@@ -489,7 +508,7 @@ TEST_F(Auftragsdatei, Autosave) {
 class AuftragsdateiGolden : public Auftragsdatei {
  protected:
   static fs::path golden(std::string_view name) {
-    return fs::path(__FILE__).parent_path() / "golden" / name;
+    return fs::path(ZELVARIN_TESTS_DIR) / "core" / "golden" / name;
   }
   // Compares `bytes` with the golden file and names the first difference.
   static void gleichGolden(std::string_view name, const std::string& bytes) {

@@ -9,7 +9,9 @@
 #include <regex>
 
 #include "core/base/Hilfsfunktionen.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
+#include "platform/prioritaet.h"
 #include "support/FakeLeitungsPool.h"
 #include "support/LaufFixture.h"
 
@@ -73,6 +75,21 @@ TEST_F(DispatcherTest, OnePassHandsOneArticleToEachFreeLineInLineOrder) {
   EXPECT_TRUE(item->CheckDownloadAlleBeendet());
   EXPECT_EQ(item->FortschrittPosition(), 10);
   EXPECT_FALSE(lauf->AuftragNeuStarten.load());
+}
+
+TEST_F(DispatcherTest, TheDispatcherRunsAtTheDownloadPriorityAndLeavesItsCallerAlone) {
+  const int eigen = platform::niceVon(platform::threadId());
+  downloadPrioritaet().setzen(eigen + 2);
+  pool.leitungenBereit(2);
+  auto item = zeile("nett", 4);
+  Dispatcher d(pool, lauf, item, Funktion::Download, cache());
+  d.starten();
+  ASSERT_TRUE(warteAufEnde());
+  d.beenden();
+  const auto uebergaben = pool.uebergaben();
+  ASSERT_EQ(uebergaben.size(), 4u);
+  for (const auto& u : uebergaben) EXPECT_EQ(u.nice, eigen + 2) << u.messageId;
+  EXPECT_EQ(platform::niceVon(platform::threadId()), eigen);
 }
 
 TEST_F(DispatcherTest, CachedArticlesAreDoneWithoutHandOutAndWithoutWaitingForPasses) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -247,6 +252,35 @@ TEST_F(LoggingTest, SavingInDebugModeCopiesTheWholeFileAndSkipsAMissingOne) {
   EXPECT_TRUE(LogsSpeichern(ziel, 5));  // no file for line 5
   EXPECT_EQ(test::dateiInhalt(ziel), "z0\r\nz1\r\nz2\r\n");
   EXPECT_FALSE(LogsSpeichern(dir_ / "fehlt" / "x.txt", 4));
+}
+
+TEST_F(LoggingTest, SavingIntoAFifoOrADeviceIsRefusedAtOnceAndWritesNothing) {
+  modus(false, true);
+  HauptLogSchreiben("Haupt");
+  const auto fifo = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Without a reader a blocking open would never return; with one the bytes
+  // would go to it.
+  const int leser = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(leser, 0);
+  for (const bool mitLeser : {true, false}) {
+    SCOPED_TRACE(mitLeser ? "with a reader" : "without a reader");
+    if (!mitLeser) ::close(leser);
+    auto ergebnis = std::async(std::launch::async, [&] { return LogsSpeichern(fifo, kHauptLog); });
+    if (ergebnis.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Free the blocked writer, so the test ends with its failure.
+      const int frei = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      ergebnis.wait();
+      ::close(frei);
+      FAIL() << "the save waits on the FIFO";
+    }
+    EXPECT_FALSE(ergebnis.get());
+    if (mitLeser) {
+      char puffer[16];
+      EXPECT_LE(::read(leser, puffer, sizeof puffer), 0);
+    }
+  }
+  EXPECT_FALSE(LogsSpeichern("/dev/null", kHauptLog));
 }
 
 TEST_F(LoggingTest, WritersFromManyThreadsKeepMemoAndInterfaceInStep) {

@@ -33,41 +33,66 @@ std::vector<std::string> namen(const TTransferListe& liste) {
 }
 
 TEST(TransferListeItem, WorkingListStates) {
+  using Z = ArtikelZustand;
   TTransferListeItem row;
   EXPECT_EQ(row.GetArticleCount(), 0);
   EXPECT_EQ(row.GetDownloadArticleCount(), 0);
-  row.AddDownloadArticle();
+  auto pass = row.AddDownloadArticle();
   EXPECT_TRUE(row.CheckDownloadAlleBeendet());
-  EXPECT_EQ(row.GetDownloadArticle(), "");
+  EXPECT_FALSE(row.ArtikelAusgeben());
 
   row.SetArticles({"m1", "m2", "m3"});
-  row.AddDownloadArticle();
-  EXPECT_TRUE(row.SetDownloadArticle("m2", kArtikelAktiv));
-  EXPECT_TRUE(row.SetDownloadArticle("m3", kArtikelFertig));
-  EXPECT_EQ(row.DownloadArticles(), (std::vector<std::string>{"m1", "Aktiv", "Fertig"}));
-  EXPECT_EQ(row.GetDownloadArticle(), "m1");
+  pass = row.AddDownloadArticle();
+  const auto m1 = row.ArtikelAusgeben(), m2 = row.ArtikelAusgeben(), m3 = row.ArtikelAusgeben();
+  ASSERT_TRUE(m1 && m2 && m3);
+  EXPECT_EQ(m1->index, 0);
+  EXPECT_EQ(m2->messageId, "m2");
+  EXPECT_EQ(m3->index, 2);
+  EXPECT_TRUE(row.ArtikelBeenden(m3->index, pass));
+  EXPECT_TRUE(row.ArtikelZuruecklegen(m1->index, pass));
+  EXPECT_EQ(row.DownloadZustaende(), (std::vector<Z>{Z::Offen, Z::Aktiv, Z::Fertig}));
   EXPECT_EQ(row.GetDownloadFertigCount(), 1);
   EXPECT_FALSE(row.CheckDownloadAlleBeendet());
-  EXPECT_TRUE(row.SetDownloadArticle(kArtikelAktiv, kArtikelFertig));
-  EXPECT_EQ(row.DownloadArticles(), (std::vector<std::string>{"m1", "Fertig", "Fertig"}));
-  EXPECT_FALSE(row.SetDownloadArticle("m9", kArtikelAktiv));
+  // Only an active article changes: done stays done, and no index outside.
+  EXPECT_FALSE(row.ArtikelZuruecklegen(m3->index, pass));
+  EXPECT_FALSE(row.ArtikelBeenden(m1->index, pass));
+  EXPECT_FALSE(row.ArtikelBeenden(9, pass));
+  EXPECT_TRUE(row.ArtikelBeenden(m2->index, pass));
+  EXPECT_EQ(row.DownloadZustaende(), (std::vector<Z>{Z::Offen, Z::Fertig, Z::Fertig}));
   EXPECT_EQ(row.GetDownloadFertigCount(), 2);
 
-  // Hand out, give back, hand out again: the given-back ID is found again.
-  EXPECT_EQ(row.ArtikelAusgeben(), "m1");
-  EXPECT_EQ(row.ArtikelAusgeben(), "");
-  EXPECT_TRUE(row.SetDownloadArticle(kArtikelAktiv, "m1"));
-  EXPECT_EQ(row.GetDownloadArticle(), "m1");
-  EXPECT_EQ(row.ArtikelAusgeben(), "m1");
-  EXPECT_TRUE(row.SetDownloadArticle(kArtikelAktiv, kArtikelFertig));
+  // Hand out, give back, hand out again: the given-back article comes again.
+  auto wieder = row.ArtikelAusgeben();
+  ASSERT_TRUE(wieder);
+  EXPECT_EQ(wieder->messageId, "m1");
+  EXPECT_FALSE(row.ArtikelAusgeben());
+  EXPECT_TRUE(row.ArtikelZuruecklegen(wieder->index, pass));
+  wieder = row.ArtikelAusgeben();
+  ASSERT_TRUE(wieder);
+  EXPECT_EQ(wieder->index, 0);
+  EXPECT_TRUE(row.ArtikelBeenden(wieder->index, pass));
   EXPECT_TRUE(row.CheckDownloadAlleBeendet());
   // A fresh pass restores every article, and old passes no longer count.
   const auto alt = row.DownloadDurchgang();
   const auto neu = row.AddDownloadArticle();
   EXPECT_NE(alt, neu);
   EXPECT_EQ(row.GetDownloadFertigCount(), 0);
-  EXPECT_FALSE(row.SetDownloadArticle("m1", kArtikelAktiv, alt));
-  EXPECT_TRUE(row.SetDownloadArticle("m1", kArtikelAktiv, neu));
+  const auto erster = row.ArtikelAusgeben();
+  ASSERT_TRUE(erster);
+  EXPECT_FALSE(row.ArtikelBeenden(erster->index, alt));
+  EXPECT_TRUE(row.ArtikelBeenden(erster->index, neu));
+}
+
+TEST(TransferListeItem, TwoArticlesOfOneMessageIdAreTwoEntries) {
+  TTransferListeItem row;
+  row.SetArticles({"x@y", "x@y"});
+  const auto pass = row.AddDownloadArticle();
+  const auto a = row.ArtikelAusgeben(), b = row.ArtikelAusgeben();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->index, b->index);
+  // The report of the second ends the second, not the first active one.
+  EXPECT_TRUE(row.ArtikelBeenden(b->index, pass));
+  EXPECT_EQ(row.DownloadZustaende(), (std::vector<ArtikelZustand>{ArtikelZustand::Aktiv, ArtikelZustand::Fertig}));
 }
 
 TEST(TransferListeItem, ConcurrentHandOutsTakeEachArticleOnce) {
@@ -75,21 +100,22 @@ TEST(TransferListeItem, ConcurrentHandOutsTakeEachArticleOnce) {
   std::vector<std::string> ids;
   for (int i = 0; i < 4000; ++i) ids.push_back("id" + std::to_string(i) + "@x");
   row.SetArticles(ids);
-  row.AddDownloadArticle();
-  std::vector<std::vector<std::string>> genommen(8);
+  const auto pass = row.AddDownloadArticle();
+  std::vector<std::vector<int>> genommen(8);
   std::vector<std::thread> threads;
   for (auto& meine : genommen)
-    threads.emplace_back([&row, &meine] {
+    threads.emplace_back([&row, &meine, pass] {
+      std::set<int> zurueck;
       for (;;) {
-        std::string id = row.ArtikelAusgeben();
-        if (id.empty()) return;
-        meine.push_back(id);
+        const auto a = row.ArtikelAusgeben();
+        if (!a) return;
+        meine.push_back(a->index);
         // Every third article is given back once before it is finished.
-        if (meine.size() % 3 == 0 && id.back() != '!') {
-          row.SetDownloadArticle(kArtikelAktiv, id + "!");
+        if (meine.size() % 3 == 0 && zurueck.insert(a->index).second) {
+          row.ArtikelZuruecklegen(a->index, pass);
           continue;
         }
-        row.SetDownloadArticle(kArtikelAktiv, kArtikelFertig);
+        row.ArtikelBeenden(a->index, pass);
       }
     });
   for (auto& t : threads) t.join();

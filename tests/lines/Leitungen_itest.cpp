@@ -14,10 +14,12 @@
 #include "core/base/Logging.h"
 #include "core/run/Cacheablage.h"
 #include "core/run/Direktausgabe.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Laufzustand.h"
 #include "core/run/Zeitvorgaben.h"
 #include "lines/ArtikelDownload.h"
+#include "platform/prioritaet.h"
 #include "support/TempDir.h"
 #include "support/TestNewsServer.h"
 #include "support/UiRecorder.h"
@@ -1005,6 +1007,44 @@ TEST_F(LeitungenTest, EndeDesWatchdogsWaehrendDesVerbindens) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_TRUE(p.stand(1).neuVerbinden);
   EXPECT_EQ(lauf->DownloadStatus.load(), core::kDownloadLaeuft);
+}
+
+}  // namespace
+}  // namespace zelvarin::lines
+
+namespace zelvarin::lines {
+namespace {
+
+// How many threads of this process run at `nice`.
+int threadsMit(int nice) {
+  int n = 0;
+  for (const auto& t : fs::directory_iterator("/proc/self/task"))
+    n += platform::niceVon(std::stoi(t.path().filename().string())) == nice;
+  return n;
+}
+
+// Threads that start take their place in the group a moment later.
+int wenigstensThreadsMit(int nice, int anzahl) {
+  const auto bis = std::chrono::steady_clock::now() + 5s;
+  int n = threadsMit(nice);
+  for (; n < anzahl && std::chrono::steady_clock::now() < bis; n = threadsMit(nice))
+    std::this_thread::sleep_for(5ms);
+  return n;
+}
+
+TEST(LeitungenPrioritaet, EveryWorkerOfTheLinesRunsAtTheDownloadPriorityAndTheCallerKeepsItsOwn) {
+  const int eigen = platform::niceVon(platform::threadId());
+  core::downloadPrioritaet().setzen(eigen + 1);
+  const int vorher = threadsMit(eigen + 1);
+  {
+    Leitungen leitungen;
+    // The article workers and the stop guard; the watchdog and the
+    // connection watch start with a run.
+    EXPECT_GE(wenigstensThreadsMit(eigen + 1, vorher + core::kMaxLeitungen + 1) - vorher, core::kMaxLeitungen + 1);
+    core::downloadPrioritaet().setzen(eigen + 2);
+    EXPECT_GE(threadsMit(eigen + 2), core::kMaxLeitungen + 1);
+  }
+  EXPECT_EQ(platform::niceVon(platform::threadId()), eigen);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -28,6 +32,93 @@ TEST(SystemOrdnerTest, ProgramFolderHoldsTheRunningTest) {
   const auto ordner = programmOrdner();
   EXPECT_TRUE(ordner.is_absolute());
   EXPECT_TRUE(std::filesystem::exists(ordner / "platform_system_test"));
+}
+
+// Sets or clears one environment variable for the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> wert) : name_(name) {
+    if (const char* alt = std::getenv(name)) alt_ = alt;
+    if (wert) setenv(name, wert->c_str(), 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (alt_) setenv(name_, alt_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> alt_;
+};
+
+mode_t modus(const std::filesystem::path& p) {
+  struct stat info{};
+  EXPECT_EQ(::lstat(p.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+TEST(LaufzeitOrdnerTest, IsCreatedPrivateUnderTheRuntimeFolderOrElseTheTemporaryFolder) {
+  test::TempDir dir;
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+    std::string fehler;
+    const auto ordner = laufzeitOrdner(&fehler);
+    ASSERT_TRUE(ordner) << fehler;
+    EXPECT_EQ(*ordner, dir / "Zelvarin");
+    EXPECT_EQ(modus(*ordner), 0700u);
+    EXPECT_EQ(laufzeitOrdner(), ordner) << "a second call finds the same folder";
+  }
+  ScopedEnv ohneRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv temp("TMPDIR", dir.path().string());
+  const auto ordner = laufzeitOrdner();
+  ASSERT_TRUE(ordner);
+  EXPECT_EQ(*ordner, dir / ("zelvarin-" + std::to_string(::geteuid())));
+  EXPECT_EQ(modus(*ordner), 0700u);
+}
+
+TEST(LaufzeitOrdnerTest, RefusesAFolderThatIsNotPrivatelyOurs) {
+  test::TempDir dir;
+  ScopedEnv ohneRuntime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv temp("TMPDIR", dir.path().string());
+  const auto ziel = dir / ("zelvarin-" + std::to_string(::geteuid()));
+  std::filesystem::create_directory(dir / "woanders");
+  ::chmod((dir / "woanders").c_str(), 0700);
+  struct Fall {
+    const char* name;
+    void (*anlegen)(const std::filesystem::path& ziel, const std::filesystem::path& woanders);
+  } faelle[] = {
+      {"a symlink to a private folder",
+       [](const auto& z, const auto& w) { std::filesystem::create_directory_symlink(w, z); }},
+      {"a folder others may enter",
+       [](const auto& z, const auto&) {
+         std::filesystem::create_directory(z);
+         ::chmod(z.c_str(), 0755);
+       }},
+      {"a folder of the group",
+       [](const auto& z, const auto&) {
+         std::filesystem::create_directory(z);
+         ::chmod(z.c_str(), 0770);
+       }},
+      {"a plain file", [](const auto& z, const auto&) { std::FILE* f = std::fopen(z.c_str(), "w"); std::fclose(f); }},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    f.anlegen(ziel, dir / "woanders");
+    std::string fehler;
+    EXPECT_FALSE(laufzeitOrdner(&fehler));
+    EXPECT_NE(fehler.find(ziel.string()), std::string::npos) << fehler;
+    std::filesystem::remove(ziel);
+  }
+  if (::geteuid() == 0) {
+    // Only root can give a folder away; it stands for one another user made.
+    std::filesystem::create_directory(ziel);
+    ::chmod(ziel.c_str(), 0700);
+    ASSERT_EQ(::chown(ziel.c_str(), 65534, 65534), 0);
+    std::string fehler;
+    EXPECT_FALSE(laufzeitOrdner(&fehler));
+    EXPECT_NE(fehler.find("anderen Benutzer"), std::string::npos) << fehler;
+  }
 }
 
 TEST(FreierPlatzTest, ANotYetCreatedFolderCountsItsNearestExistingParent) {

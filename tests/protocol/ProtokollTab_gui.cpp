@@ -1,7 +1,9 @@
 #include "app/protocol/ProtokollTab.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDate>
@@ -263,6 +265,30 @@ TEST_F(ProtokollTabTest, AFileThatCannotBeWrittenIsReportedAndNotTakenForSaved) 
   EXPECT_NE(dialoge[0].text.find(ziel.string()), std::string::npos) << dialoge[0].text;
   EXPECT_TRUE(knopf("cmdLogSpeichern")->isEnabled());
   EXPECT_FALSE(fs::exists(ziel));
+}
+
+TEST_F(ProtokollTabTest, AFifoChosenAsTheFileIsRefusedWithItsReasonAndNothingWaitsOnIt) {
+  const fs::path fifo = dir_ / "auftraege" / "pipe.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  tab_->setzeSpeicherDialog([&](const ProtokollTab::SpeicherVorgaben&) { return QString::fromStdString(fifo); });
+  core::HauptLogZeile("Hauptzeile");
+  knopf("cmdLogSpeichern")->click();
+  if (!ereignisseBis([&] { return !gespeichert_.empty(); })) {
+    // A writer blocked in its open would hold the tab's destructor for good.
+    const int frei = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ereignisseBis([&] { return !gespeichert_.empty(); });
+    ::close(frei);
+    FAIL() << "the save waits on the FIFO";
+  }
+  EXPECT_FALSE(gespeichert_.front());
+  const auto dialoge = ui_->dialoge();
+  ASSERT_EQ(dialoge.size(), 1u);
+  EXPECT_EQ(dialoge[0].art, core::Dialog::Art::Fehler);
+  EXPECT_EQ(dialoge[0].text, "Die Logs wurden nicht gespeichert: " + fifo.string() +
+                                 " ist keine gewöhnliche Datei (etwa eine Pipe, ein Gerät oder ein Ordner). Bitte "
+                                 "eine andere Datei wählen.");
+  EXPECT_TRUE(knopf("cmdLogSpeichern")->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ProtokollTabTest, TheTraceRouteGetsTheHostAfterDashesAndLogsItsOutputWhenItEnds) {

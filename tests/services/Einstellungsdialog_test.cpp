@@ -1,13 +1,14 @@
 #include "services/Einstellungsdialog.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
+#include "core/run/DownloadPrioritaet.h"
+#include "platform/prioritaet.h"
+#include "support/GruppenThread.h"
+#include "support/OhneRechte.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::services {
@@ -77,25 +78,55 @@ TEST(Einstellungsdialog, TheParSwitchNeedsTheToolInTheToolsFolder) {
   EXPECT_EQ(ParKomponentenPruefen(dir.path()), std::nullopt);
 }
 
-TEST(Einstellungsdialog, APriorityIsSetOnTheCallingThreadOrItsRefusalReported) {
+TEST(Einstellungsdialog, APriorityGoesToTheDownloadWorkAloneAndTheCallerKeepsItsOwn) {
   const std::vector<std::pair<std::string, int>> nice = {
       {"über Normal", -5}, {"Normal", 0}, {"unter Normal", 5}, {"niedrig", 10}, {"Leerlauf", 19}, {"anders", 0}};
   for (const auto& [eintrag, wert] : nice) EXPECT_EQ(NiceVonPrioritaet(eintrag), wert) << eintrag;
 
-  // On a thread of its own, so the test's other threads keep their priority.
-  std::thread([] {
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    const auto r = PrioritaetSetzen("niedrig");
-    ASSERT_TRUE(r.ok) << r.fehler;
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, tid), 10);
-    const auto hoeher = PrioritaetSetzen("über Normal");
-    if (hoeher.ok) {
-      EXPECT_EQ(::getpriority(PRIO_PROCESS, tid), -5);  // a process with the right to raise it
-    } else {
-      EXPECT_EQ(hoeher.fehler.rfind("Die Priorität \"über Normal\" wurde vom System abgelehnt: ", 0), 0u);
-      EXPECT_EQ(::getpriority(PRIO_PROCESS, tid), 10);
-    }
-  }).join();
+  const int eigen = platform::niceVon(platform::threadId());
+  test::GruppenThread arbeit(core::downloadPrioritaet());
+  const auto r = PrioritaetSetzen("niedrig");
+  ASSERT_TRUE(r.ok) << r.fehler;
+  EXPECT_EQ(arbeit.nice(), 10);
+  EXPECT_EQ(platform::niceVon(platform::threadId()), eigen);
+}
+
+// The texts a user without the right to raise a priority gets, in the order
+// of a choice of "Leerlauf", then "Normal", then "über Normal".
+TEST(Einstellungsdialog, WithoutTheRightToRaiseItALaterChoiceSaysWhichThreadsKeepWhichPriority) {
+  const auto r = test::alsNutzerOhneRechte([]() -> std::string {
+    std::string fehler;
+    const auto pruefe = [&](bool gut, const std::string& was) {
+      if (!gut) fehler += was + "; ";
+    };
+    if (platform::niceVon(platform::threadId()) != 0) return "the test does not run at nice 0";
+    const std::string grund =
+        "Linux erlaubt einem Benutzer ohne besondere Rechte nicht, die Priorität eines Threads anzuheben.";
+    test::GruppenThread lauf(core::downloadPrioritaet());
+    const auto leerlauf = PrioritaetSetzen("Leerlauf");
+    pruefe(leerlauf.ok, "Leerlauf: " + leerlauf.fehler);
+    pruefe(lauf.nice() == 19, "the work was not lowered");
+
+    const auto normal = PrioritaetSetzen("Normal");
+    pruefe(!normal.ok, "Normal was taken for set");
+    pruefe(normal.fehler == "Die Priorität \"Normal\" gilt für jeden Download-Thread, der ab jetzt startet. 1 "
+                            "laufender Download-Thread behält seine niedrigere Priorität bis zum Neustart des "
+                            "Programms: " + grund,
+           "Normal: " + normal.fehler);
+    pruefe(lauf.nice() == 19, "the running thread changed");
+    test::GruppenThread neu(core::downloadPrioritaet());
+    pruefe(neu.nice() == 0, "a new thread did not get Normal");
+
+    const auto hoch = PrioritaetSetzen("über Normal");
+    pruefe(hoch.fehler == "Die Priorität \"über Normal\" wurde vom System abgelehnt: " + grund +
+                              " Laufende Download-Threads behalten ihre Priorität, neue laufen mit der des Programms.",
+           "über Normal: " + hoch.fehler);
+    pruefe(neu.nice() == 0 && lauf.nice() == 19, "a refused raise changed a thread");
+    pruefe(platform::niceVon(platform::threadId()) == 0, "the caller's priority changed");
+    return fehler;
+  });
+  if (!r.gelaufen) GTEST_SKIP() << "no unprivileged user to run as: " << r.bericht;
+  EXPECT_EQ(r.bericht, "");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::string zeile(const fs::path& p, int nummer) {
   return z;
 }
 
-const fs::path kGolden = fs::path(__FILE__).parent_path() / "golden";
+const fs::path kGolden = fs::path(ZELVARIN_TESTS_DIR) / "services" / "golden";
 
 TEST(ParRarEinstellungen, TheDefaultFileIsTheGoldenFileByteForByte) {
   test::TempDir dir;

@@ -18,13 +18,14 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/settings/SpracheMenue.h"
+#include "core/run/DownloadPrioritaet.h"
+#include "platform/prioritaet.h"
 #include "services/ParRarEinstellungen.h"
 #include "settings/EinstellungenFixture.h"
+#include "support/GruppenThread.h"
 
 namespace zelvarin::test {
 namespace {
@@ -368,6 +369,51 @@ TEST_F(TfrmEinstellungenTest, TheFirstFailingCheckOfOkShowsItsMessageAndStoresNo
   }
 }
 
+TEST_F(TfrmEinstellungenTest, AFailedLineCheckThenAbbruchLeavesTheAccountAsItWasAlsoAfterTheNextSave) {
+  setzeText("txtUserName", "neukunde");
+  finde<QComboBox>("txtHostName")->setCurrentText("news2.brova.example");
+  finde<QSpinBox>("txtLeitungen")->setValue(7);
+  EXPECT_FALSE(ok());
+  ASSERT_EQ(meldungen_.size(), 1u);
+  EXPECT_EQ(meldungen_[0].text, "Es wurden mehr Leitungen ausgewählt als durch den Tarif erlaubt sind !");
+  // The check asked about the account the fields name.
+  ASSERT_FALSE(server_.anfragen().empty());
+  EXPECT_NE(server_.anfragen()[0].ziel.find("username=neukunde"), std::string::npos);
+  EXPECT_EQ(core::einstellungen()->Username, "kunde") << "nothing taken over before every check passed";
+
+  finde<QPushButton>("cmdAbbruch")->click();
+  core::EinstellungenSpeichern();
+  core::setzeEinstellungen(core::Einstellungen{});
+  core::EinstellungenLaden();
+  EXPECT_EQ(core::einstellungen()->Username, "kunde");
+  EXPECT_EQ(core::einstellungen()->HostName, "news.brova.example");
+}
+
+TEST_F(TfrmEinstellungenTest, EachShowingFillsTheControlsFromTheSettingsAsTheyStandThen) {
+  auto& d = dialog();
+  // Edits that Abbruch dropped, and an account changed elsewhere meanwhile.
+  setzeText("txtUserEMail", "verworfen@example.org");
+  finde<QCheckBox>("chkSilentDownloadAktivieren")->click();
+  finde<QCheckBox>("txtParLoeschenRAR")->setChecked(false);
+  finde<QPushButton>("cmdAbbruch")->click();
+  core::aendereEinstellungen([](core::Einstellungen& e) { e.Username = "anderer"; });
+
+  QString user, email;
+  bool silent = true, loeschen = false;
+  QTimer::singleShot(0, &d, [&] {
+    user = text("txtUserName");
+    email = text("txtUserEMail");
+    silent = finde<QCheckBox>("chkSilentDownloadAktivieren")->isChecked();
+    loeschen = finde<QCheckBox>("txtParLoeschenRAR")->isChecked();
+    d.reject();
+  });
+  EXPECT_EQ(d.Zeigen(0), QDialog::Rejected);
+  EXPECT_EQ(user, "anderer");
+  EXPECT_EQ(email, "kunde@example.org");
+  EXPECT_FALSE(silent);
+  EXPECT_TRUE(loeschen);
+}
+
 TEST_F(TfrmEinstellungenTest, TheLineCountIsCheckedAgainstTheTariffAnswerOffTheGuiThread) {
   leitungen_ = "6";
   auto& d = dialog();
@@ -472,9 +518,15 @@ TEST_F(TfrmEinstellungenTest, TheImmediateControlsActAtOnceAndStayAfterAbbruch) 
   EXPECT_EQ(core::einstellungen()->ParNRar, "1");
   EXPECT_EQ(par.back()[0].toBool(), true);
 
-  // The GUI thread's own priority; the setting follows only with OK.
-  finde<QComboBox>("cboPrioritaet")->setCurrentText("niedrig");
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), 10);
+  // The download work's priority at once, the GUI thread keeps its own; the
+  // setting follows only with OK.
+  const int gui = platform::niceVon(platform::threadId());
+  {
+    test::GruppenThread arbeit(core::downloadPrioritaet());
+    finde<QComboBox>("cboPrioritaet")->setCurrentText("niedrig");
+    EXPECT_EQ(arbeit.nice(), 10);
+  }
+  EXPECT_EQ(platform::niceVon(platform::threadId()), gui);
   EXPECT_EQ(core::einstellungen()->Prioritaet, "Normal");
 
   finde<QPushButton>("cmdAbbruch")->click();

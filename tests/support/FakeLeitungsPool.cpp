@@ -5,6 +5,7 @@
 
 #include "core/run/ArtikelAblage.h"
 #include "core/run/Zeitvorgaben.h"
+#include "platform/prioritaet.h"
 
 namespace zelvarin::test {
 
@@ -220,7 +221,8 @@ bool FakeLeitungsPool::uebergeben(int leitung, core::ArtikelAuftrag auftrag) {
   }
   l.belegt = true;
   ++l.aktiv;
-  uebergaben_.push_back({leitung, auftrag.messageId, auftrag.durchgang, auftrag.funktion});
+  uebergaben_.push_back(
+      {leitung, auftrag.messageId, auftrag.durchgang, auftrag.funktion, platform::niceVon(platform::threadId())});
   worker_.emplace_back([this, leitung, a = std::move(auftrag)]() mutable { arbeiten(leitung, std::move(a)); });
   return true;
 }

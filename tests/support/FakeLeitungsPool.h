@@ -22,6 +22,7 @@ class FakeLeitungsPool final : public core::LeitungsPool {
     std::string messageId;
     std::uint64_t durchgang;
     core::Funktion funktion;
+    int nice;  // of the thread that handed it out
   };
   // What line `leitung` does with an article, on its worker thread. The
   // default streams the message-ID as the body into the hand-out's sink

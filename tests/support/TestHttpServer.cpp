@@ -66,13 +66,14 @@ bool anfrageLesen(int fd, TestHttpAnfrage& a) {
   }
 }
 
-void allesSenden(int fd, const std::string& daten) {
+bool allesSenden(int fd, const std::string& daten) {
   std::size_t gesendet = 0;
   while (gesendet < daten.size()) {
     const ssize_t n = ::send(fd, daten.data() + gesendet, daten.size() - gesendet, MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     gesendet += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 }  // namespace
@@ -127,6 +128,18 @@ void TestHttpServer::annehmen() {
   }
 }
 
+void TestHttpServer::troepfeln(int fd) {
+  if (!allesSenden(fd, "HTTP/1.1 200 Test\r\nContent-Type: text/html\r\nContent-Length: 1000000\r\n\r\n"))
+    return;
+  std::unique_lock lock(m_);
+  while (!stopp_.wait_for(lock, std::chrono::milliseconds(100), [this] { return beendet_; })) {
+    lock.unlock();
+    const bool gesendet = allesSenden(fd, "x");
+    lock.lock();
+    if (!gesendet) return;  // the client went away
+  }
+}
+
 void TestHttpServer::bedienen(int fd) {
   TestHttpAnfrage anfrage;
   if (anfrageLesen(fd, anfrage)) {
@@ -140,6 +153,8 @@ void TestHttpServer::bedienen(int fd) {
     if (antwort.art == TestHttpAntwort::Art::Haengen) {
       std::unique_lock lock(m_);
       stopp_.wait(lock, [this] { return beendet_; });
+    } else if (antwort.art == TestHttpAntwort::Art::Troepfeln) {
+      troepfeln(fd);
     } else if (antwort.art == TestHttpAntwort::Art::Antworten) {
       allesSenden(fd, "HTTP/1.1 " + std::to_string(antwort.status) + " Test\r\nContent-Type: text/html\r\n" +
                           "Content-Length: " + std::to_string(antwort.koerper.size()) +

@@ -2,7 +2,9 @@
 // A small HTTP/1.1 server for tests, in-process on 127.0.0.1 with a free
 // port. Each request is read whole (head and Content-Length body) and
 // answered by the test's responder; every reply closes its connection. A
-// reply may also hang (no answer until the server stops) or close at once.
+// reply may also hang (no answer until the server stops), close at once, or
+// drip: its head, then one byte of a body that never ends every 100 ms, so
+// only the client's total time-out or its own abort ends it.
 //
 // Thread-safe; the destructor shuts every connection down and joins its
 // threads.
@@ -25,7 +27,7 @@ struct TestHttpAnfrage {
 };
 
 struct TestHttpAntwort {
-  enum class Art { Antworten, Haengen, Schliessen };
+  enum class Art { Antworten, Haengen, Schliessen, Troepfeln };
   Art art = Art::Antworten;
   int status = 200;
   std::string koerper;
@@ -47,6 +49,7 @@ class TestHttpServer {
  private:
   void annehmen();
   void bedienen(int fd);
+  void troepfeln(int fd);
 
   int lauscher_ = -1;
   int port_ = 0;

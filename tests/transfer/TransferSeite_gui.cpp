@@ -7,9 +7,14 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QImage>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
+#include <cmath>
 #include <fstream>
+#include <set>
 
 #include "FragenRecorder.h"
 #include "support/QtUmgebung.h"
@@ -57,7 +62,7 @@ class TransferSeiteTest : public ::testing::Test {
     TransferSeite::Optionen o;
     o.lauf = [this] { return lauf_; };
     o.nzbImportieren = [this](const std::filesystem::path& p) { core::NZBLaden(liste_, p); };
-    seite_ = std::make_unique<TransferSeite>(liste_, fragen_, std::move(o));
+    seite_ = std::make_unique<TransferSeite>(bearbeitung_, fragen_, std::move(o));
     seite_->resize(900, 400);
     seite_->show();
   }
@@ -92,6 +97,8 @@ class TransferSeiteTest : public ::testing::Test {
   core::TTransferListe liste_;
   test::FragenRecorder fragen_;
   LaufZustand lauf_;
+  // The list's edits with the protection the run state `lauf_` gives.
+  core::Listenbearbeitung bearbeitung_{liste_, [this] { return core::LaufSchutz{lauf_.laeuft, lauf_.aktuell}; }};
   std::unique_ptr<TransferSeite> seite_;
 };
 
@@ -314,10 +321,62 @@ TEST_F(TransferSeiteTest, MenuStatesFollowTheSelectionAndARun) {
 
   liste_.Item(2)->SetStatus(core::kBeginneMitDownload);
   seite_->pmDMKopfMenuPopup();
+  EXPECT_FALSE(an("Downloadabbrechen1"));  // a status alone is no run
+  lauf_ = {liste_.Item(2), true, true, false};
+  seite_->pmDMKopfMenuPopup();
   EXPECT_TRUE(an("Downloadabbrechen1"));
   for (const char* n : {"Downloadauftragladen1", "Komplett1", "Downloadbeginnen1", "StarteDownloadprfung1",
                         "AlleaufWarteaufDownload1", "AlleaufDownloaddeaktiviert1"})
     EXPECT_FALSE(an(n)) << n;
+}
+
+// Which edits leave a row alone: only the rows of an active run are kept,
+// whatever status a row holds without one.
+TEST_F(TransferSeiteTest, EditsKeepOnlyTheRowsOfAnActiveRun) {
+  enum class Edit { Loeschen, Leeren, StatusSetzen, AlleStatusSetzen, OrdnerSetzen };
+  const core::ItemStatus status[] = {core::kWarteAufDownload, core::kBeginneMitDownload, core::kDecodiereDownload,
+                                     core::kDownloadErfolgreich, core::kDownloadDeaktiviert};
+  for (const core::ItemStatus s : status) {
+    for (const bool aktiv : {false, true}) {
+      for (const Edit edit : {Edit::Loeschen, Edit::Leeren, Edit::StatusSetzen, Edit::AlleStatusSetzen,
+                              Edit::OrdnerSetzen}) {
+        seite_.reset();
+        liste_.Clear();
+        aufbauen(3);
+        const auto row = liste_.Item(1);
+        row->SetStatus(s);
+        // The run's current row is another one, so only the status decides.
+        lauf_ = aktiv ? LaufZustand{liste_.Item(0), true, true, false} : LaufZustand{};
+        const bool geschuetzt = aktiv && (s == core::kBeginneMitDownload || s == core::kDecodiereDownload);
+        const std::string fall = std::string(core::StatusText(s)) + (aktiv ? ", run active, edit " : ", no run, edit ") +
+                                 std::to_string(static_cast<int>(edit));
+        waehlen({1});
+        switch (edit) {
+          case Edit::Loeschen:
+            fragen_.antworten = {core::Knopf::Ja};
+            bearbeitung().AuswahlLoeschen();
+            EXPECT_EQ(liste_.IndexOf(row) >= 0, geschuetzt) << fall;
+            break;
+          case Edit::Leeren:
+            bearbeitung().TransferlisteLeeren();
+            EXPECT_EQ(liste_.IndexOf(row) >= 0, geschuetzt) << fall;
+            break;
+          case Edit::StatusSetzen:
+          case Edit::AlleStatusSetzen: {
+            const auto neu = s == core::kDownloadDeaktiviert ? core::kWarteAufDownload : core::kDownloadDeaktiviert;
+            edit == Edit::StatusSetzen ? bearbeitung().AuswahlStatusSetzen(neu) : bearbeitung().AlleStatusSetzen(neu);
+            EXPECT_EQ(row->Status(), geschuetzt ? s : neu) << fall;
+            break;
+          }
+          case Edit::OrdnerSetzen:
+            fragen_.namen = {"neu"};
+            bearbeitung().VerzeichnisSetzen(1);
+            EXPECT_EQ(row->Verzeichnis(), geschuetzt ? "ordner-r1" : "neu") << fall;
+            break;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(TransferSeiteTest, FolderCommandsSetTheGroupOrTheTrimmedNameAndACancelChangesNothing) {
@@ -359,8 +418,9 @@ TEST_F(TransferSeiteTest, ClearingTheJobEmptiesTheListAndReportsZeroMegabytes) {
 TEST_F(TransferSeiteTest, ProgressReportsAreGatheredAndRepaintOnlyTheChangedCells) {
   aufbauen(50);
   auto row = liste_.Item(7);
-  row->SetStatus(core::kBeginneMitDownload);
   row->SetTeile(100);
+  modell().aktualisieren();  // the new part count is shown before the run takes the row
+  row->SetStatus(core::kBeginneMitDownload);
   row->SetFortschrittMax();
   lauf_ = {row, true, true, false};
   QSignalSpy geaendert(&modell(), &QAbstractItemModel::dataChanged);
@@ -383,6 +443,24 @@ TEST_F(TransferSeiteTest, ProgressReportsAreGatheredAndRepaintOnlyTheChangedCell
   lauf_.gestoppt = true;  // a stop erases the bar
   EXPECT_EQ(modell().aktualisieren(), 1);
   EXPECT_EQ(modell().aktualisieren(), 0);
+}
+
+TEST_F(TransferSeiteTest, ARowChangedWithoutAnyReportIsRepaintedByTheNextTick) {
+  aufbauen(20);
+  QSignalSpy geaendert(&modell(), &QAbstractItemModel::dataChanged);
+  // The decode sets the end status, an edit the folder; neither tells the view.
+  liste_.Item(19)->SetStatus(core::kDownloadErfolgreich);
+  liste_.Item(4)->SetVerzeichnis("neu");
+  ASSERT_TRUE(test::ereignisseBis([&] { return geaendert.count() >= 2; }, 4 * TransferModell::kAktualisierungMs));
+  std::set<std::pair<int, int>> zellen;  // (row, first column) of each report
+  for (const auto& args : geaendert) {
+    const auto von = args.at(0).value<QModelIndex>(), bis = args.at(1).value<QModelIndex>();
+    for (int s = von.column(); s <= bis.column(); ++s) zellen.emplace(von.row(), s);
+  }
+  EXPECT_TRUE(zellen.contains({19, TransferModell::Status}));
+  EXPECT_TRUE(zellen.contains({4, TransferModell::Verzeichnis}));
+  EXPECT_EQ(modell().index(19, TransferModell::Status).data().toString(), "Download erfolgreich");
+  EXPECT_EQ(modell().aktualisieren(), 0);  // nothing moved since
 }
 
 TEST_F(TransferSeiteTest, TwoBrowserDownloadsWithinASecondAreBothImported) {
@@ -425,6 +503,45 @@ TEST_F(TransferSeiteTest, ToolbarAndMenuReportTheWindowsCommands) {
     if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->isVisible()) {
       EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     }
+}
+
+}  // namespace
+}  // namespace zelvarin::app
+
+namespace zelvarin::app {
+namespace {
+
+// The mean difference of two images of one size, 0 to 255 per channel.
+double mittlererUnterschied(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  double summe = 0;
+  for (int zeile = 0; zeile < x.height(); ++zeile)
+    for (int spalte = 0; spalte < x.width(); ++spalte) {
+      const QRgb p = x.pixel(spalte, zeile), q = y.pixel(spalte, zeile);
+      summe += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return summe / (3.0 * x.width() * x.height());
+}
+
+TEST_F(TransferSeiteTest, TheShutDownToggleShowsNoCancelCrossAndLooksPlainlyPressedWhenDown) {
+  aufbauen(1);
+  QAction* schalter = seite_->aktion("cmdXMLDownloadShut");
+  auto* knopf = seite_->findChild<QToolButton*>("cmdXMLDownloadShut");
+  ASSERT_NE(knopf, nullptr);
+  const QImage kreuz = seite_->style()->standardIcon(QStyle::SP_BrowserStop).pixmap(24).toImage();
+  const QImage aus = schalter->icon().pixmap(24, QIcon::Normal, QIcon::Off).toImage();
+  const QImage an = schalter->icon().pixmap(24, QIcon::Normal, QIcon::On).toImage();
+  EXPECT_NE(aus, kreuz.convertToFormat(aus.format()));
+  EXPECT_NE(an, aus);
+
+  // Down and up must differ at a glance, not by a shade.
+  schalter->setChecked(false);
+  const QImage oben = knopf->grab().toImage();
+  schalter->setChecked(true);
+  const QImage unten = knopf->grab().toImage();
+  ASSERT_EQ(oben.size(), unten.size());
+  EXPECT_GT(mittlererUnterschied(oben, unten), 40.0);
+  schalter->setChecked(false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 
+#include "RarKoepfe.h"
 #include "platform/text.h"
 
 namespace zelvarin::parnrar {
@@ -18,11 +19,24 @@ const std::regex kNeuerTeil(R"(^(.*)\.part(\d+)\.rar$)", std::regex::icase);
 const std::regex kAlterAnfang(R"(^(.*)\.rar$)", std::regex::icase);
 const std::regex kAlterTeil(R"(^(.*)\.([r-z])(\d\d)$)", std::regex::icase);
 
-bool beginntMit(const std::string& s, const std::string& anfang) {
-  return s.size() >= anfang.size() && platform::gleichOhneGross(s.substr(0, anfang.size()), anfang);
+// Volumes by number; the first expected number, the rest must follow without a gap.
+Archiv archivAus(const std::string& name, const std::map<long, fs::path>& teile, long erstes) {
+  Archiv a{name, {}, {}};
+  long erwartet = erstes;
+  for (const auto& [nr, pfad] : teile) {
+    if (nr != erwartet && a.luecke.empty()) a.luecke = "das Volume vor " + pfad.filename().string() + " fehlt";
+    erwartet = nr + 1;
+    a.volumes.push_back(pfad);
+  }
+  return a;
 }
 
 }  // namespace
+
+bool IstDatei(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() == fs::file_type::regular;
+}
 
 std::vector<fs::path> Satz::dateien() const {
   std::vector<fs::path> alle = par2Dateien;
@@ -34,7 +48,7 @@ std::vector<Satz> SaetzeFinden(const fs::path& ordner) {
   std::vector<std::string> namen;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(ordner, ec))
-    if (e.is_regular_file(ec)) namen.push_back(e.path().filename().string());
+    if (e.symlink_status(ec).type() == fs::file_type::regular) namen.push_back(e.path().filename().string());
   std::sort(namen.begin(), namen.end());
 
   std::map<std::string, Satz> parSaetze;  // by base name
@@ -49,7 +63,7 @@ std::vector<Satz> SaetzeFinden(const fs::path& ordner) {
       s.par2Index = ordner / n;
       s.par2Dateien.push_back(ordner / n);
     } else if (std::regex_match(n, m, kNeuerTeil)) {
-      neueArchive[m[1]][std::stol(m[2])] = ordner / n;
+      if (m[2].length() <= 6) neueArchive[m[1]][std::stol(m[2])] = ordner / n;
     } else if (std::regex_match(n, m, kAlterAnfang)) {
       alteArchive[m[1]][-1] = ordner / n;
     } else if (std::regex_match(n, m, kAlterTeil)) {
@@ -61,15 +75,11 @@ std::vector<Satz> SaetzeFinden(const fs::path& ordner) {
   std::vector<Archiv> archive;
   for (auto& [name, teile] : neueArchive) {
     if (teile.begin()->first != 1) continue;  // without its first volume it cannot be read
-    Archiv a{name, {}};
-    for (auto& [nr, pfad] : teile) a.volumes.push_back(pfad);
-    archive.push_back(std::move(a));
+    archive.push_back(archivAus(name, teile, 1));
   }
   for (auto& [name, teile] : alteArchive) {
     if (teile.begin()->first != -1) continue;
-    Archiv a{name, {}};
-    for (auto& [nr, pfad] : teile) a.volumes.push_back(pfad);
-    archive.push_back(std::move(a));
+    archive.push_back(archivAus(name, teile, -1));
   }
 
   // Par2 sets without an index file are not sets: par2 needs the index.
@@ -77,22 +87,29 @@ std::vector<Satz> SaetzeFinden(const fs::path& ordner) {
   for (auto& [name, s] : parSaetze) {
     if (s.par2Index.empty()) continue;
     s.ordner = ordner;
+    s.name = name;
     saetze.push_back(std::move(s));
   }
   for (auto& a : archive) {
-    auto zu = std::find_if(saetze.begin(), saetze.end(), [&](const Satz& s) {
-      const std::string basis = s.par2Index.stem().string();
-      return !s.par2Index.empty() && (beginntMit(a.name, basis) || beginntMit(basis, a.name));
-    });
+    auto zu = std::find_if(saetze.begin(), saetze.end(),
+                           [&](const Satz& s) { return !s.par2Index.empty() && platform::gleichOhneGross(s.name, a.name); });
     if (zu == saetze.end()) {
       Satz s;
       s.ordner = ordner;
+      s.name = a.name;
       saetze.push_back(std::move(s));
       zu = saetze.end() - 1;
     }
     zu->archive.push_back(std::move(a));
   }
   return saetze;
+}
+
+std::string Unvollstaendig(const Archiv& a) {
+  if (!a.luecke.empty()) return a.luecke;
+  const RarKoepfe k = RarKoepfeLesen(a.volumes.back());
+  if (k.weiteresVolume) return a.volumes.back().filename().string() + " sagt, dass ein weiteres Volume folgt";
+  return {};
 }
 
 }  // namespace zelvarin::parnrar

@@ -1,13 +1,18 @@
 // parnrar: our stand-in for the outside par/rar tool that the program starts
-// with "/min /go". It reads "settings.dat" beside its program file, watches
-// the folder MonitorDir (with its subfolders when RecurseMonitorDir is
-// "true"), waits until a set's files have stopped changing, verifies and
-// repairs the set with Debian's par2, extracts its RAR archives with
-// libarchive into ExtractDir (beside the archives when empty), moves the
+// with "/min /go". It reads "Zelvarin/Tools/settings.dat" in the user's
+// configuration folder, watches the folder MonitorDir (with its subfolders
+// when RecurseMonitorDir is "true"), waits until a set's files have stopped
+// changing, verifies and repairs the set with Debian's par2, extracts its RAR
+// archives into ExtractDir (beside the archives when empty), moves the set's
 // other files into NonRarDir when MoveNonRar is "true", and after success
 // removes the par2 and RAR files (DeleteWhenDone; into the freedesktop trash
 // with UseRecycleBin) and the emptied folder (DeleteDirsWhenDone). It ends on
 // SIGTERM or SIGINT. Every step goes to "parnrar.log" in the log folder.
+//
+// Everything it finds is outside input: it follows no symlink, hands par2
+// only names of plain files in the set's folder, replaces no file, and
+// touches nothing outside the set's folder and its target folders. Only one
+// copy runs at a time (a lock in the user's private runtime folder).
 //
 // What it does not do: it has no window ("/min" changes nothing), reads no
 // other element of the file, cannot extract encrypted archives (they are
@@ -15,17 +20,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -33,17 +34,20 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Ablage.h"
 #include "Entpacken.h"
+#include "Par2Index.h"
+#include "Prozess.h"
 #include "Saetze.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "services/ParRarEinstellungen.h"
-
-extern char** environ;
 
 namespace zelvarin::parnrar {
 namespace {
@@ -53,7 +57,7 @@ namespace fs = std::filesystem;
 struct Optionen {
   bool go = false;
   bool einmal = false;  // one pass over what is there now, without the quiet wait
-  fs::path einstellungen = platform::programmOrdner() / "settings.dat";
+  fs::path einstellungen = platform::konfigOrdner() / "Zelvarin" / "Tools" / "settings.dat";
   fs::path log = platform::datenOrdner() / "Zelvarin" / "LogDaten" / "parnrar.log";
   std::chrono::milliseconds ruhe{10000};
   std::chrono::milliseconds intervall{5000};
@@ -93,58 +97,65 @@ Konfiguration lesen(const fs::path& datei) {
   return k;
 }
 
-// Runs par2 with `argumente` and waits for it; its exit code, or nullopt
-// when it could not run or the tool was asked to end meanwhile (par2 is then
-// ended first).
-std::optional<int> par2(const std::vector<std::string>& argumente) {
+// The folders must be absolute: the tool's working folder is the user's home.
+// The watched folder is taken by its canonical path, and never "/".
+std::string konfigurationFehler(Konfiguration& k) {
+  if (k.monitorDir.empty() || !k.monitorDir.is_absolute())
+    return "Der überwachte Ordner \"" + k.monitorDir.string() + "\" ist kein absoluter Pfad.";
+  std::error_code ec;
+  const fs::path kanonisch = fs::canonical(k.monitorDir, ec);
+  if (ec || kanonisch == kanonisch.root_path() || !fs::is_directory(kanonisch, ec))
+    return "Der überwachte Ordner \"" + k.monitorDir.string() + "\" ist kein brauchbarer Ordner.";
+  k.monitorDir = kanonisch;
+  for (const auto* ordner : {&k.extractDir, &k.nonRarDir})
+    if (!ordner->empty() && !ordner->is_absolute())
+      return "Der Ordner \"" + ordner->string() + "\" ist kein absoluter Pfad.";
+  return {};
+}
+
+// Runs par2; its exit code, or nullopt when it could not run or the tool
+// was asked to end meanwhile.
+std::optional<int> par2(const std::string& befehl, const fs::path& index) {
   // par2 0.8.1 with its default of one thread per core was seen to hang on
   // machines with many cores; four threads were found to work. Its OpenMP
-  // threads wait passively, so a busy machine does not starve them.
+  // threads wait passively (OMP_WAIT_POLICY), so a busy machine does not
+  // starve them.
   const std::string threads = "-t" + std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  std::vector<char*> argv{const_cast<char*>("par2"), const_cast<char*>(argumente.front().c_str()),
-                          const_cast<char*>(threads.c_str())};
-  bool erstes = true;
-  for (const auto& a : argumente) {
-    if (!std::exchange(erstes, false)) argv.push_back(const_cast<char*>(a.c_str()));
+  const auto e = ProzessAusfuehren({"par2", befehl, threads, "-q", "--", index.string()}, signalFd);
+  if (e.abgebrochen) beendet = true;
+  if (!e.fehler.empty()) log("par2 kann nicht gestartet werden: " + e.fehler);
+  return e.code;
+}
+
+// par2 writes every file its set names on repair: each must be a plain name
+// in the set's folder and, where it exists, a regular file. par2 also reads
+// every "X*.par2" it finds beside the index: none may be anything else but a
+// regular file either. Empty when so.
+std::string par2NamenFehler(const Satz& s, const std::vector<std::string>& namen) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(s.ordner, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() >= s.name.size() + 5 && platform::gleichOhneGross(n.substr(0, s.name.size()), s.name) &&
+        platform::gleichOhneGross(n.substr(n.size() - 5), ".par2") &&
+        e.symlink_status(ec).type() != fs::file_type::regular)
+      return "liegt neben " + n + ", das keine gewöhnliche Datei ist";
   }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t aktionen;
-  posix_spawn_file_actions_init(&aktionen);
-  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&aktionen, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t leer;
-  sigemptyset(&leer);
-  posix_spawnattr_setsigmask(&attr, &leer);  // par2 must not inherit our blocked SIGTERM
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "par2", &aktionen, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&aktionen);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    log("par2 kann nicht gestartet werden: " + std::string(std::strerror(rc)));
-    return std::nullopt;
+  for (const auto& n : namen) {
+    if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos || n.find('\\') != std::string::npos)
+      return "nennt eine Datei außerhalb seines Ordners: " + n;
+    std::error_code ec;
+    const auto typ = fs::symlink_status(s.ordner / n, ec).type();
+    if (typ != fs::file_type::not_found && typ != fs::file_type::regular)
+      return "nennt " + n + ", das keine gewöhnliche Datei ist";
   }
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  pollfd p[2] = {{pidfd, POLLIN, 0}, {signalFd, POLLIN, 0}};
-  while (::poll(p, 2, -1) < 0 && errno == EINTR) {
-  }
-  if (p[1].revents & POLLIN) {
-    beendet = true;
-    ::kill(pid, SIGTERM);  // our own child, not yet reaped: the id is still its
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(pidfd);
-  if (beendet) return std::nullopt;
-  return WIFEXITED(status) ? std::optional(WEXITSTATUS(status)) : std::nullopt;
+  return {};
 }
 
 // Verifies, and when needed repairs, the par2 set; true when its files are whole.
 bool pruefenUndReparieren(const Satz& s) {
   const std::string index = s.par2Index.string();
   log("Prüfe " + index);
-  const auto geprueft = par2({"verify", "-q", "--", index});
+  const auto geprueft = par2("verify", s.par2Index);
   if (!geprueft) return false;
   if (*geprueft == 0) {
     log("Alle Dateien von " + index + " sind in Ordnung.");
@@ -155,7 +166,7 @@ bool pruefenUndReparieren(const Satz& s) {
     return false;
   }
   log("Repariere " + index);
-  const auto repariert = par2({"repair", "-q", "--", index});
+  const auto repariert = par2("repair", s.par2Index);
   if (repariert && *repariert == 0) {
     log("Der Satz " + index + " wurde repariert.");
     return true;
@@ -164,70 +175,87 @@ bool pruefenUndReparieren(const Satz& s) {
   return false;
 }
 
-std::string jetztIso() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char puffer[32];
-  std::strftime(puffer, sizeof puffer, "%Y-%m-%dT%H:%M:%S", &tm);
-  return puffer;
-}
-
-std::string prozentKodiert(const std::string& pfad) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : pfad) {
-    if (std::isalnum(c) || std::strchr("/-_.~", c)) out += static_cast<char>(c);
-    else out += std::string("%") + hex[c >> 4] + hex[c & 15];
-  }
-  return out;
-}
-
-// Moves a file or folder into the freedesktop trash of the user's data
-// folder (same file system only).
-bool inDenPapierkorb(const fs::path& pfad) {
-  const fs::path korb = platform::datenOrdner() / "Trash";
+std::set<std::string> dateinamen(const fs::path& ordner) {
+  std::set<std::string> namen;
   std::error_code ec;
-  fs::create_directories(korb / "files", ec);
-  fs::create_directories(korb / "info", ec);
-  std::string name = pfad.filename().string();
-  for (int n = 2; fs::exists(korb / "files" / name, ec) || fs::exists(korb / "info" / (name + ".trashinfo"), ec); ++n)
-    name = pfad.filename().string() + "." + std::to_string(n);
-  const fs::path info = korb / "info" / (name + ".trashinfo");
-  const std::string inhalt = "[Trash Info]\nPath=" + prozentKodiert(fs::absolute(pfad).string()) +
-                             "\nDeletionDate=" + jetztIso() + "\n";
-  if (!platform::dateiAtomarSchreiben(info, inhalt, nullptr, 0600)) return false;
-  fs::rename(pfad, korb / "files" / name, ec);
-  if (ec) fs::remove(info, ec);
-  return !ec;
+  for (const auto& e : fs::directory_iterator(ordner, ec))
+    if (e.symlink_status(ec).type() == fs::file_type::regular) namen.insert(e.path().filename().string());
+  return namen;
 }
 
 void entfernen(const fs::path& pfad, bool papierkorb) {
-  std::error_code ec;
-  if (papierkorb ? inDenPapierkorb(pfad) : fs::remove_all(pfad, ec) > 0)
-    log((papierkorb ? "In den Papierkorb: " : "Gelöscht: ") + pfad.string());
-  else
-    log("Kann nicht entfernt werden: " + pfad.string());
+  if (Entfernen(pfad, papierkorb)) log((papierkorb ? "In den Papierkorb: " : "Gelöscht: ") + pfad.string());
+  else log("Kann nicht entfernt werden: " + pfad.string());
 }
 
-bool istSatzDatei(const fs::path& p, const std::vector<Satz>& saetze) {
-  for (const auto& s : saetze)
-    for (const auto& d : s.dateien())
-      if (d == p || p.string() == d.string() + ".1") return true;
+// The set's files that are neither par2 nor RAR: those its par2 data names,
+// and those of its base name with another extension ("film.nfo"). No file of
+// any set in the folder is among them, even when this set's par2 data names it.
+std::vector<fs::path> andereDateien(const Satz& s, const std::vector<std::string>& par2Namen,
+                                    const std::set<std::string>& backups) {
+  std::set<fs::path> eigene;
+  for (const auto& t : SaetzeFinden(s.ordner))
+    for (const auto& d : t.dateien()) eigene.insert(d);
+  for (const auto& d : s.dateien()) eigene.insert(d);
+  std::set<std::string> namen(par2Namen.begin(), par2Namen.end());
+  for (const auto& n : dateinamen(s.ordner))
+    if (platform::gleichOhneGross(fs::path(n).stem().string(), s.name)) namen.insert(n);
+  std::vector<fs::path> andere;
+  for (const auto& n : namen) {
+    const fs::path p = s.ordner / n;
+    if (!eigene.count(p) && !backups.count(n) && IstDatei(p)) andere.push_back(p);
+  }
+  return andere;
+}
+
+// Logs the first archive of the set that cannot be complete yet; true when there is one.
+bool meldetUnvollstaendig(const Satz& s) {
+  for (const auto& a : s.archive) {
+    if (const std::string grund = Unvollstaendig(a); !grund.empty()) {
+      log("Das Archiv " + a.volumes.front().string() + " ist unvollständig (" + grund +
+          "); es wird nichts entpackt und nichts gelöscht.");
+      return true;
+    }
+  }
   return false;
 }
 
 // One set, start to end; true when it succeeded.
-bool verarbeiten(const Satz& s, const std::vector<Satz>& imOrdner, const Konfiguration& k) {
-  if (!s.par2Index.empty() && !pruefenUndReparieren(s)) {
-    log("Aus " + s.ordner.string() + " wird nichts entpackt.");
-    return false;
+bool verarbeiten(Satz s, const Konfiguration& k) {
+  std::vector<std::string> par2Namen;
+  std::set<std::string> backups;
+  if (!s.par2Index.empty()) {
+    const auto namen = Par2Namen(s.par2Index);
+    const std::string fehler = namen ? par2NamenFehler(s, *namen) : "ist nicht lesbar";
+    if (!fehler.empty()) {
+      log("Der par2-Satz " + s.par2Index.string() + " " + fehler + "; er wird nicht geprüft.");
+      return false;
+    }
+    par2Namen = *namen;
+    const auto vorher = dateinamen(s.ordner);
+    if (!pruefenUndReparieren(s)) {
+      meldetUnvollstaendig(s);  // par2 could not restore what has not come yet
+      log("Aus " + s.ordner.string() + " wird nichts entpackt.");
+      return false;
+    }
+    // par2 keeps a repaired file's damaged copy as "name.1" (".2", ... when taken).
+    static const std::regex kBackup(R"(^(.*)\.\d+$)");
+    std::smatch m;
+    for (const auto& n : dateinamen(s.ordner))
+      if (!vorher.count(n) && std::regex_match(n, m, kBackup) &&
+          std::find(par2Namen.begin(), par2Namen.end(), m.str(1)) != par2Namen.end())
+        backups.insert(n);
+    // A repair may have restored missing volumes.
+    for (auto& neu : SaetzeFinden(s.ordner))
+      if (neu.par2Index == s.par2Index) s = std::move(neu);
   }
+  if (meldetUnvollstaendig(s)) return false;
   const fs::path ziel = k.extractDir.empty() ? s.ordner : k.extractDir;
   for (const auto& a : s.archive) {
     log("Entpacke " + a.volumes.front().string() + " (" + std::to_string(a.volumes.size()) + " Volumes) nach " +
         ziel.string());
-    const auto e = Entpacken(a, ziel);
+    const auto e = Entpacken(a, ziel, signalFd);
+    for (const auto& m : e.meldungen) log(m);
     if (e.art == EntpackErgebnis::Art::Verschluesselt) {
       log("Das Archiv " + a.volumes.front().string() + " ist verschlüsselt und bleibt, wie es ist." +
           (e.text.empty() ? "" : " (" + e.text + ")"));
@@ -242,18 +270,20 @@ bool verarbeiten(const Satz& s, const std::vector<Satz>& imOrdner, const Konfigu
   std::error_code ec;
   const fs::path andere = k.nonRarDir.empty() ? ziel : k.nonRarDir;
   if (k.verschieben && !k.extractDir.empty() && fs::weakly_canonical(andere, ec) != fs::weakly_canonical(s.ordner, ec)) {
-    for (const auto& e : fs::directory_iterator(s.ordner, ec)) {
-      if (!e.is_regular_file(ec) || istSatzDatei(e.path(), imOrdner)) continue;
+    for (const auto& d : andereDateien(s, par2Namen, backups)) {
       fs::create_directories(andere, ec);
-      fs::rename(e.path(), andere / e.path().filename(), ec);
-      log((ec ? "Kann nicht verschoben werden: " : "Verschoben: ") + e.path().string());
+      std::string fehler;
+      const auto nach = OhneErsetzenVerschieben(d, andere, fehler);
+      if (!nach) log("Kann nicht verschoben werden: " + d.string() + " (" + fehler + ")");
+      else if (nach->filename() != d.filename())
+        log("Verschoben: " + d.string() + "; " + (andere / d.filename()).string() + " gibt es schon, daher nach " +
+            nach->string());
+      else log("Verschoben: " + d.string());
     }
   }
   if (k.loeschen) {
-    for (const auto& d : s.dateien()) {
-      entfernen(d, k.papierkorb);
-      if (fs::exists(d.string() + ".1", ec)) entfernen(d.string() + ".1", k.papierkorb);
-    }
+    for (const auto& d : s.dateien()) entfernen(d, k.papierkorb);
+    for (const auto& b : backups) entfernen(s.ordner / b, k.papierkorb);
   }
   return true;
 }
@@ -263,7 +293,7 @@ Kennung kennungVon(const Satz& s) {
   Kennung k;
   for (const auto& d : s.dateien()) {
     struct stat st{};
-    if (::stat(d.c_str(), &st) != 0) continue;
+    if (::lstat(d.c_str(), &st) != 0) continue;
     k.emplace_back(d.string(), st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
   }
   return k;
@@ -275,6 +305,8 @@ struct Beobachtung {
   bool erledigt = false;
 };
 
+// The watched folder and, when recursive, every real folder below it: a
+// symlink is never taken for a folder, and the tool's hidden folders are left out.
 std::vector<fs::path> ordnerListe(const Konfiguration& k) {
   std::vector<fs::path> ordner{k.monitorDir};
   if (!k.rekursiv) return ordner;
@@ -282,11 +314,12 @@ std::vector<fs::path> ordnerListe(const Konfiguration& k) {
   for (auto it = fs::recursive_directory_iterator(k.monitorDir, fs::directory_options::skip_permission_denied, ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
+    if (it->symlink_status(ec).type() != fs::file_type::directory) continue;
     if (it->path().filename().string().rfind(".parnrar-", 0) == 0) {
       it.disable_recursion_pending();
       continue;
     }
-    if (it->is_directory(ec)) ordner.push_back(it->path());
+    ordner.push_back(it->path());
   }
   return ordner;
 }
@@ -313,12 +346,35 @@ void durchgang(const Konfiguration& k, const Optionen& o, std::map<std::string, 
         continue;
       }
       b.erledigt = true;  // until its files change again
-      if (!verarbeiten(s, saetze, k)) alleErfolgreich = false;
+      if (!verarbeiten(s, k)) alleErfolgreich = false;
     }
     std::error_code ec;
     if (alleErfolgreich && k.loeschen && k.ordnerLoeschen && ordner != k.monitorDir && fs::is_empty(ordner, ec))
       entfernen(ordner, k.ordnerPapierkorb);
   }
+}
+
+// Holds the lock of the one running copy until the process ends; false when
+// another copy holds it or the runtime folder cannot be used.
+bool alleinigeKopie() {
+  std::string fehler;
+  const auto ordner = platform::laufzeitOrdner(&fehler);
+  if (!ordner) {
+    log("Kein privater Laufzeitordner für die Sperre: " + fehler);
+    return false;
+  }
+  const fs::path sperre = *ordner / "parnrar.lock";
+  const int fd = ::open(sperre.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    log("Die Sperre " + sperre.string() + " kann nicht geöffnet werden: " + std::strerror(errno));
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    log("parnrar läuft schon; diese Kopie endet.");
+    ::close(fd);
+    return false;
+  }
+  return true;  // the descriptor stays open: the lock lasts as long as the process
 }
 
 int hauptprogramm(int argc, char** argv) {
@@ -348,13 +404,14 @@ int hauptprogramm(int argc, char** argv) {
     log("Ohne /go gibt es nichts zu tun: dieses Programm hat kein Fenster, in dem man es starten könnte.");
     return 0;
   }
+  if (!alleinigeKopie()) return 1;
   if (!fs::exists(o.einstellungen, ec)) {
     log("Die Einstellungen " + o.einstellungen.string() + " fehlen.");
     return 1;
   }
-  const Konfiguration k = lesen(o.einstellungen);
-  if (k.monitorDir.empty() || k.monitorDir == k.monitorDir.root_path() || !fs::is_directory(k.monitorDir, ec)) {
-    log("Der überwachte Ordner \"" + k.monitorDir.string() + "\" ist kein brauchbarer Ordner.");
+  Konfiguration k = lesen(o.einstellungen);
+  if (const std::string fehler = konfigurationFehler(k); !fehler.empty()) {
+    log(fehler);
     return 1;
   }
   sigset_t menge;

@@ -31,11 +31,10 @@
 
 #include "Signalwache.h"
 #include "core/base/Einstellungen.h"
-#include "core/queue/NzbImport.h"
 #include "core/queue/TransferListe.h"
 #include "core/queue/ZeilenTexte.h"
-#include "core/run/DateiDecodieren.h"
-#include "core/run/DownloadCenter.h"
+#include "core/base/Logging.h"
+#include "core/run/Engine.h"
 #include "core/run/Ereignisse.h"
 #include "lines/Leitungen.h"
 #include "platform/net.h"
@@ -185,11 +184,11 @@ class Treiber final : public core::Ereignisse {
   void laufZustand(core::LaufPhase phase) override {
     if (phase != core::LaufPhase::Arbeitet || !wache_.signal()) return;
     std::lock_guard lock(mutex_);
-    if (laufend_) laufend_->DownloadAbbrechen();
+    if (laufend_) laufend_->abbrechen();
   }
 
-  // The run a signal stops; nullptr once it is gone.
-  void setzeLauf(core::DownloadCenter* lauf) {
+  // The engine whose run a signal stops; nullptr once it is gone.
+  void setzeLauf(core::Engine* lauf) {
     std::lock_guard lock(mutex_);
     laufend_ = lauf;
   }
@@ -203,7 +202,7 @@ class Treiber final : public core::Ereignisse {
  private:
   const Signalwache& wache_;
   mutable std::mutex mutex_;
-  core::DownloadCenter* laufend_ = nullptr;
+  core::Engine* laufend_ = nullptr;
   std::map<const core::TTransferListeItem*, core::ItemStatus> urteil_;
 };
 
@@ -293,7 +292,7 @@ int main(int argc, char** argv) {
   const fs::path cache = o.cache.empty() ? store / "Cache" : fs::absolute(o.cache);
 
   auto ui = std::make_shared<Treiber>(wache);
-  core::setzeEreignisse(ui);
+  core::setzeLogZiel(ui);  // the logs' sink; the engine gets its events below
   core::aendereEinstellungen([&](core::Einstellungen& e) {
     e.HostName = o.host;
     e.Port = o.port;
@@ -307,12 +306,32 @@ int main(int argc, char** argv) {
     e.ParNRar = "0";
   });
 
-  core::TTransferListe liste;
-  for (const auto& n : o.nzb) {
-    const auto r = core::NZBLaden(liste, fs::path(n));
-    if (!r.gelesen) abbruch("NZB-Datei nicht lesbar: " + n + (r.fehler.empty() ? "" : ": " + r.fehler));
+  std::shared_ptr<platform::TlsKontext> tls;
+  if (!o.list) {
+    try {
+      if (o.tls) tls = std::make_shared<platform::TlsKontext>(o.ca);
+    } catch (const std::exception& e) {
+      abbruch(std::string("TLS nicht einsetzbar: ") + e.what());
+    }
   }
-  const auto zeilen = liste.Items();
+  lines::LeitungenOptionen lo;
+  lo.ports = portzyklus(o);
+  lo.tls = tls;
+  core::LaufUmgebung umgebung;
+  umgebung.festplattenWache = true;
+  // No autosave of the temporary store, and never the computer's shutdown.
+  umgebung.automatischSpeichern = [] {};
+  umgebung.automatischSpeichernBeenden = [] {};
+  umgebung.herunterfahren = [] {};
+  core::Engine engine(ui, std::make_unique<lines::Leitungen>(lo), umgebung);
+
+  std::vector<fs::path> nzb(o.nzb.begin(), o.nzb.end());
+  core::ImportBericht bericht;
+  engine.importieren(nzb, core::ImportArt::Nzb, true, [&bericht](const core::ImportBericht& b) { bericht = b; });
+  engine.importAbwarten();
+  for (const auto& d : bericht.dateien)
+    if (!d.gelesen) abbruch("NZB-Datei nicht lesbar: " + d.datei.string() + (d.grund.empty() ? "" : ": " + d.grund));
+  const auto zeilen = engine.liste().Items();
 
   int rc = 0;
   if (o.list) {
@@ -320,41 +339,26 @@ int main(int argc, char** argv) {
       std::cout << zeigbar(z->Name()) << "\t" << core::TeileText(z->Teile()) << "\t"
                 << core::GroesseText(z->Groesse()) << "\t" << zeigbar(z->Verzeichnis()) << "\n";
   } else {
-    std::shared_ptr<platform::TlsKontext> tls;
-    try {
-      if (o.tls) tls = std::make_shared<platform::TlsKontext>(o.ca);
-    } catch (const std::exception& e) {
-      abbruch(std::string("TLS nicht einsetzbar: ") + e.what());
-    }
     erreichbar(o, tls);
     signalAbwarten();
 
-    lines::LeitungenOptionen lo;
-    lo.ports = portzyklus(o);
-    lo.tls = tls;
-    lines::Leitungen pool(lo);
-    core::LaufUmgebung umgebung;
-    umgebung.festplattenWache = true;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuSekunden();
-    core::Laufende ende;
-    {
-      core::DownloadCenter dc(liste, pool, umgebung);
-      ui->setzeLauf(&dc);
-      // Stop as the stop button does, and let go of the bodies in flight.
-      wache.beimSignal([&] {
-        dc.DownloadAbbrechen();
-        pool.alleAbbrechen();
-      });
-      ende = o.check ? dc.PruefungStarten() : dc.DownloadStarten();
-      wache.beimSignal({});
-      ui->setzeLauf(nullptr);
-    }
+    ui->setzeLauf(&engine);
+    // Stop as the stop button does, and let go of the bodies in flight.
+    wache.beimSignal([&] {
+      engine.abbrechen();
+      engine.pool().alleAbbrechen();
+    });
+    o.check ? engine.pruefungStarten() : engine.downloadStarten();
+    const core::Laufende ende = engine.laufAbwarten();
+    wache.beimSignal({});
+    ui->setzeLauf(nullptr);
     const double sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpuSekunden() - cpuStart;
 
     std::uint64_t bytes = 0;
-    for (int n = 1; n <= core::kMaxLeitungen; ++n) bytes += pool.stand(n).bytes;
+    for (int n = 1; n <= core::kMaxLeitungen; ++n) bytes += engine.pool().stand(n).bytes;
     int ok = 0;
     for (const auto& z : zeilen) {
       const auto status = ui->endstatus(z, o.check);

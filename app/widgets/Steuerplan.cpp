@@ -1,4 +1,4 @@
-#include "app/shell/Steuerplan.h"
+#include "app/widgets/Steuerplan.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-#include "app/shell/Steuerelemente.h"
+#include "app/widgets/Steuerelemente.h"
 
 namespace zelvarin::app {
 

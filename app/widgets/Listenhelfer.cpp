@@ -1,4 +1,4 @@
-#include "app/shell/Listenhelfer.h"
+#include "app/widgets/Listenhelfer.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>

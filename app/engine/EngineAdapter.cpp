@@ -1,4 +1,4 @@
-#include "app/shell/EngineAdapter.h"
+#include "app/engine/EngineAdapter.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -12,13 +12,8 @@
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
-#include "core/queue/Auftragsdatei.h"
-#include "core/queue/NzbImport.h"
-#include "core/queue/SilentDownload.h"
-#include "core/run/DownloadCenter.h"
+#include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
-#include "core/run/FestplattenWache.h"
-#include "core/run/LaufUmgebung.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "services/ParRarEinstellungen.h"
@@ -97,41 +92,29 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
   EngineAdapter* adapter_;
 };
 
-EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern)
+EngineAdapter::EngineAdapter(EngineBau bauen, QObject* eltern)
     : QObject(eltern),
-      leitungen_(std::move(leitungen)),
       dialogAntwort_([](const core::Dialog& d) { return Meldungsfenster{}.frage(d, nullptr); }) {
-  // The runs take the event interface when they are built: install it first.
   ereignisse_ = std::make_shared<Ereignisziel>(this);
-  core::setzeEreignisse(ereignisse_);
+  // The logs reach the window through the same object, as their own sink.
+  core::setzeLogZiel(ereignisse_);
   core::LaufUmgebung u;
-  u.automatischSpeichern = [this] { core::AutomatischSpeichern(liste_); };
-  u.automatischSpeichernBeenden = [this] { core::AutomatischSpeichernBeenden(liste_); };
   u.ordnerOeffnen = [this](const fs::path& ordner) {
     const QString o = qs(ordner.string());
     posten([this, o] { emit ordnerOeffnenVerlangt(o); });
   };
-  u.tarifAktualisieren = [this] {
-    std::function<void()> tarif;
-    {
-      std::lock_guard lock(tarifMutex_);
-      tarif = tarif_;
-    }
-    if (tarif) tarif();
-  };
-  u.herunterfahren = [] { core::WindowsBeenden(true); };
   // The window's timer checks the disk every period, during runs too.
   u.festplattenWache = false;
-  center_ = std::make_unique<core::DownloadCenter>(liste_, leitungen_, u);
-  festplatte_ = std::make_unique<core::FestplattenWache>(liste_, center_->statusleiste(), center_->laufzustand(),
-                                                         core::FreierPlatz{},
-                                                         [this] { center_->StatistikAktualisieren(); });
+  engine_ = bauen(ereignisse_, std::move(u));
 }
 
-void EngineAdapter::setzeTarifAktualisieren(std::function<void()> tarif) {
-  std::lock_guard lock(tarifMutex_);
-  tarif_ = std::move(tarif);
-}
+EngineAdapter::EngineAdapter(lines::LeitungenOptionen leitungen, QObject* eltern)
+    : EngineAdapter(
+          [leitungen = std::move(leitungen)](std::shared_ptr<core::Ereignisse> e, core::LaufUmgebung u) {
+            return std::make_unique<core::Engine>(std::move(e), std::make_unique<lines::Leitungen>(leitungen),
+                                                  std::move(u));
+          },
+          eltern) {}
 
 void EngineAdapter::posten(std::function<void()> arbeit) {
   QMetaObject::invokeMethod(this, std::move(arbeit), Qt::QueuedConnection);
@@ -159,9 +142,8 @@ EngineAdapter::~EngineAdapter() {
   ereignisse_->abkoppeln();
   laufAbwarten();
   if (parRarArbeit_.joinable()) parRarArbeit_.join();
-  core::setzeEreignisse(nullptr);
-  festplatte_.reset();
-  center_.reset();
+  engine_.reset();  // waits for an import in progress
+  core::setzeLogZiel(nullptr);
 }
 
 void EngineAdapter::melden(Meldung m) {
@@ -219,28 +201,19 @@ core::Knopf EngineAdapter::dialogBeantworten(const core::Dialog& d) {
 }
 
 bool EngineAdapter::laufStarten(bool pruefung) {
-  if (laeuft_.exchange(true)) return false;
-  if (lauf_.joinable()) lauf_.join();
-  emit laufGestartet();
-  lauf_ = std::thread([this, pruefung] {
-    pruefung ? center_->PruefungStarten() : center_->DownloadStarten();
-    laeuft_ = false;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          ausstehendeZustellen();
-          emit laufBeendet();
-        },
-        Qt::QueuedConnection);
-  });
-  return true;
+  auto fertig = [this](const core::Laufende&) {
+    posten([this] {
+      ausstehendeZustellen();
+      emit laufBeendet();
+    });
+  };
+  const bool gestartet = pruefung ? engine_->pruefungStarten(fertig) : engine_->downloadStarten(fertig);
+  if (gestartet) emit laufGestartet();
+  return gestartet;
 }
 
 bool EngineAdapter::downloadStarten() { return laufStarten(false); }
 bool EngineAdapter::pruefungStarten() { return laufStarten(true); }
-void EngineAdapter::abbrechen() { center_->DownloadAbbrechen(); }
-void EngineAdapter::standbyAnfordern() { laufzustand().stoppen(core::kDownloadStandby); }
-core::Laufzustand& EngineAdapter::laufzustand() { return center_->laufzustand(); }
 void EngineAdapter::herunterfahrenSetzen(bool an) { laufzustand().HerunterfahrenNachDownload = an; }
 bool EngineAdapter::herunterfahrenAngefordert() { return laufzustand().HerunterfahrenNachDownload.load(); }
 
@@ -251,39 +224,45 @@ void EngineAdapter::hilfsthreadsStoppen() {
   z.StartLeitungenStop = true;
 }
 
-void EngineAdapter::laufAbwarten() {
-  if (lauf_.joinable()) lauf_.join();
+core::Engine::ImportFertig EngineAdapter::gemeldetAufGui(ImportFertig fertig) {
+  return [this, fertig = std::move(fertig)](const core::ImportBericht& bericht) {
+    posten([this, fertig, bericht] {
+      ausstehendeZustellen();  // the view has the new rows first
+      if (fertig) fertig(bericht);
+    });
+  };
 }
 
-void EngineAdapter::nzbDateienLaden(const std::vector<fs::path>& dateien) {
-  core::NZBLaden(liste_, dateien);
-  emit listeGeaendert();
+void EngineAdapter::nzbDateienLaden(const std::vector<fs::path>& dateien, ImportFertig fertig) {
+  engine_->importieren(dateien, core::ImportArt::Nzb, false, gemeldetAufGui(std::move(fertig)));
 }
 
-void EngineAdapter::nzbLaden(const fs::path& datei) {
-  core::NZBLaden(liste_, datei);
-  emit listeGeaendert();
+void EngineAdapter::nzbLaden(const fs::path& datei, ImportFertig fertig) {
+  engine_->importieren({datei}, core::ImportArt::Nzb, true, gemeldetAufGui(std::move(fertig)));
 }
 
-void EngineAdapter::auftragLaden(const fs::path& datei) {
-  core::DownloadauftragLaden(liste_, datei);
-  emit listeGeaendert();
+void EngineAdapter::auftragLaden(const fs::path& datei, ImportFertig fertig) {
+  engine_->importieren({datei}, core::ImportArt::Auftrag, true, gemeldetAufGui(std::move(fertig)));
 }
 
-bool EngineAdapter::auftragSpeichern(const fs::path& datei) { return core::DownloadauftragSpeichern(liste_, datei); }
-void EngineAdapter::automatischSpeichern() { core::AutomatischSpeichern(liste_); }
-void EngineAdapter::automatischSpeichernBeenden() { core::AutomatischSpeichernBeenden(liste_); }
-bool EngineAdapter::wartenderAuftrag() const { return liste_.PruefenObWartenderDownloadAuftrag(); }
-void EngineAdapter::festplattePruefen() { festplatte_->FestplattePruefen(); }
-void EngineAdapter::statistikAktualisieren() { center_->StatistikAktualisieren(); }
+void EngineAdapter::dateienLaden(const std::vector<fs::path>& dateien, ImportFertig fertig) {
+  engine_->importieren(dateien, core::ImportArt::NachEndung, true, gemeldetAufGui(std::move(fertig)));
+}
 
-bool EngineAdapter::silentDownloadTick() {
+void EngineAdapter::nachImporten(std::function<void()> danach) {
+  engine_->importieren({}, core::ImportArt::NachEndung, true,
+                       gemeldetAufGui([danach = std::move(danach)](const core::ImportBericht&) { danach(); }));
+}
+
+void EngineAdapter::silentDownloadTick(std::function<void(bool)> starten) {
   const auto e = core::einstellungen();
-  const int vorher = liste_.Count();
-  const bool starten = core::SilentDownloadTick(liste_, e->SilentDownloadVerzeichnis, e->SilentDownloadVon,
-                                                e->SilentDownloadBis, platform::uhrzeitAus(std::time(nullptr)), laeuft());
-  if (liste_.Count() != vorher) emit listeGeaendert();
-  return starten;
+  engine_->silentDownloadTick(e->SilentDownloadVerzeichnis, e->SilentDownloadVon, e->SilentDownloadBis,
+                              platform::uhrzeitAus(std::time(nullptr)), [this, starten = std::move(starten)](bool s) {
+                                posten([this, starten, s] {
+                                  ausstehendeZustellen();
+                                  if (starten) starten(s);
+                                });
+                              });
 }
 
 void EngineAdapter::parRarAusfuehren(std::function<core::ParRarSteuerung::Ergebnis()> arbeit) {

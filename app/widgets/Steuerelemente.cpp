@@ -1,4 +1,4 @@
-#include "app/shell/Steuerelemente.h"
+#include "app/widgets/Steuerelemente.h"
 
 #include <QAction>
 #include <QLabel>

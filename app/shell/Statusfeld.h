@@ -1,0 +1,37 @@
+#pragma once
+// One text panel of the status bar, of the width `breite` the main window's
+// layout gives it: wider while its text needs more and the bar has room,
+// narrower when room is short and its text needs less. Whenever it has less
+// room than its text needs, it shows the text cut with "…" and the whole
+// text as its tooltip. GUI thread only.
+#include <QLabel>
+#include <QString>
+
+namespace zelvarin::app {
+
+class Statusfeld : public QLabel {
+  Q_OBJECT
+ public:
+  Statusfeld(int breite, QWidget* eltern = nullptr);
+
+  void setzeText(const QString& text);
+  // The whole text, also while it is shown cut.
+  const QString& volltext() const { return volltext_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* ereignis) override;
+
+ private:
+  int textRaum() const;  // the width the text may take in the current size
+  int raender() const;   // what the frame and the indent take of the width
+  int textBreite() const;  // the width the whole text needs
+  void kuerzen();
+
+  int breite_;
+  QString volltext_;
+};
+
+}  // namespace zelvarin::app

@@ -1,0 +1,73 @@
+#include "app/shell/UpdateLauf.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QObject>
+
+#include <thread>
+
+namespace zelvarin::app {
+namespace {
+
+// Forwards every call of the check to the GUI thread and waits for it there.
+class GuiDialog final : public services::OnlineUpdateDialog {
+ public:
+  GuiDialog(QObject* gui, const UpdateOberflaeche& o) : gui_(gui), o_(o) {}
+
+  void status(const std::string& text) override {
+    aufGui([&] {
+      if (o_.status) o_.status(text);
+    });
+  }
+  void splashVerbergen() override {
+    aufGui([&] {
+      if (o_.splashVerbergen) o_.splashVerbergen();
+    });
+  }
+  void meldung(Art art, const std::string& titel, const std::string& text) override {
+    core::Dialog d;
+    d.art = art == Art::Fehler ? core::Dialog::Art::Fehler : core::Dialog::Art::Information;
+    d.titel = titel;
+    d.text = text;
+    aufGui([&] { o_.dialog(d); });
+  }
+  bool frage(const std::string& titel, const std::string& text) override {
+    core::Dialog d;
+    d.art = core::Dialog::Art::Frage;
+    d.titel = titel;
+    d.text = text;
+    d.knoepfe = {core::Knopf::Ja, core::Knopf::Nein};
+    d.standard = core::Knopf::Nein;
+    core::Knopf antwort = core::Knopf::Nein;
+    aufGui([&] { antwort = o_.dialog(d); });
+    return antwort == core::Knopf::Ja;
+  }
+
+ private:
+  template <class F>
+  void aufGui(F&& f) {
+    QMetaObject::invokeMethod(gui_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+  }
+  QObject* gui_;
+  const UpdateOberflaeche& o_;
+};
+
+}  // namespace
+
+services::OnlineUpdateErgebnis OnlineUpdateAusfuehren(const services::OnlineUpdateUmgebung& umgebung,
+                                                      const UpdateOberflaeche& oberflaeche) {
+  QObject gui;  // lives on this (the GUI) thread: the worker's calls run here
+  GuiDialog dialog(&gui, oberflaeche);
+  QEventLoop schleife;
+  services::OnlineUpdateErgebnis ergebnis;
+  std::thread arbeiter([&] {
+    ergebnis = services::OnlineUpdate(umgebung, dialog);
+    QMetaObject::invokeMethod(&schleife, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  schleife.exec();
+  arbeiter.join();
+  return ergebnis;
+}
+
+}  // namespace zelvarin::app

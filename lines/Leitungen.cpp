@@ -45,6 +45,7 @@ void Leitungen::laufzustandSetzen(std::shared_ptr<core::Laufzustand> lauf) {
     std::lock_guard lock(mutex_);
     lauf_ = std::move(lauf);
   }
+  anmeldesperre_.aufheben();
   laufWechsel_.fetch_add(1);
   core::benachrichtigen();
 }
@@ -138,8 +139,9 @@ void Leitungen::erstellen(int n) {
 
 bool Leitungen::verbinden(int n) {
   Leitung& l = leitung(n);
-  if (!leerlaufAbwarten(abbruchFrist(), n)) return false;
+  if (anmeldesperre_.gesperrt() || !leerlaufAbwarten(abbruchFrist(), n)) return false;
   l.verbinden(core::einstellungen()->Port, optionen_.ports);
+  if (l.anmeldungAbgelehnt()) anmeldesperre_.sperren(n, l.letzteAntwort());
   const int code = l.statusCode();
   return code == 250 || code == 281;
 }
@@ -155,7 +157,8 @@ void Leitungen::watchdogStarten(std::function<void()> keineLeitung) {
   watchdogLaeuft_ = true;
   watchdog_ = std::thread([this, lauf, keineLeitung = std::move(keineLeitung)] {
     const platform::PrioritaetsGruppe::Mitglied prioritaet(core::downloadPrioritaet());
-    if (LeitungenUeberwachen(leitungen_, optionen_.ports, *lauf) == WaechterEnde::KeineLeitung && keineLeitung)
+    if (LeitungenUeberwachen(leitungen_, optionen_.ports, *lauf, &anmeldesperre_) == WaechterEnde::KeineLeitung &&
+        keineLeitung)
       keineLeitung();
     watchdogLaeuft_ = false;
     core::benachrichtigen();

@@ -36,14 +36,18 @@ void setzePort(int port) {
 
 class Neuverbindung {
  public:
-  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf, std::uint64_t anfrage)
-      : l_(l), zyklus_(zyklus), lauf_(lauf), anfrage_(anfrage), nr_(std::to_string(l.nummer())),
+  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf, std::uint64_t anfrage,
+                Anmeldesperre* sperre)
+      : l_(l), zyklus_(zyklus), lauf_(lauf), anfrage_(anfrage), sperre_(sperre), nr_(std::to_string(l.nummer())),
         pp_(leitungsPrefix(l.nummer())) {}
 
   void ausfuehren() {
+    // Another line's login was refused in this run: this one would be too.
+    if (sperre_ && sperre_->gesperrt()) return aufgeben(false);
     zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
     const int startPort = aktuellerPort();
     if (versuch(startPort)) return erfolg();
+    if (abgelehnt()) return aufgeben(true);
     zeigen(zeile("Versuche erneute Verbindung !"));
 
     if (l_.statusCode() == 502) {
@@ -61,6 +65,7 @@ class Neuverbindung {
       const int port = core::einstellungen()->PortSSL == "0" ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
       setzePort(port);
       if (versuch(port)) return erfolg();
+      if (abgelehnt()) return aufgeben(true);
       zeigen(zeile("Versuche erneute Verbindung !"));
     }
     aufgeben(true);
@@ -74,6 +79,14 @@ class Neuverbindung {
     l_.setzeStatusCode(0);
     l_.verbinden(port, zyklus_);
     return erfolgreich(l_.statusCode());
+  }
+
+  // The server refused the login itself: another attempt would only be
+  // refused again.
+  bool abgelehnt() {
+    if (!l_.anmeldungAbgelehnt()) return false;
+    if (sperre_) sperre_->sperren(l_.nummer(), l_.letzteAntwort());
+    return true;
   }
 
   std::string zeile(const std::string& ausgang) const {
@@ -98,6 +111,7 @@ class Neuverbindung {
   const Portzyklus& zyklus_;
   const core::Laufzustand& lauf_;
   const std::uint64_t anfrage_;
+  Anmeldesperre* const sperre_;
   const std::string nr_, pp_;
   int port_ = 0;
 };
@@ -105,9 +119,9 @@ class Neuverbindung {
 }  // namespace
 
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf,
-                         std::uint64_t anfrage) {
+                         std::uint64_t anfrage, Anmeldesperre* sperre) {
   try {
-    Neuverbindung(leitung, zyklus, lauf, anfrage).ausfuehren();
+    Neuverbindung(leitung, zyklus, lauf, anfrage, sperre).ausfuehren();
   } catch (const std::exception&) {
     leitung.zustand().neuVerbinden.behalten();
   }
@@ -127,7 +141,9 @@ bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindu
   return true;
 }
 
-WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf) {
+WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf,
+                                  Anmeldesperre* sperre) {
+  const auto gesperrt = [sperre] { return sperre && sperre->gesperrt(); };
   // The request count of each line at the watchdog's last attempt on it: a
   // line it could not connect is not tried again before the next pass.
   std::array<std::uint64_t, core::kMaxLeitungen> versucht;
@@ -137,6 +153,7 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
   // A line with a client asks for a connection that the watchdog has not yet
   // tried; one still busy with an aborted download waits until it returns.
   const auto gewuenscht = [&] {
+    if (gesperrt()) return false;
     for (std::size_t i = 0; i < leitungen.size(); ++i) {
       const Leitung& l = *leitungen[i];
       const LeitungsZustand& z = l.zustand();
@@ -179,11 +196,13 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
           Leitung& l = *leitungen[i];
           LeitungsZustand& z = l.zustand();
           if (l.hatKlient() && z.neuVerbinden.load() && !z.arbeitet.load()) {
-            if (!faellig(l)) {
+            if (gesperrt()) {
+              ohneVerbindung[i] = true;
+            } else if (!faellig(l)) {
               ohneVerbindung[i] = z.fehlerFolge.ohneFortschritt();
             } else {
               versucht[i] = z.neuVerbinden.anfragen();
-              LeitungNeuVerbinden(l, zyklus, lauf, versucht[i]);
+              LeitungNeuVerbinden(l, zyklus, lauf, versucht[i], sperre);
               ohneVerbindung[i] = z.neuVerbinden.load() && z.neuVerbinden.anfragen() == versucht[i];
             }
           }

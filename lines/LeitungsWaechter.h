@@ -11,6 +11,7 @@
 
 #include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
+#include "lines/Anmeldesperre.h"
 #include "lines/LeitungsKlient.h"
 
 namespace zelvarin::lines {
@@ -22,9 +23,11 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 // the line's reconnect flag to the outcome. Gives up early when the run
 // stops or the watchdog is told to end. `anfrage` is the line's request count
 // the attempt answers (LeitungsZustand::neuVerbinden); a request that came
-// while it connected keeps the line flagged even after a success.
+// while it connected keeps the line flagged even after a success. A login
+// the server refuses is not tried again: it goes to `sperre` (when given),
+// and a line finds it there and does not try at all.
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf,
-                         std::uint64_t anfrage);
+                         std::uint64_t anfrage, Anmeldesperre* sperre = nullptr);
 inline void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf) {
   LeitungNeuVerbinden(leitung, zyklus, lauf, leitung.zustand().neuVerbinden.anfragen());
 }
@@ -45,7 +48,9 @@ enum class WaechterEnde { Gestoppt, KeineLeitung };
 
 // The watchdog's loop; returns when the run's `StartLeitungenStop` is set,
 // the run stops, or no line could be connected. It reads the run's pause
-// flag and writes its acknowledgement.
-WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf);
+// flag and writes its acknowledgement. After a refused login (`sperre`) it
+// connects no line any more, and those waiting count as not connectable.
+WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf,
+                                  Anmeldesperre* sperre = nullptr);
 
 }  // namespace zelvarin::lines

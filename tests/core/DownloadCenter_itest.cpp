@@ -504,6 +504,54 @@ TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
 }
 
+// A login the server refuses is tried once in a run, not by every line
+// again and again: the run ends as with no connection, the server's reply
+// is in the error log (the password nowhere) and stays in the status bar.
+TEST_F(LaufITest, ARefusedLoginIsTriedOnceAndTheStatusBarSaysWhy) {
+  struct Fall {
+    const char* antwort;
+    bool pruefung;
+  };
+  const Fall faelle[] = {
+      {"481 Authentication failed", false},
+      {"481 Authentication failed", true},
+      {"482 Authentication commands issued out of sequence", false},
+      {"502 Permission denied", false},
+  };
+  posten("nie.bin", zufall(kTeil, 10));
+  ASSERT_NO_FATAL_FAILURE(importieren());
+  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = "1"; });  // the error log is written
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(std::string(f.antwort) + (f.pruefung ? ", check run" : ""));
+    server.keineRegeln();
+    if (std::string_view(f.antwort).starts_with("481")) {
+      server.setzeKonto("nutzer", "anderes");
+    } else {
+      server.setzeKonto("nutzer", "geheim");
+      test::TestRegel r;
+      r.antwort = f.antwort;
+      server.regel("AUTHINFO", r);
+    }
+    ui->vergessen();
+    const std::size_t vorher = server.befehle().size();
+    DownloadCenter dc(liste, *pool, umgebung);
+    ASSERT_TRUE(endetVonSelbst(dc, [&] { f.pruefung ? dc.PruefungStarten() : dc.DownloadStarten(); }));
+    const auto befehle = server.befehle();
+    const auto anmeldungen = std::count_if(befehle.begin() + static_cast<std::ptrdiff_t>(vorher), befehle.end(),
+                                           [](const std::string& b) { return b.starts_with("AUTHINFO USER"); });
+    EXPECT_EQ(anmeldungen, 1);
+    EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                      "werden. Der Download wurde abgebrochen !"});
+    EXPECT_EQ(ui->letzterStatus(), std::string("Anmeldung abgelehnt: ") + f.antwort);
+    std::size_t imFehlerLog = 0;
+    for (const auto& z : ui->memoVerlauf(kFehlerLog)) imFehlerLog += z.find(f.antwort) != std::string::npos;
+    EXPECT_EQ(imFehlerLog, 1u);
+    for (int memo = 1; memo <= kFehlerLog; ++memo)
+      for (const auto& z : ui->memoVerlauf(memo)) EXPECT_EQ(z.find("geheim"), std::string::npos) << z;
+    ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 20s));
+  }
+}
+
 // The cache or the download folder on a small tmpfs that fills up during the
 // run. Skips where this process cannot mount.
 class VolleFestplatteITest : public LaufITest {

@@ -33,7 +33,16 @@ int Statusfeld::textBreite() const {
   return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(volltext_))) + 1 + raender();
 }
 
-QSize Statusfeld::sizeHint() const { return {std::max(textBreite(), breite_), QLabel::sizeHint().height()}; }
+void Statusfeld::setzeGenuegsam(bool genuegsam) {
+  if (genuegsam == genuegsam_) return;
+  genuegsam_ = genuegsam;
+  updateGeometry();
+}
+
+QSize Statusfeld::sizeHint() const {
+  const int breite = genuegsam_ && !volltext_.isEmpty() ? textBreite() : normaleBreite();
+  return {breite, QLabel::sizeHint().height()};
+}
 
 QSize Statusfeld::minimumSizeHint() const {
   // A short text gives up room its panel does not need to the others.

@@ -37,6 +37,29 @@ Statusleiste::Statusleiste(QWidget* eltern) : QStatusBar(eltern) {
 void Statusleiste::panel(int nummer, const QString& text) {
   if (nummer < 0 || nummer >= 8) return;
   panels_[nummer]->setzeText(text);
+  raumVerteilen();
+}
+
+void Statusleiste::resizeEvent(QResizeEvent* ereignis) {
+  QStatusBar::resizeEvent(ereignis);
+  raumVerteilen();
+}
+
+void Statusleiste::raumVerteilen() {
+  // The status text comes first: when the bar, with the other panels at
+  // their own widths, leaves it less room than it needs, they shrink to
+  // their texts until it is cleared.
+  Statusfeld* status = panels_[7];
+  int belegt = gauge_->width() + status->width(), andere = gauge_->width();
+  for (int i = 0; i < 7; ++i) {
+    if (i == 1) continue;
+    belegt += panels_[i]->width();
+    andere += panels_[i]->normaleBreite();
+  }
+  const int rand = std::max(0, width() - belegt);  // spacing, margins and the size grip
+  const bool eng = !status->volltext().isEmpty() && width() - rand - andere < status->textBreite();
+  for (int i = 0; i < 7; ++i)
+    if (i != 1) panels_[i]->setzeGenuegsam(eng);
 }
 
 QString Statusleiste::panel(int nummer) const {

@@ -1,8 +1,9 @@
 #pragma once
 // The status bar `stbStatus`: eight panels (0..7; 7 is the status text) and
-// the total-progress gauge `prbGesamtDownload` over panel 1. A panel too
-// narrow for its text shows it cut with "…" and whole as its tooltip. GUI
-// thread only.
+// the total-progress gauge `prbGesamtDownload` over panel 1. The status text
+// gets the room it needs first (the other panels give up what their texts do
+// not need); a panel too narrow for its text shows it cut with "…" and whole
+// as its tooltip. GUI thread only.
 #include <array>
 
 #include <QStatusBar>
@@ -24,7 +25,12 @@ class Statusleiste : public QStatusBar {
   void gaugeMaximum(int maximum);
   QProgressBar* gesamtFortschritt() const { return gauge_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* ereignis) override;
+
  private:
+  void raumVerteilen();
+
   std::array<Statusfeld*, 8> panels_{};
   QProgressBar* gauge_;
 };

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "app/shell/Auftragsbefehle.h"
 #include "app/browser/BrowserTab.h"
 #include "app/links/LinkListeTab.h"
 #include "app/newsreader/NewsreaderTab.h"
@@ -85,8 +86,14 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
   aufbauen();
   timerAnlegen();
   gruppen_ = std::make_unique<Steuergruppen>(*this);
+  auftraege_ = std::make_unique<Auftragsbefehle>(engine_, *gruppen_, rueckfragen, *tmrFestplatte_, *tmrBeginDownload_);
   engineVerbinden();
 }
+
+void TfrmMain::NZBLadenDialog() { auftraege_->NZBLadenDialog(); }
+void TfrmMain::DownloadauftragLadenDialog() { auftraege_->DownloadauftragLadenDialog(); }
+void TfrmMain::DownloadauftragSpeichernDialog() { auftraege_->DownloadauftragSpeichernDialog(); }
+void TfrmMain::LadenAbschliessen() { auftraege_->LadenAbschliessen(); }
 
 TfrmMain::~TfrmMain() {
   // The engine outlives the window: its questions no longer reach it.

@@ -30,6 +30,7 @@ class QTimer;
 
 namespace zelvarin::app {
 
+class Auftragsbefehle;
 class EngineAdapter;
 class Hauptleiste;
 class Hauptmenue;
@@ -95,7 +96,8 @@ class TfrmMain : public QMainWindow {
   Statusleiste* statusleiste() const { return stbStatus_; }
   ProtokollTab* protokoll() const { return protokoll_; }
 
-  // Commands of the transfer list (also reached from menus and timers).
+  // Commands of the transfer list (also reached from menus and timers);
+  // carried out by the window's `Auftragsbefehle`.
   void NZBLadenDialog();
   void DownloadauftragLadenDialog();
   void DownloadauftragSpeichernDialog();
@@ -154,6 +156,7 @@ class TfrmMain : public QMainWindow {
   Anbieter anbieter_;
   std::unique_ptr<Meldungsfenster> transferFragen_;  // the transfer tab asks through it
   std::unique_ptr<Steuergruppen> gruppen_;
+  std::unique_ptr<Auftragsbefehle> auftraege_;  // the NZB and job-file commands
   std::vector<std::filesystem::path> kommandozeile_;
   std::vector<std::filesystem::path> uebergabeWartend_;  // handed over before the first showing
   bool ersteAnzeige_ = true;

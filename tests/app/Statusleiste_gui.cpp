@@ -69,5 +69,34 @@ TEST(Statusleiste, APanelShowsItsWholeTextWhenThereIsRoomAndElseCutsItWithTheWho
   EXPECT_TRUE(fenster.findChild<QLabel*>("stbStatusPanel7")->toolTip().isEmpty());
 }
 
+TEST(Statusleiste, AtTheWindowsFirstWidthAWarningIsShownWholeAndThePanelsTakeTheirWidthsAgainWhenItGoes) {
+  QMainWindow fenster;
+  auto* leiste = new Statusleiste(&fenster);
+  fenster.setStatusBar(leiste);
+  const std::pair<int, QString> ruhe[] = {{0, "Tarif: N/A"},   {2, "0 MB"},          {3, "(0 L) 0.00 KB/s"},
+                                          {4, "Aufträge : 0"}, {5, "0 Std. 0 min."}, {6, "Frei : 55.901 MB"}};
+  for (const auto& [nummer, text] : ruhe) leiste->panel(nummer, text);
+  fenster.resize(1043, 842);  // the window's first size
+  fenster.show();
+  ereignisseVerarbeiten();
+  auto* status = fenster.findChild<QLabel*>("stbStatusPanel7");
+  auto* tarif = fenster.findChild<QLabel*>("stbStatusPanel0");
+  EXPECT_GE(tarif->width(), 210);
+
+  const QString warnung = "Achtung !!!! Das Download Verzeichnis existiert nicht !";
+  leiste->panel(7, warnung);
+  ereignisseVerarbeiten();
+  EXPECT_EQ(status->text(), warnung);
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(warnung), status->contentsRect().width());
+  for (const auto& [nummer, text] : ruhe) {
+    auto* feld = fenster.findChild<QLabel*>("stbStatusPanel" + QString::number(nummer));
+    EXPECT_EQ(feld->text(), text) << nummer;
+  }
+
+  leiste->panel(7, "");
+  ereignisseVerarbeiten();
+  EXPECT_GE(tarif->width(), 210);
+}
+
 }  // namespace
 }  // namespace zelvarin::app

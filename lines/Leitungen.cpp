@@ -280,7 +280,7 @@ void Leitungen::alleAbbrechen() {
   // connected, and every article handed to it would fail at once.
   for (auto& l : leitungen_) {
     l->abbrechen();
-    l->zustand().neuVerbinden = true;
+    l->zustand().neuVerbinden.getrennt();
   }
   leerlaufAbwarten(abbruchFrist());
   epoche_.fetch_add(1);

@@ -36,9 +36,9 @@ void setzePort(int port) {
 
 class Neuverbindung {
  public:
-  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf, std::uint64_t anfrage,
+  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf, std::uint64_t trennungen,
                 Anmeldesperre* sperre)
-      : l_(l), zyklus_(zyklus), lauf_(lauf), anfrage_(anfrage), sperre_(sperre), nr_(std::to_string(l.nummer())),
+      : l_(l), zyklus_(zyklus), lauf_(lauf), trennungen_(trennungen), sperre_(sperre), nr_(std::to_string(l.nummer())),
         pp_(leitungsPrefix(l.nummer())) {}
 
   void ausfuehren() {
@@ -99,7 +99,7 @@ class Neuverbindung {
            std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort());
     // An abort of all lines that came while this one connected may have
     // closed the new connection: the line asks again.
-    l_.zustand().neuVerbinden.erfuellen(anfrage_);
+    l_.zustand().neuVerbinden.erfuellen(trennungen_);
   }
 
   void aufgeben(bool melden) {
@@ -110,7 +110,7 @@ class Neuverbindung {
   Leitung& l_;
   const Portzyklus& zyklus_;
   const core::Laufzustand& lauf_;
-  const std::uint64_t anfrage_;
+  const std::uint64_t trennungen_;
   Anmeldesperre* const sperre_;
   const std::string nr_, pp_;
   int port_ = 0;
@@ -119,9 +119,9 @@ class Neuverbindung {
 }  // namespace
 
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf,
-                         std::uint64_t anfrage, Anmeldesperre* sperre) {
+                         std::uint64_t trennungen, Anmeldesperre* sperre) {
   try {
-    Neuverbindung(leitung, zyklus, lauf, anfrage, sperre).ausfuehren();
+    Neuverbindung(leitung, zyklus, lauf, trennungen, sperre).ausfuehren();
   } catch (const std::exception&) {
     leitung.zustand().neuVerbinden.behalten();
   }
@@ -202,7 +202,7 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
               ohneVerbindung[i] = z.fehlerFolge.ohneFortschritt();
             } else {
               versucht[i] = z.neuVerbinden.anfragen();
-              LeitungNeuVerbinden(l, zyklus, lauf, versucht[i], sperre);
+              LeitungNeuVerbinden(l, zyklus, lauf, z.neuVerbinden.trennungen(), sperre);
               ohneVerbindung[i] = z.neuVerbinden.load() && z.neuVerbinden.anfragen() == versucht[i];
             }
           }

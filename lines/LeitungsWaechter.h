@@ -21,15 +21,15 @@ using LeitungsTabelle = std::array<std::unique_ptr<Leitung>, core::kMaxLeitungen
 // Reconnects line `leitung` with up to three attempts, rotating the port
 // when "PortSSL" is "0", and backs off after "Too many connections". Sets
 // the line's reconnect flag to the outcome. Gives up early when the run
-// stops or the watchdog is told to end. `anfrage` is the line's request count
-// the attempt answers (LeitungsZustand::neuVerbinden); a request that came
-// while it connected keeps the line flagged even after a success. A login
+// stops or the watchdog is told to end. `trennungen` is the line's count of
+// aborts from outside when the attempt began (LeitungsZustand::neuVerbinden);
+// an abort since then keeps the line flagged even after a success. A login
 // the server refuses is not tried again: it goes to `sperre` (when given),
 // and a line finds it there and does not try at all.
 void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf,
-                         std::uint64_t anfrage, Anmeldesperre* sperre = nullptr);
+                         std::uint64_t trennungen, Anmeldesperre* sperre = nullptr);
 inline void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf) {
-  LeitungNeuVerbinden(leitung, zyklus, lauf, leitung.zustand().neuVerbinden.anfragen());
+  LeitungNeuVerbinden(leitung, zyklus, lauf, leitung.zustand().neuVerbinden.trennungen());
 }
 
 // Per line, whether the watchdog's pass found it unable to connect: its

@@ -25,36 +25,50 @@ class Verbindungswunsch {
       wert_.fetch_and(~kGesetzt);
       return;
     }
-    std::uint64_t alt = wert_.load();
-    while (!wert_.compare_exchange_weak(alt, (alt + kAnfrage) | kGesetzt)) {
-    }
-    core::benachrichtigen();
+    aendern(false);
   }
   Verbindungswunsch& operator=(bool neu) noexcept {
     store(neu);
     return *this;
   }
+  // The line's connection was closed from outside (all lines aborted): a
+  // request like any other, which also outdates a reconnect already under
+  // way, since the abort may have closed what that one opened.
+  void getrennt() noexcept { aendern(true); }
   // The watchdog's failed attempt: flagged, but no new request.
   void behalten() noexcept { wert_.fetch_or(kGesetzt); }
-  // The watchdog's successful attempt, begun when the request count was
-  // `anfrage`: clears the flag unless a request came meanwhile (the line was
-  // aborted while it connected, say). One atomic step; false when the flag
-  // stays.
-  bool erfuellen(std::uint64_t anfrage) noexcept {
+  // The watchdog's successful attempt, begun when `trennungen()` was
+  // `stand`: clears the flag unless the line was aborted since. One atomic
+  // step with getrennt(), so the two never pass each other; false when the
+  // flag stays.
+  bool erfuellen(std::uint64_t stand) noexcept {
     std::uint64_t alt = wert_.load();
     do {
-      if (alt / kAnfrage != anfrage) return false;
+      if (alt / kTrennung != stand) return false;
     } while (!wert_.compare_exchange_weak(alt, alt & ~kGesetzt));
     return true;
   }
   // Grows with every request.
-  std::uint64_t anfragen() const noexcept { return wert_.load() / kAnfrage; }
+  std::uint64_t anfragen() const noexcept { return (wert_.load() % kTrennung) / kAnfrage; }
+  // Grows with every getrennt().
+  std::uint64_t trennungen() const noexcept { return wert_.load() / kTrennung; }
 
  private:
-  // The flag and the request count in one word, so that a request and the
-  // watchdog's success never pass each other.
+  // The flag, the request count (31 bits, wrapping) and the abort count in
+  // one word, so that an abort and the watchdog's success never pass each
+  // other.
   static constexpr std::uint64_t kGesetzt = 1;
   static constexpr std::uint64_t kAnfrage = 2;
+  static constexpr std::uint64_t kTrennung = std::uint64_t{1} << 32;
+  void aendern(bool trennung) noexcept {
+    std::uint64_t alt = wert_.load(), neu;
+    do {
+      const std::uint64_t trennungen = alt / kTrennung + (trennung ? 1 : 0);
+      const std::uint64_t anfragen = ((alt % kTrennung) / kAnfrage + 1) % (kTrennung / kAnfrage);
+      neu = trennungen * kTrennung + anfragen * kAnfrage + kGesetzt;
+    } while (!wert_.compare_exchange_weak(alt, neu));
+    core::benachrichtigen();
+  }
   std::atomic<std::uint64_t> wert_{kGesetzt};
 };
 

@@ -938,26 +938,31 @@ TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
 }
 
 // The connection watch aborts every line while the watchdog may be connecting
-// one of them: a success that the abort's request overtook keeps the line
-// flagged, and a line whose connection the abort closed takes no article.
+// one of them: a success that the abort overtook keeps the line flagged, and
+// a line whose connection the abort closed takes no article. A plain request
+// (the run's line reset) leaves the new connection in use.
 TEST_F(LeitungenTest, AnAbortThatOvertakesAReconnectLeavesTheLineFlaggedAndWithoutArticles) {
   Leitungen& p = neuerPool();
   p.erstellen(1);
   lauf->StartLeitungenStop = false;  // the reconnect runs as the watchdog's
   auto& wunsch = p.leitung(1).zustand().neuVerbinden;
-  const std::uint64_t anfrage = wunsch.anfragen();
-  wunsch = true;  // the abort's request, while the attempt below connects
-  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf, anfrage);
+  std::uint64_t stand = wunsch.trennungen();
+  wunsch = true;  // the line reset, while the attempt below connects
+  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf, stand);
+  EXPECT_FALSE(p.stand(1).neuVerbinden);
+  EXPECT_TRUE(p.frei(1));
+
+  stand = wunsch.trennungen();
+  p.leitung(1).abbrechen();  // as the abort of all lines does, before it flags the line
+  EXPECT_FALSE(p.frei(1));
+  EXPECT_FALSE(p.uebergeben(1, auftrag()));
+  wunsch.getrennt();
+  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf, stand);  // began before the abort
   EXPECT_EQ(p.leitung(1).statusCode(), 281);
   EXPECT_TRUE(p.stand(1).neuVerbinden);
   EXPECT_FALSE(p.frei(1));
-
-  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf);  // answers the newest request
-  EXPECT_FALSE(p.stand(1).neuVerbinden);
+  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf);  // after it
   EXPECT_TRUE(p.frei(1));
-  p.leitung(1).abbrechen();  // as the abort does, before it flags the line
-  EXPECT_FALSE(p.frei(1));
-  EXPECT_FALSE(p.uebergeben(1, auftrag()));
   EXPECT_EQ(meldungen->anzahl(), 0u);
 }
 

@@ -132,12 +132,17 @@ Direktausgabe::~Direktausgabe() {
   if (indexFd_ >= 0) ::close(indexFd_);
 }
 
+std::vector<std::string> Direktausgabe::dateinamen(const TTransferListeItem& item) {
+  if (item.GetArticleCount() == 0) return {};
+  const std::string basis = "~" + HashHex(item.GetArticle(0), 32);
+  return {basis + ".zvd", basis + ".zvi"};
+}
+
 std::shared_ptr<Direktausgabe> Direktausgabe::fuerZeile(const fs::path& cache, const TTransferListeItem& item,
                                                         std::shared_ptr<Laufzustand> lauf) {
-  if (item.GetArticleCount() == 0 || cache.empty()) return nullptr;
-  const std::string basis = "~" + HashHex(item.GetArticle(0), 32);
-  std::shared_ptr<Direktausgabe> neu(
-      new Direktausgabe(cache / (basis + ".zvd"), cache / (basis + ".zvi"), std::move(lauf)));
+  const std::vector<std::string> namen = dateinamen(item);
+  if (namen.empty() || cache.empty()) return nullptr;
+  std::shared_ptr<Direktausgabe> neu(new Direktausgabe(cache / namen[0], cache / namen[1], std::move(lauf)));
   neu->indexLaden();
   return neu;
 }

@@ -45,6 +45,9 @@ class Direktausgabe {
   // part is only refused).
   static std::shared_ptr<Direktausgabe> fuerZeile(const std::filesystem::path& cache, const TTransferListeItem& item,
                                                   std::shared_ptr<Laufzustand> lauf = nullptr);
+  // The names of the row's working file and index in the cache folder; none
+  // when the row has no articles.
+  static std::vector<std::string> dateinamen(const TTransferListeItem& item);
 
   ~Direktausgabe();
   Direktausgabe(const Direktausgabe&) = delete;

@@ -47,7 +47,7 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
   void listeGeaendert() override {
     mitAdapter([](EngineAdapter& a) { a.vormerken(a.liste_geaendert_); });
   }
-  void laufZustand(core::LaufPhase phase) override {
+  void phase(core::LaufPhase phase) override {
     mitAdapter([phase](EngineAdapter& a) { a.posten([&a, phase] { emit a.laufPhaseErreicht(phase); }); });
   }
   void panel(int nummer, const std::string& text) override {
@@ -97,6 +97,8 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
 EngineAdapter::EngineAdapter(EngineBau bauen, QObject* eltern)
     : QObject(eltern),
       dialogAntwort_([](const core::Dialog& d) { return Meldungsfenster{}.frage(d, nullptr); }) {
+  einstellungen_ = std::make_unique<core::EinstellungenBeobachtung>(
+      [this](const std::shared_ptr<const core::Einstellungen>&) { posten([this] { emit einstellungenGeaendert(); }); });
   ereignisse_ = std::make_shared<Ereignisziel>(this);
   // The logs reach the window through the same object, as their own sink.
   core::setzeLogZiel(ereignisse_);

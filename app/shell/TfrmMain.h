@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "app/shell/Anbieter.h"
@@ -57,6 +58,8 @@ class TfrmMain : public QMainWindow {
     std::function<core::Knopf(const core::Dialog&)> dialog;
     // Starts a program with an argument list (the updater); false when it can't.
     std::function<bool(const QString& programm, const QStringList& argumente)> starten;
+    // The settings dialog's messages (a missing part, a refused entry).
+    std::function<void(QMessageBox::Icon art, const QString& text)> melden;
   };
 
   explicit TfrmMain(EngineAdapter& engine, QWidget* eltern = nullptr);
@@ -148,6 +151,7 @@ class TfrmMain : public QMainWindow {
   void trayEinrichten();
   void einstellungenErstellen();
   void einstellungenVerbinden();
+  void einstellungenGeaendert();
   void autosaveIntervall(int millisekunden);
   void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);

@@ -60,7 +60,7 @@ class Artikelarbeit {
     if (gestoppt()) return stopp();
     int code = l_.statusCode();
     log(pp_ + "Folgender Status ist aufgetreten (Artikelprüfung) : " + std::to_string(code));
-    int klasse = StatusAuswerten(code);
+    StatusKlasse klasse = StatusAuswerten(code);
     if (code == 220 || code == 221) {
       log(pp_ + "Artikelprüfung erfolgreich. Status : " + std::to_string(code) +
           (pruefen ? ". Ihr Download könnte angefordert werden !" : ". Ihr Download wird angefordert !"));
@@ -102,7 +102,7 @@ class Artikelarbeit {
     if (gestoppt()) return stopp();
     const int code = l_.statusCode();
     log(pp_ + "Folgender Status ist aufgetreten (Artikeldownload) : " + std::to_string(code));
-    int klasse = StatusAuswerten(code);
+    StatusKlasse klasse = StatusAuswerten(code);
     if (code == 221 || haengt_) klasse = kKlasseNeuVerbinden;
     if (klasse == kKlasseErfolg && !groesse) {
       // The body was received but could not be stored.
@@ -228,7 +228,7 @@ class Artikelarbeit {
   }
 
   // The outcomes by status class; none means go on.
-  std::optional<core::ArtikelErgebnis> nachKlasse(int klasse, const std::string& was) {
+  std::optional<core::ArtikelErgebnis> nachKlasse(StatusKlasse klasse, const std::string& was) {
     const std::string fehlschlag = pp_ + was + a_.messageId + " auf Leitung " + nr_ +
                                    " fehlgeschlagen. Rückmeldung: " + std::to_string(l_.statusCode()) + " " +
                                    l_.letzteAntwort();

@@ -11,7 +11,7 @@ namespace {
 
 struct Regel {
   std::initializer_list<int> codes;
-  int klasse;
+  StatusKlasse klasse;
 };
 
 // Applied in order; every matching rule overwrites the result, so the later
@@ -33,8 +33,8 @@ constexpr Regel kRegeln[] = {
 
 }  // namespace
 
-int StatusAuswerten(int code, std::string_view hostName, const std::vector<std::string>& eigeneHosts) {
-  int klasse = kKlasseUnbekannt;
+StatusKlasse StatusAuswerten(int code, std::string_view hostName, const std::vector<std::string>& eigeneHosts) {
+  StatusKlasse klasse = kKlasseUnbekannt;
   for (const Regel& regel : kRegeln)
     if (std::find(regel.codes.begin(), regel.codes.end(), code) != regel.codes.end()) klasse = regel.klasse;
   if (code == 502 && std::find(eigeneHosts.begin(), eigeneHosts.end(), hostName) != eigeneHosts.end())
@@ -42,7 +42,7 @@ int StatusAuswerten(int code, std::string_view hostName, const std::vector<std::
   return klasse;
 }
 
-int StatusAuswerten(int code) {
+StatusKlasse StatusAuswerten(int code) {
   const auto e = core::einstellungen();
   if (code != 502) return StatusAuswerten(code, e->HostName, {});
   std::vector<std::string> hosts;

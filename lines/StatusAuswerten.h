@@ -7,19 +7,29 @@
 
 namespace zelvarin::lines {
 
-inline constexpr int kKlasseErfolg = 10;         // head or body follows
-inline constexpr int kKlasseNeuVerbinden = 3;    // reconnect the line, requeue the article
-inline constexpr int kKlasseLeitungsfehler = 4;  // a reply that makes no sense here
-inline constexpr int kKlasseFehlt = 5;           // article not available, skip it
-inline constexpr int kKlasseLimit = 99;          // download limit exhausted, stop the run
-inline constexpr int kKlasseUnbekannt = 0;       // unrecognised status, stop the run
+// The classes of a reply's status code (their numbers are the ones the
+// line logs have always shown).
+enum class StatusKlasse : int {
+  Unbekannt = 0,       // unrecognised status, stop the run
+  NeuVerbinden = 3,    // reconnect the line, requeue the article
+  Leitungsfehler = 4,  // a reply that makes no sense here
+  Fehlt = 5,           // article not available, skip it
+  Erfolg = 10,         // head or body follows
+  Limit = 99,          // download limit exhausted, stop the run
+};
+inline constexpr StatusKlasse kKlasseErfolg = StatusKlasse::Erfolg;
+inline constexpr StatusKlasse kKlasseNeuVerbinden = StatusKlasse::NeuVerbinden;
+inline constexpr StatusKlasse kKlasseLeitungsfehler = StatusKlasse::Leitungsfehler;
+inline constexpr StatusKlasse kKlasseFehlt = StatusKlasse::Fehlt;
+inline constexpr StatusKlasse kKlasseLimit = StatusKlasse::Limit;
+inline constexpr StatusKlasse kKlasseUnbekannt = StatusKlasse::Unbekannt;
 
 // `eigeneHosts` are the provider's own news hosts; on them a 502 is a passing
 // refusal, elsewhere it means the download limit is used up. The host is
 // compared exactly, letter case included.
-int StatusAuswerten(int code, std::string_view hostName, const std::vector<std::string>& eigeneHosts);
+StatusKlasse StatusAuswerten(int code, std::string_view hostName, const std::vector<std::string>& eigeneHosts);
 
 // The same with the configured news host and host list.
-int StatusAuswerten(int code);
+StatusKlasse StatusAuswerten(int code);
 
 }  // namespace zelvarin::lines

@@ -159,6 +159,20 @@ bool dateiAtomarSchreiben(const fs::path& datei, std::string_view inhalt, std::s
   return true;
 }
 
+void SchreibresteLoeschen(const fs::path& datei) {
+  const fs::path ordner = datei.has_parent_path() ? datei.parent_path() : fs::path(".");
+  // The names mkostemp makes of the template of dateiAtomarSchreiben.
+  const std::string anfang = "." + datei.filename().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code e2;
+    if (name.size() == anfang.size() + 6 && name.starts_with(anfang) && it->is_regular_file(e2) &&
+        !it->is_symlink(e2))
+      fs::remove(it->path(), e2);
+  }
+}
+
 void setzeSystembusAdresse(std::string adresse) {
   std::lock_guard lock(busMutex);
   busAdresse() = std::move(adresse);

@@ -44,6 +44,11 @@ std::optional<std::uint64_t> freierPlatz(const std::filesystem::path& pfad);
 bool dateiAtomarSchreiben(const std::filesystem::path& datei, std::string_view inhalt,
                           std::string* fehler = nullptr, mode_t neuerModus = 0644);
 
+// Removes the temporary files a `dateiAtomarSchreiben` of `datei` leaves
+// beside it when the process is killed during the write. Only for a file no
+// other process is writing at the same time.
+void SchreibresteLoeschen(const std::filesystem::path& datei);
+
 // Asks the login manager on the system bus to power the computer off, without
 // asking the user for permission. True when the request was accepted; else
 // false, with the reason in `fehler` when given.

@@ -1,5 +1,7 @@
 #include "services/NewsServerListe.h"
 
+#include <atomic>
+
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
@@ -15,9 +17,8 @@ std::string bundName(const std::string& server) { return "NewsServer " + server;
 std::string speicherName(const std::string& server) { return "Passwort-" + core::HashHex(server, 24); }
 
 void einmalWarnen() {
-  static bool gewarnt = false;
-  if (gewarnt) return;
-  gewarnt = true;
+  static std::atomic<bool> gewarnt{false};
+  if (gewarnt.exchange(true)) return;
   core::HauptLogZeile(
       "Kein Schlüsselbund (Secret Service) erreichbar: die Passwörter der Newsreader-Server werden nur "
       "verwürfelt in den Einstellungen gespeichert.");

@@ -7,8 +7,9 @@
 // that an older file holds in the clear is moved out of it when the table is
 // loaded.
 //
-// Owned by the GUI side; not thread-safe. Every edit rewrites the file at
-// once (atomically).
+// Not thread-safe: one thread at a time, and since the keyring may take long
+// to answer, never the GUI thread (the settings dialog calls it on its
+// server list's worker). Every edit rewrites the file at once (atomically).
 #include <filesystem>
 #include <memory>
 #include <optional>

@@ -108,7 +108,12 @@ void kastenLesen(const std::filesystem::path& datei, std::string_view tag, bool&
 
 }  // namespace
 
-std::filesystem::path ParRarEinstellungenDatei() { return platform::programmOrdner() / "Tools" / "settings.dat"; }
+std::filesystem::path ParRarEinstellungenDatei() {
+  const auto ordner = platform::konfigOrdner() / "Zelvarin" / "Tools";
+  std::error_code ec;
+  std::filesystem::create_directories(ordner, ec);  // a failure shows when the file is written
+  return ordner / "settings.dat";
+}
 
 ParRarErgebnis ParRarStandardEinstellungen(const std::string& downloadVerzeichnis, const std::filesystem::path& datei) {
   ParRarErgebnis e;

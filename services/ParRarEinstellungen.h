@@ -27,7 +27,9 @@ struct ParRarErgebnis {
   std::string fehler;  // German, for a message box; empty when ok
 };
 
-// "Tools/settings.dat" in the program folder.
+// "Zelvarin/Tools/settings.dat" in the user's configuration folder, where the
+// tool reads it (the program folder is read-only once installed); the folder
+// is created when missing.
 std::filesystem::path ParRarEinstellungenDatei();
 
 // Writes the defaults: every folder element holds `downloadVerzeichnis`

@@ -95,6 +95,8 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
 EngineAdapter::EngineAdapter(EngineBau bauen, QObject* eltern)
     : QObject(eltern),
       dialogAntwort_([](const core::Dialog& d) { return Meldungsfenster{}.frage(d, nullptr); }) {
+  einstellungen_ = std::make_unique<core::EinstellungenBeobachtung>(
+      [this](const std::shared_ptr<const core::Einstellungen>&) { posten([this] { emit einstellungenGeaendert(); }); });
   ereignisse_ = std::make_shared<Ereignisziel>(this);
   // The logs reach the window through the same object, as their own sink.
   core::setzeLogZiel(ereignisse_);

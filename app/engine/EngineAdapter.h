@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/base/Dialog.h"
+#include "core/base/Einstellungen.h"
 #include "core/queue/TransferListe.h"
 #include "core/run/Engine.h"
 #include "core/run/LaufPhase.h"
@@ -107,6 +108,7 @@ class EngineAdapter : public QObject {
   void parRarBeimStart();
   // The toolbar toggle's new state.
   void parRarUmschalten(bool gedrueckt);
+  core::ParRarSteuerung& parRar() { return parRar_; }
 
   // Called on the GUI thread by the queued deliveries.
   Q_INVOKABLE void ausstehendeZustellen();
@@ -130,6 +132,9 @@ class EngineAdapter : public QObject {
   void trayAnimationGeschaltet(bool an);
   void ordnerOeffnenVerlangt(const QString& ordner);
   void parRarFehler(const QString& text);  // the tool could not be started or stopped
+  // The settings changed (on any thread; a password the keyring answered,
+  // too); delivered on the GUI thread.
+  void einstellungenGeaendert();
 
  private:
   class Ereignisziel;
@@ -159,6 +164,9 @@ class EngineAdapter : public QObject {
   bool zeilen_ = false, liste_geaendert_ = false, gauge_ = false;
   int gaugeWerte_[3] = {0, 0, 0};
   bool zustellungAussteht_ = false;
+
+  // Last, so it ends first: no change is posted to a half-destroyed adapter.
+  std::unique_ptr<core::EinstellungenBeobachtung> einstellungen_;
 };
 
 }  // namespace zelvarin::app

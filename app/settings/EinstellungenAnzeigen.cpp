@@ -59,7 +59,8 @@ void HostFamilieAnzeigen(EinstellungenSeiten& s, services::HostFamilie familie, 
 }
 
 services::HostFamilie EinstellungenAnzeigen(EinstellungenSeiten& s, const core::Einstellungen& e,
-                                            const std::filesystem::path& appVerzeichnis) {
+                                            const std::filesystem::path& appVerzeichnis,
+                                            const std::filesystem::path& parDatei) {
   // 1. Host family: the two lists, the account fields and the pages.
   const services::HostFamilie familie = services::HostFamilieVon(e.HostName, e);
   HostFamilieAnzeigen(s, familie, e);
@@ -120,7 +121,6 @@ services::HostFamilie EinstellungenAnzeigen(EinstellungenSeiten& s, const core::
   s.chkParDownloadPause->setChecked(e.ParDownloadPause != "0");
   services::ParRarWerte par;  // a new dialog's options
   par.pruefVerzeichnis = e.DownloadVerzeichnis;
-  const auto parDatei = appVerzeichnis / "Tools" / "settings.dat";
   std::error_code ec;
   if (std::filesystem::exists(parDatei, ec)) services::ParRarEinstellungenLesen(par, parDatei);
   ParRarWerteZeigen(s, par);

@@ -16,9 +16,10 @@
 namespace zelvarin::app::settings {
 
 struct EinstellungenUmgebung {
-  // The program folder (`AppVerzeichnis`): "Tools/parnrar", "Tools/settings.dat",
-  // "Tools/rarslave.ini" and "Skins" lie in it.
+  // The program folder (`AppVerzeichnis`): "Tools/parnrar" and "Skins" lie in it.
   std::filesystem::path AppVerzeichnis;
+  // The par/rar tool's per-user folder: its "settings.dat" and "rarslave.ini".
+  std::filesystem::path ParRarOrdner;
   // The updater's executable beside the program.
   std::filesystem::path UpdaterPfad;
   // The server table the newsreader tab uses too (same current row). Empty:

@@ -20,9 +20,10 @@ std::string st(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
-NewsServerBereich::NewsServerBereich(std::shared_ptr<services::NewsServerListe> liste, Melden melden,
+NewsServerBereich::NewsServerBereich(std::shared_ptr<services::NewsServerListe> liste, bool laden, Melden melden,
                                      QWidget* parent)
     : QGroupBox("Newsreader Einstellungen :", parent), liste_(std::move(liste)), melden_(std::move(melden)) {
+  if (laden) arbeiter_.auftrag([liste = liste_] { liste->Laden(); });
   benannt(static_cast<QGroupBox*>(this), "grpNewsreader", "Newsreader Einstellungen");
   lsbNewsServer_ = benannt(new QListWidget, "lsbNewsServer", "Verfügbare Server");
   connect(lsbNewsServer_, &QListWidget::itemClicked, this, &NewsServerBereich::lsbNewsServerClick);
@@ -73,9 +74,33 @@ NewsServerBereich::NewsServerBereich(std::shared_ptr<services::NewsServerListe> 
   zeile->addLayout(felder, 1);
 }
 
-void NewsServerBereich::listeFuellen() {
+// The worker is joined first; what it posted to this object is dropped.
+NewsServerBereich::~NewsServerBereich() = default;
+
+template <class T>
+void NewsServerBereich::imHintergrund(std::function<T(services::NewsServerListe&)> arbeit,
+                                      std::function<void(const T&)> danach) {
+  ++offen_;
+  arbeiter_.auftrag([this, liste = liste_, arbeit = std::move(arbeit), danach = std::move(danach)] {
+    T ergebnis = arbeit(*liste);
+    QMetaObject::invokeMethod(
+        this,
+        [this, ergebnis = std::move(ergebnis), danach] {
+          --offen_;
+          danach(ergebnis);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NewsServerBereich::namenZeigen(const std::vector<std::string>& namen) {
   lsbNewsServer_->clear();
-  for (const auto& n : liste_->ServerNamen()) lsbNewsServer_->addItem(qs(n));
+  for (const auto& n : namen) lsbNewsServer_->addItem(qs(n));
+}
+
+void NewsServerBereich::listeFuellen() {
+  imHintergrund<std::vector<std::string>>([](services::NewsServerListe& l) { return l.ServerNamen(); },
+                                          [this](const std::vector<std::string>& namen) { namenZeigen(namen); });
 }
 
 void NewsServerBereich::felderLeeren(bool auchName) {
@@ -89,39 +114,59 @@ void NewsServerBereich::lsbNewsServerClick() {
   const int zeile = lsbNewsServer_->currentRow();
   if (zeile < 0) return;
   felderLeeren(true);
-  const auto s = liste_->Auswaehlen(zeile);
-  if (!s) return;
-  txtNewsServer_->setText(qs(s->server));
-  txtNewsUsername_->setText(qs(s->username));
-  txtNewsUserPasswort_->setText(qs(s->passwort));
-  txtNewsUserEMail_->setText(qs(s->email));
-  txtNewsUserPostName_->setText(qs(s->name));
+  const int nummer = ++auswahl_;
+  imHintergrund<std::optional<services::NewsServer>>(
+      [zeile](services::NewsServerListe& l) { return l.Auswaehlen(zeile); },
+      [this, nummer](const std::optional<services::NewsServer>& s) {
+        if (!s || nummer != auswahl_) return;
+        txtNewsServer_->setText(qs(s->server));
+        txtNewsUsername_->setText(qs(s->username));
+        txtNewsUserPasswort_->setText(qs(s->passwort));
+        txtNewsUserEMail_->setText(qs(s->email));
+        txtNewsUserPostName_->setText(qs(s->name));
+      });
 }
 
+namespace {
+struct Bearbeitet {
+  services::NewsServerErgebnis ergebnis;
+  std::vector<std::string> namen;
+};
+}  // namespace
+
 void NewsServerBereich::cmdNewsServerSpeichernClick() {
+  ++auswahl_;  // a row choice still on its way must not fill the fields again
   const services::NewsServer s{st(txtNewsServer_->text()), st(txtNewsUsername_->text()),
                                st(txtNewsUserPasswort_->text()), st(txtNewsUserEMail_->text()),
                                st(txtNewsUserPostName_->text())};
-  const auto r = liste_->Speichern(s);
-  if (!r.ok) {
-    melden_(QMessageBox::Critical, qs(r.meldung));
-    return;
-  }
-  felderLeeren(true);
-  listeFuellen();
-  txtNewsServer_->setFocus();
-  melden_(QMessageBox::Information, qs(r.meldung));
+  imHintergrund<Bearbeitet>(
+      [s](services::NewsServerListe& l) { return Bearbeitet{l.Speichern(s), l.ServerNamen()}; },
+      [this](const Bearbeitet& b) {
+        if (!b.ergebnis.ok) {
+          melden_(QMessageBox::Critical, qs(b.ergebnis.meldung));
+          return;
+        }
+        felderLeeren(true);
+        namenZeigen(b.namen);
+        txtNewsServer_->setFocus();
+        melden_(QMessageBox::Information, qs(b.ergebnis.meldung));
+      });
 }
 
 void NewsServerBereich::cmdNewsServerLoeschenClick() {
-  const auto r = liste_->Loeschen(st(txtNewsServer_->text()));
-  listeFuellen();
-  if (!r.ok) {
-    melden_(QMessageBox::Critical, qs(r.meldung));
-    return;
-  }
-  felderLeeren(false);  // the poster's name stays
-  melden_(QMessageBox::Information, qs(r.meldung));
+  ++auswahl_;
+  const std::string server = st(txtNewsServer_->text());
+  imHintergrund<Bearbeitet>(
+      [server](services::NewsServerListe& l) { return Bearbeitet{l.Loeschen(server), l.ServerNamen()}; },
+      [this](const Bearbeitet& b) {
+        namenZeigen(b.namen);
+        if (!b.ergebnis.ok) {
+          melden_(QMessageBox::Critical, qs(b.ergebnis.meldung));
+          return;
+        }
+        felderLeeren(false);  // the poster's name stays
+        melden_(QMessageBox::Information, qs(b.ergebnis.meldung));
+      });
 }
 
 }  // namespace zelvarin::app::settings

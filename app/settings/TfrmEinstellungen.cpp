@@ -38,12 +38,12 @@ TfrmEinstellungen::TfrmEinstellungen(EinstellungenUmgebung umgebung, QWidget* pa
                                 Qt::QueuedConnection);
     });
   }
-  if (!umgebung_.NewsServer) {
+  // A table of the dialog's own is read on the server list's worker.
+  const bool laden = !umgebung_.NewsServer;
+  if (laden)
     umgebung_.NewsServer =
         std::make_shared<services::NewsServerListe>(umgebung_.NewsreaderVerzeichnis / "NewsServer.lst");
-    umgebung_.NewsServer->Laden();
-  }
-  newsServer_ = new NewsServerBereich(umgebung_.NewsServer,
+  newsServer_ = new NewsServerBereich(umgebung_.NewsServer, laden,
                                       [this](QMessageBox::Icon art, const QString& text) { melden(art, text); });
   s_.aufbauen(*this, newsServer_);
   verbinden();
@@ -70,7 +70,7 @@ void TfrmEinstellungen::verbinden() {
 }
 
 void TfrmEinstellungen::anzeigen() {
-  familie_ = EinstellungenAnzeigen(s_, *core::einstellungen(), umgebung_.AppVerzeichnis);
+  familie_ = EinstellungenAnzeigen(s_, *core::einstellungen(), umgebung_.AppVerzeichnis, toolsDatei("settings.dat"));
   newsServer_->listeFuellen();
 }
 
@@ -80,6 +80,8 @@ int TfrmEinstellungen::Zeigen(int einstellungenSeite) {
   if (parentWidget()) move(parentWidget()->window()->frameGeometry().center() - rect().center());
   return exec();
 }
+
+bool TfrmEinstellungen::ServerlisteArbeitet() const { return newsServer_->arbeitet(); }
 
 void TfrmEinstellungen::SeiteWaehlen(int einstellungenSeite) {
   if (einstellungenSeite == 0) s_.PageControl1->setCurrentIndex(kSeiteProgramm);
@@ -265,6 +267,6 @@ void TfrmEinstellungen::melden(QMessageBox::Icon art, const QString& text) {
   box.exec();
 }
 
-fs::path TfrmEinstellungen::toolsDatei(const char* name) const { return umgebung_.AppVerzeichnis / "Tools" / name; }
+fs::path TfrmEinstellungen::toolsDatei(const char* name) const { return umgebung_.ParRarOrdner / name; }
 
 }  // namespace zelvarin::app::settings

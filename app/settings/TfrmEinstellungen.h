@@ -54,6 +54,8 @@ class TfrmEinstellungen : public QDialog {
 
   // True while OK or a tariff change waits for the line check.
   bool PruefungLaeuft() const { return pruefungen_ > 0; }
+  // True while the newsreader's server list waits for its table or keyring.
+  bool ServerlisteArbeitet() const;
 
   // Abbruch, Escape: closes without storing and drops a running check.
   void reject() override;

@@ -11,6 +11,7 @@
 #include "app/shell/TfrmMain.h"
 #include "app/shell/TfrmSplash.h"
 #include "core/base/Logging.h"
+#include "core/base/PasswortAblage.h"
 #include "platform/system.h"
 
 namespace zelvarin::app {
@@ -82,7 +83,10 @@ int ProgrammStart(const ProgrammStartOptionen& o) {
     Energie energie([&] { fenster.StandbyBeginnt(); }, [&] { fenster.StandbyEndet(); });
     fenster.show();
     fertig();
-    return QApplication::exec();
+    const int ende = QApplication::exec();
+    // The last write-back's keyring work, with the window gone: briefly.
+    core::PasswortAbwarten(std::chrono::seconds(2));
+    return ende;
   } catch (const std::exception& e) {
     try {
       fertig();

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "app/shell/Auftragsbefehle.h"
 #include "app/browser/BrowserTab.h"
 #include "app/links/LinkListeTab.h"
 #include "app/newsreader/NewsreaderTab.h"
@@ -43,6 +44,7 @@
 #include "core/base/Logging.h"
 #include "core/run/Zeitvorgaben.h"
 #include "platform/text.h"
+#include "services/ParRarEinstellungen.h"
 
 namespace zelvarin::app {
 
@@ -76,6 +78,11 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
                                                                                   : QString();
   };
   rueckfragen.information = [this](const QString& text) { QMessageBox::information(this, "Zelvarin", text); };
+  rueckfragen.melden = [this](QMessageBox::Icon art, const QString& text) {
+    QMessageBox box(art, "Zelvarin", text, QMessageBox::Ok,
+                    einstellungen_ && einstellungen_->isVisible() ? static_cast<QWidget*>(einstellungen_.get()) : this);
+    box.exec();
+  };
   rueckfragen.dialog = [this](const core::Dialog& d) { return transferFragen_->frage(d, this); };
   rueckfragen.starten = [](const QString& programm, const QStringList& argumente) {
     return QProcess::startDetached(programm, argumente);
@@ -85,8 +92,14 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
   aufbauen();
   timerAnlegen();
   gruppen_ = std::make_unique<Steuergruppen>(*this);
+  auftraege_ = std::make_unique<Auftragsbefehle>(engine_, *gruppen_, rueckfragen, *tmrFestplatte_, *tmrBeginDownload_);
   engineVerbinden();
 }
+
+void TfrmMain::NZBLadenDialog() { auftraege_->NZBLadenDialog(); }
+void TfrmMain::DownloadauftragLadenDialog() { auftraege_->DownloadauftragLadenDialog(); }
+void TfrmMain::DownloadauftragSpeichernDialog() { auftraege_->DownloadauftragSpeichernDialog(); }
+void TfrmMain::LadenAbschliessen() { auftraege_->LadenAbschliessen(); }
 
 TfrmMain::~TfrmMain() {
   // The engine outlives the window: its questions no longer reach it.
@@ -229,6 +242,7 @@ void TfrmMain::engineVerbinden() {
     zustand_.TrayAnimationSchritt = 0;
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowDown));
   });
+  connect(&engine_, &EngineAdapter::einstellungenGeaendert, this, &TfrmMain::einstellungenGeaendert);
   connect(&engine_, &EngineAdapter::parRarFehler, this, [this](const QString& t) { rueckfragen.information(t); });
   connect(&engine_, &EngineAdapter::ordnerOeffnenVerlangt, this,
           [](const QString& o) { QDesktopServices::openUrl(QUrl::fromLocalFile(o)); });
@@ -237,9 +251,11 @@ void TfrmMain::engineVerbinden() {
 void TfrmMain::einstellungenErstellen() {
   settings::EinstellungenUmgebung u;
   u.AppVerzeichnis = zustand_.AppVerzeichnis;
+  u.ParRarOrdner = services::ParRarEinstellungenDatei().parent_path();
   u.UpdaterPfad = zustand_.UpdaterPfad;
   u.NewsreaderVerzeichnis = zustand_.NewsreaderVerzeichnis;
   if (tarif_) u.Tarif = tarif_->abfragen();
+  u.Melden = [this](QMessageBox::Icon art, const QString& text) { rueckfragen.melden(art, text); };
   einstellungen_ = std::make_unique<settings::TfrmEinstellungen>(std::move(u), this);
   einstellungenVerbinden();
 }
@@ -260,6 +276,14 @@ void TfrmMain::einstellungenVerbinden() {
   connect(einstellungen_.get(), &TfrmEinstellungen::ParNRarGeschaltet, this,
           [this](bool an) { gruppen_->setzen("cmdRarandRar", an); });
   connect(einstellungen_.get(), &TfrmEinstellungen::AutomaticGeaendert, this, &TfrmMain::autosaveIntervall);
+}
+
+// A password the keyring answered after the start reaches the empty tool bar
+// field, unless the user is typing there.
+void TfrmMain::einstellungenGeaendert() {
+  auto* feld = hauptleiste_->passwort();
+  const auto e = core::einstellungen();
+  if (feld->text().isEmpty() && !feld->hasFocus() && !e->Password.empty()) feld->setText(qs(e->Password));
 }
 
 // The autosave timer follows the slider: off at 0, else at least the

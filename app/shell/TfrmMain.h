@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "app/shell/Anbieter.h"
@@ -30,6 +31,7 @@ class QTimer;
 
 namespace zelvarin::app {
 
+class Auftragsbefehle;
 class EngineAdapter;
 class Hauptleiste;
 class Hauptmenue;
@@ -56,6 +58,8 @@ class TfrmMain : public QMainWindow {
     std::function<core::Knopf(const core::Dialog&)> dialog;
     // Starts a program with an argument list (the updater); false when it can't.
     std::function<bool(const QString& programm, const QStringList& argumente)> starten;
+    // The settings dialog's messages (a missing part, a refused entry).
+    std::function<void(QMessageBox::Icon art, const QString& text)> melden;
   };
 
   explicit TfrmMain(EngineAdapter& engine, QWidget* eltern = nullptr);
@@ -95,7 +99,8 @@ class TfrmMain : public QMainWindow {
   Statusleiste* statusleiste() const { return stbStatus_; }
   ProtokollTab* protokoll() const { return protokoll_; }
 
-  // Commands of the transfer list (also reached from menus and timers).
+  // Commands of the transfer list (also reached from menus and timers);
+  // carried out by the window's `Auftragsbefehle`.
   void NZBLadenDialog();
   void DownloadauftragLadenDialog();
   void DownloadauftragSpeichernDialog();
@@ -145,6 +150,7 @@ class TfrmMain : public QMainWindow {
   void trayEinrichten();
   void einstellungenErstellen();
   void einstellungenVerbinden();
+  void einstellungenGeaendert();
   void autosaveIntervall(int millisekunden);
   void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);
@@ -154,6 +160,7 @@ class TfrmMain : public QMainWindow {
   Anbieter anbieter_;
   std::unique_ptr<Meldungsfenster> transferFragen_;  // the transfer tab asks through it
   std::unique_ptr<Steuergruppen> gruppen_;
+  std::unique_ptr<Auftragsbefehle> auftraege_;  // the NZB and job-file commands
   std::vector<std::filesystem::path> kommandozeile_;
   std::vector<std::filesystem::path> uebergabeWartend_;  // handed over before the first showing
   bool ersteAnzeige_ = true;

@@ -193,6 +193,8 @@ void TfrmMain::autosaveEinrichten() {
   }
   const fs::path ordner = core::einstellungen()->ZVRPfad;
   std::error_code ec;
+  // What an autosave cut off by a kill left behind.
+  if (!ordner.empty()) platform::SchreibresteLoeschen(ordner / "automatic.zvr");
   if (automatic <= 0) {
     timAutomaticSpeichern_->stop();
     if (!ordner.empty()) {

@@ -16,7 +16,7 @@ struct LaufZustand {
   core::TransferItemPtr aktuell;     // `AktuellesItem`, none between runs
   bool laeuft = false;               // a download or check run is active
   bool fortschrittAnzeigen = false;  // `FortschrittAnzeigen`
-  bool gestoppt = false;             // `DownloadStatus` is 1, 3 or 4
+  bool gestoppt = false;             // `DownloadStatus` is a stop reason
 };
 
 using LaufZustandQuelle = std::function<LaufZustand()>;

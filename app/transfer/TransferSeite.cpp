@@ -119,7 +119,9 @@ void TransferSeite::leisteAnlegen() {
   connect(aktion("cmdXMLDownload"), &QAction::triggered, this, &TransferSeite::startenGewaehlt);
   connect(aktion("cmdXMLAbort"), &QAction::triggered, this, &TransferSeite::abbrechenGewaehlt);
   connect(aktion("cmdXMLDownloadShut"), &QAction::toggled, this, &TransferSeite::herunterfahrenGeschaltet);
-  connect(aktion("cmdRarandRar"), &QAction::toggled, this, &TransferSeite::parRarGeschaltet);
+  // A click, not a change of state: the start-up presses the toggle itself
+  // and must not start a tool by it.
+  connect(aktion("cmdRarandRar"), &QAction::triggered, this, &TransferSeite::parRarGeschaltet);
 }
 
 void TransferSeite::menueAnlegen() {

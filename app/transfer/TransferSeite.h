@@ -77,7 +77,7 @@ class TransferSeite : public QWidget {
   void pruefenGewaehlt();           // cmdQeuePruefen, "Downloadprüfung starten"
   void abbrechenGewaehlt();         // cmdXMLAbort, "Download abbrechen"
   void herunterfahrenGeschaltet(bool an);  // cmdXMLDownloadShut
-  void parRarGeschaltet(bool an);          // cmdRarandRar
+  void parRarGeschaltet(bool an);          // cmdRarandRar clicked (not set by the program)
   void transferSteuerelementeGesperrt(bool gesperrt);
   void panelGesetzt(int panel, const QString& text);
   void gaugeMaximumGesetzt(int maximum);

@@ -1,11 +1,13 @@
 // The yencode package (SIMD yEnc decoder and CRC-32) on the same input as
 // ydecode_bench, as its anchor. Prints one line: bytes=<decoded> seconds=<S>.
 //   node anchor.js article FILE ROUNDS      decodeTo + crc32 of the article's data lines
+//   node anchor.js decode FILE ROUNDS       decodeTo alone
 //   node anchor.js set OUTFILE ROUNDS DIR   each file of DIR: read, decodeTo, crc32, write at
 //                                           the part offset
 'use strict';
 const fs = require('fs');
-const y = require('yencode');
+// ZELVARIN_YENCODE may name the package folder (installed outside the tree).
+const y = require(process.env.ZELVARIN_YENCODE || 'yencode');
 
 // The encoded data lines of one article body, and the part's 0-based offset.
 function datenBereich(buf) {
@@ -22,7 +24,8 @@ function datenBereich(buf) {
 }
 
 const [modus, ...rest] = process.argv.slice(2);
-if (modus === 'article') {
+if (modus === 'article' || modus === 'decode') {
+  const mitCrc = modus === 'article';
   const [datei, runden] = rest;
   const buf = fs.readFileSync(datei);
   const { start, ende } = datenBereich(buf);
@@ -33,7 +36,7 @@ if (modus === 'article') {
   const t0 = process.hrtime.bigint();
   for (let i = 0; i < Number(runden); ++i) {
     const n = y.decodeTo(daten, aus);
-    y.crc32(aus.subarray(0, n));
+    if (mitCrc) y.crc32(aus.subarray(0, n));
     bytes += n;
   }
   const s = Number(process.hrtime.bigint() - t0) / 1e9;
@@ -60,6 +63,6 @@ if (modus === 'article') {
   const s = Number(process.hrtime.bigint() - t0) / 1e9;
   console.log(`bytes=${bytes} seconds=${s}`);
 } else {
-  console.error('usage: anchor.js article FILE ROUNDS | set OUTFILE ROUNDS DIR');
+  console.error('usage: anchor.js article|decode FILE ROUNDS | set OUTFILE ROUNDS DIR');
   process.exit(2);
 }

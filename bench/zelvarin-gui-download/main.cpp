@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/engine/EngineAdapter.h"
+#include "bench/GuiVerspaetung.h"
 #include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"
 #include "core/queue/Auftragsdatei.h"
@@ -43,12 +44,6 @@ namespace {
 [[noreturn]] void abbruch(const std::string& text) {
   std::cerr << "zelvarin-gui-download: " << text << "\n";
   std::exit(2);
-}
-
-double quantil(std::vector<double> werte, double q) {
-  if (werte.empty()) return 0;
-  std::sort(werte.begin(), werte.end());
-  return werte[static_cast<std::size_t>(q * static_cast<double>(werte.size() - 1))];
 }
 
 }  // namespace
@@ -175,7 +170,8 @@ int main(int argc, char** argv) {
     if (it->is_regular_file()) bytes += it->file_size();
   std::printf("rows=%d ok=%d seconds=%.3f MBps=%.1f lag_median_ms=%.2f lag_p99_ms=%.2f lag_max_ms=%.2f ticks=%zu\n",
               zeilen, ok, sekunden, sekunden > 0 ? static_cast<double>(bytes) / 1048576.0 / sekunden : 0.0,
-              quantil(verspaetung, 0.5), quantil(verspaetung, 0.99), quantil(verspaetung, 1.0), verspaetung.size());
+              bench::quantil(verspaetung, 0.5), bench::quantil(verspaetung, 0.99), bench::quantil(verspaetung, 1.0),
+              verspaetung.size());
   fs::remove_all(store, ec);
   return ok == zeilen ? 0 : 1;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/base/Logging.h"
+#include "core/base/PasswortAblage.h"
 #include "platform/registry.h"
-#include "platform/secrets.h"
 #include "platform/system.h"
 
 namespace zelvarin::core {
@@ -24,6 +24,25 @@ std::shared_ptr<const Einstellungen>& aktuelle() {
   return e;
 }
 
+// The observers of changes; calls run under this lock, so an observation
+// ends only after its running call. Never destroyed: the keyring's worker
+// may report a change while the process ends.
+struct Beobachter {
+  std::mutex m;
+  int naechste = 0;
+  std::vector<std::pair<int, EinstellungenBeobachter>> liste;
+};
+Beobachter& beobachterListe() {
+  static Beobachter* const b = new Beobachter;
+  return *b;
+}
+
+void geaendert(const std::shared_ptr<const Einstellungen>& neu) {
+  Beobachter& b = beobachterListe();
+  std::lock_guard lock(b.m);
+  for (const auto& [nummer, f] : b.liste) f(neu);
+}
+
 // Notices of the store (a broken file moved aside, a failed write) go to the
 // main log.
 const bool meldungenImLog = [] {
@@ -36,6 +55,18 @@ std::string programmOrdnerMitTrenner() {
   std::string ordner = platform::programmOrdner().string();
   if (ordner.empty() || ordner.back() != '/') ordner += '/';
   return ordner;
+}
+
+// The default job folder, with a trailing separator.
+std::string auftragsOrdner() { return (platform::datenOrdner() / "Zelvarin").string() + "/"; }
+
+bool istProgrammOrdner(const std::string& ordner) {
+  const auto ohneTrenner = [](const std::filesystem::path& p) {
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  };
+  return !ordner.empty() && ohneTrenner(ordner) == ohneTrenner(platform::programmOrdner());
 }
 
 // --- the table ---------------------------------------------------------------
@@ -87,6 +118,9 @@ std::vector<Feld> tabelle() {
   constexpr auto V = platform::kSchluesselVerzeichnis;
   const std::string daten = platform::datenOrdner().string();
   const std::string programm = programmOrdnerMitTrenner();
+  // Jobs and the autosave are the user's own: never in the program folder,
+  // which is read-only once installed and shared by every user.
+  const std::string auftraege = auftragsOrdner();
   return {
       txt(S, "Username", "", &E::Username, Art::Zugang),
       txt(S, "Password", "", &E::Password, Art::Zugang),
@@ -138,7 +172,7 @@ std::vector<Feld> tabelle() {
       txt(U, "Programm", "0000", &E::VersionProgramm, Art::NurSchreiben),
       txt(V, "Download", daten + "/Zelvarin/Download", &E::DownloadVerzeichnis),
       txt(V, "Cache", daten + "/Zelvarin/Cache", &E::CacheVerzeichnis),
-      txt(V, "ZVR-Pfad", programm, &E::ZVRPfad),
+      txt(V, "ZVR-Pfad", auftraege, &E::ZVRPfad),
       txt(V, "NZB-Pfad", programm, &E::NZBPfad),
   };
 }
@@ -163,30 +197,6 @@ std::string fingerabdruck(const std::string& u, const std::string& p, const std:
   std::string out(16, '0');
   for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 0xF];
   return out;
-}
-
-// What the keyring in use holds for the password as far as this process
-// knows (so an unchanged password is not sent at every write-back), and
-// whether the missing keyring was already reported.
-struct BundStand {
-  std::mutex m;
-  std::shared_ptr<platform::Schluesselbund> bund;
-  std::optional<std::string> bekannt;
-  bool gewarnt = false;
-};
-
-// The stand of the keyring installed now; starts afresh when another one was
-// installed.
-BundStand& bundStand(std::unique_lock<std::mutex>& lock) {
-  static BundStand s;
-  lock = std::unique_lock(s.m);
-  auto bund = platform::schluesselbund();
-  if (s.bund != bund) {
-    s.bund = std::move(bund);
-    s.bekannt.reset();
-    s.gewarnt = false;
-  }
-  return s;
 }
 
 // Reads the values of the table from `inhalt` into `e` (missing ones are
@@ -234,6 +244,9 @@ void werteLesen(RegistryInhalt& inhalt, Einstellungen& e, std::vector<std::strin
         break;
     }
   }
+  // Earlier versions kept jobs in the program folder: such a value means the
+  // default now.
+  if (istProgrammOrdner(e.ZVRPfad)) e.ZVRPfad = auftragsOrdner();
   // "Version" "0" says the credentials are stored in plain text, unless
   // they are exactly what the write-back stored scrambled.
   const auto abdruck = inhalt.lesen(platform::kSchluesselUpdate, kFingerabdruck);
@@ -255,6 +268,8 @@ std::string hoehereVersion(const Feld& f, const std::string& gespeichert, const 
   return gehalten;
 }
 
+// `passwortImBund`: the password's field stays empty, as the keyring is
+// known to hold the password.
 void werteSchreiben(RegistryInhalt& inhalt, const Einstellungen& e, bool passwortImBund,
                     std::vector<std::string>& log) {
   std::string gespeichert[3];
@@ -290,37 +305,40 @@ void werteSchreiben(RegistryInhalt& inhalt, const Einstellungen& e, bool passwor
                    fingerabdruck(gespeichert[0], gespeichert[1], gespeichert[2]));
 }
 
-// Puts the password into the keyring; true when it is kept there (an empty
-// password needs no place). Without a keyring the main log says once that
-// the password stays in the store.
-bool passwortInsSchluesselbund(const std::string& passwort) {
-  std::unique_lock<std::mutex> lock;
-  BundStand& stand = bundStand(lock);
-  bool ok = passwort.empty();
-  if (stand.bund->verfuegbar()) {
-    if (stand.bekannt && *stand.bekannt == passwort) return true;
-    const bool erledigt = passwort.empty() ? stand.bund->loeschen(kPasswortImSchluesselbund)
-                                           : stand.bund->speichern(kPasswortImSchluesselbund, passwort);
-    if (erledigt) stand.bekannt = passwort;
-    ok = ok || erledigt;
-  }
-  if (!ok && !stand.gewarnt) {
-    stand.gewarnt = true;
-    lock.unlock();
-    HauptLogZeile(
-        "Kein Schlüsselbund (Secret Service) erreichbar: das Passwort wird nur verwürfelt in den "
-        "Einstellungen gespeichert.");
-  }
-  return ok;
+// Writes the password's field as it belongs where the password went, once
+// the keyring has answered. Only a store in the scrambled form the
+// write-back left is touched (another program may have stored plain texts
+// meanwhile), and its fingerprint follows the new field.
+void passwortFeldSchreiben(RegistryInhalt& inhalt, const std::string& passwort, bool imBund) {
+  constexpr auto S = platform::kSchluesselSettings;
+  constexpr auto U = platform::kSchluesselUpdate;
+  const std::string user = inhalt.lesen(S, "Username").value_or("");
+  const std::string email = inhalt.lesen(S, "Email").value_or("");
+  const auto abdruck = inhalt.lesen(U, kFingerabdruck);
+  const bool unserAbdruck =
+      abdruck && *abdruck == fingerabdruck(user, inhalt.lesen(S, "Password").value_or(""), email);
+  if (!unserAbdruck && inhalt.lesen(U, "Version").value_or("0") == "0") return;
+  const std::string wert = imBund ? std::string() : TextVerwuerfeln(passwort);
+  inhalt.schreiben(S, "Password", wert);
+  if (unserAbdruck) inhalt.schreiben(U, kFingerabdruck, fingerabdruck(user, wert, email));
 }
 
-std::string passwortAusSchluesselbund() {
-  std::unique_lock<std::mutex> lock;
-  BundStand& stand = bundStand(lock);
-  if (!stand.bund->verfuegbar()) return {};
-  auto wert = stand.bund->lesen(kPasswortImSchluesselbund);
-  if (wert) stand.bekannt = wert;
-  return wert.value_or("");
+// The write-back; `passwortAblegen` false leaves the keyring alone (the load
+// does while it reads the password from there).
+void speichern(bool passwortAblegen) {
+  const auto e = einstellungen();
+  // Until the keyring has taken a new password, the store keeps it scrambled
+  // as without a keyring; the keyring's worker then empties the field.
+  const bool imBund = bekannterPasswortPlatz(e->Password) == PasswortPlatz::Schluesselbund;
+  std::vector<std::string> log;
+  platform::benutzerRegistry()->aendern([&](RegistryInhalt& inhalt) { werteSchreiben(inhalt, *e, imBund, log); });
+  for (const auto& zeile : log) HauptLogZeile(zeile);
+  // The keyring itself only on its worker; the field follows its answer.
+  if (!passwortAblegen) return;
+  PasswortAblegenLassen(e->Password, [](const std::string& passwort, bool imSchluesselbund) {
+    platform::benutzerRegistry()->aendern(
+        [&](RegistryInhalt& inhalt) { passwortFeldSchreiben(inhalt, passwort, imSchluesselbund); });
+  });
 }
 
 }  // namespace
@@ -364,18 +382,17 @@ void EinstellungenLaden() {
     werteLesen(leer, e, log);
   }
   for (const auto& zeile : log) HauptLogZeile(zeile);
-  if (e.Password.empty()) e.Password = passwortAusSchluesselbund();
+  // A password the store does not hold lives in the keyring: what this
+  // process already knows of it is used at once, else it is read on the
+  // keyring's worker and arrives as a change of the settings.
+  if (e.Password.empty()) e.Password = bekanntesPasswort().value_or("");
+  const bool lesen = e.Password.empty();
   setzeEinstellungen(std::move(e));
-  EinstellungenSpeichern();
+  if (lesen) PasswortLesenLassen();
+  speichern(!lesen);
 }
 
-void EinstellungenSpeichern() {
-  const auto e = einstellungen();
-  const bool imBund = passwortInsSchluesselbund(e->Password);
-  std::vector<std::string> log;
-  platform::benutzerRegistry()->aendern([&](RegistryInhalt& inhalt) { werteSchreiben(inhalt, *e, imBund, log); });
-  for (const auto& zeile : log) HauptLogZeile(zeile);
-}
+void EinstellungenSpeichern() { speichern(true); }
 
 std::shared_ptr<const Einstellungen> einstellungen() {
   std::lock_guard lock(mutex_);
@@ -384,18 +401,43 @@ std::shared_ptr<const Einstellungen> einstellungen() {
 
 void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung) {
   // Changes run one after the other, but outside the readers' lock: a change
-  // that logs (and so reads the settings) must not wait on itself.
+  // that logs (and so reads the settings) must not wait on itself. The
+  // observers hear of it in the same order.
   std::lock_guard reihe(schreiber_);
-  auto kopie = std::make_shared<Einstellungen>(*einstellungen());
-  aenderung(*kopie);
-  std::lock_guard lock(mutex_);
-  aktuelle() = std::move(kopie);
+  std::shared_ptr<const Einstellungen> kopie;
+  {
+    auto neu = std::make_shared<Einstellungen>(*einstellungen());
+    aenderung(*neu);
+    kopie = std::move(neu);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    aktuelle() = kopie;
+  }
+  geaendert(kopie);
 }
 
 void setzeEinstellungen(Einstellungen neu) {
   std::lock_guard reihe(schreiber_);
-  std::lock_guard lock(mutex_);
-  aktuelle() = std::make_shared<const Einstellungen>(std::move(neu));
+  auto kopie = std::make_shared<const Einstellungen>(std::move(neu));
+  {
+    std::lock_guard lock(mutex_);
+    aktuelle() = kopie;
+  }
+  geaendert(kopie);
+}
+
+EinstellungenBeobachtung::EinstellungenBeobachtung(EinstellungenBeobachter beobachter) {
+  Beobachter& b = beobachterListe();
+  std::lock_guard lock(b.m);
+  nummer_ = ++b.naechste;
+  b.liste.emplace_back(nummer_, std::move(beobachter));
+}
+
+EinstellungenBeobachtung::~EinstellungenBeobachtung() {
+  Beobachter& b = beobachterListe();
+  std::lock_guard lock(b.m);
+  std::erase_if(b.liste, [this](const auto& e) { return e.first == nummer_; });
 }
 
 }  // namespace zelvarin::core

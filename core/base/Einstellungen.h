@@ -87,11 +87,14 @@ struct Einstellungen {
 // Reads every stored value into a new snapshot, in the order of the table in
 // Einstellungen.cpp; a missing value is created with its default. Ends with
 // EinstellungenSpeichern, so that after the first start every value exists
-// and the credentials are stored scrambled.
+// and the credentials are stored scrambled. A password the store does not
+// hold is asked of the keyring on its worker (PasswortAblage) and arrives
+// later as a change of the settings; neither routine waits on the keyring.
 void EinstellungenLaden();
 // Writes every held value back, as one commit of the store. The stored help
 // and skin versions are never lowered. The password goes to the keyring when
-// one answers, else scrambled into the store (with one warning in the main log).
+// one answers, else scrambled into the store (with one warning in the main
+// log); the keyring's worker does that and then writes the store's field.
 void EinstellungenSpeichern();
 
 // The key of the scrambling of the stored user name, password and e-mail.
@@ -109,5 +112,23 @@ std::shared_ptr<const Einstellungen> einstellungen();
 // Replaces the snapshot with a changed copy of the current one.
 void aendereEinstellungen(const std::function<void(Einstellungen&)>& aenderung);
 void setzeEinstellungen(Einstellungen neu);
+
+// Each replacement of the snapshot (a change, a load, a password that the
+// keyring answered) is told once to every observer, with the new snapshot,
+// on the thread that made it and after it is in place. An observer must not
+// change the settings itself (the app's observer posts to the GUI thread).
+// `EinstellungenBeobachtung` ends its observation when destroyed, after a
+// call still running has returned.
+using EinstellungenBeobachter = std::function<void(const std::shared_ptr<const Einstellungen>&)>;
+class EinstellungenBeobachtung {
+ public:
+  explicit EinstellungenBeobachtung(EinstellungenBeobachter beobachter);
+  ~EinstellungenBeobachtung();
+  EinstellungenBeobachtung(const EinstellungenBeobachtung&) = delete;
+  EinstellungenBeobachtung& operator=(const EinstellungenBeobachtung&) = delete;
+
+ private:
+  int nummer_;
+};
 
 }  // namespace zelvarin::core

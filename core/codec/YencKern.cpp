@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace zelvarin::core::yenc {
 
@@ -50,25 +51,6 @@ Schritt decodeReferenz(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
 
 namespace {
 
-// For each 8-bit mask of bytes to keep: the pshufb indices that pack the kept
-// bytes of an 8-byte group to its front; in the entry's first 8 bytes for the
-// lower group of 16, in its last 8 (pointing 8 further) for the upper group.
-// Indices with the high bit set give no byte.
-struct Packtabelle {
-  alignas(16) std::array<std::array<std::uint64_t, 2>, 256> index{};
-  Packtabelle() {
-    for (unsigned m = 0; m < 256; ++m) {
-      std::uint64_t v = 0;
-      unsigned k = 0;
-      for (unsigned b = 0; b < 8; ++b)
-        if (m & (1u << b)) v |= static_cast<std::uint64_t>(b) << (8 * k++);
-      for (; k < 8; ++k) v |= static_cast<std::uint64_t>(0x80) << (8 * k);
-      index[m] = {v, v + 0x0808080808080808ull};
-    }
-  }
-};
-const Packtabelle kPack;
-
 // The rare cases the vector step leaves to the rules byte by byte: an escape
 // followed by CR, LF or another "=", and an escaped "y".
 inline bool sonderfall(std::uint32_t escapedMaske, std::uint32_t steuerMaske,
@@ -77,7 +59,14 @@ inline bool sonderfall(std::uint32_t escapedMaske, std::uint32_t steuerMaske,
 }
 
 // The loop over whole blocks of a SIMD form; a block the vector step leaves,
-// and the tail, go by the byte rules.
+// and the tail, go by the byte rules. A block step returns false to leave
+// its block to the rules, and else moves `o` past what it wrote.
+//
+// A form that reads each byte's escape flag from the byte before it
+// (`vorgaenger`) keeps no flag of its own: the first block of a call has no
+// byte before it and goes by the rules, and so does every block whose
+// incoming flag differs from "the byte before is =" (after "=" and a line
+// end, say), until the two agree again.
 template <typename Block>
 inline Schritt decodeBloecke(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
                              bool& escapedRef, Block block) {
@@ -90,32 +79,44 @@ inline Schritt decodeBloecke(const std::uint8_t* in, std::size_t n, std::uint8_t
   constexpr std::size_t B = Block::breite;
   std::size_t i = 0;
   std::uint8_t* o = out;
-  for (; i + B <= n; i += B) {
-    std::size_t geschrieben = 0;
-    if (block(in + i, o, escaped, geschrieben)) [[likely]] {
-      o += geschrieben;
+  const auto ende = [&](Schritt r) {
+    r.gelesen += i;
+    r.erzeugt = static_cast<std::size_t>(o - out);
+    return keywordStart(r);
+  };
+  bool folgt = false;  // vorgaenger: escaped == (in[i - 1] == '=')
+  while (i + B <= n) {
+    if constexpr (Block::vorgaenger) {
+      if (folgt) {
+        const std::uint8_t* p = in + i;
+        const std::uint8_t* const letzter = in + (n - B);
+        while (p <= letzter && block(p, o, escaped)) p += B;
+        i = static_cast<std::size_t>(p - in);
+        if (i + B > n) break;
+        escaped = in[i - 1] == '=';
+      }
+    } else if (block(in + i, o, escaped)) [[likely]] {
+      i += B;
       continue;
     }
     // Byte rules for this block alone; they may stop at a keyword.
-    Schritt r = nachRegeln(in + i, B, o, escaped);
+    const Schritt r = nachRegeln(in + i, B, o, escaped);
     o += r.erzeugt;
-    if (r.keyword) {
-      r.gelesen += i;
-      r.erzeugt = static_cast<std::size_t>(o - out);
-      return keywordStart(r);
-    }
+    if (r.keyword) return ende(r);
+    if constexpr (Block::vorgaenger) folgt = escaped == (in[i + B - 1] == '=');
+    i += B;
   }
+  if (folgt) escaped = in[i - 1] == '=';
   Schritt r = nachRegeln(in + i, n - i, o, escaped);
   o += r.erzeugt;
-  r.gelesen += i;
-  r.erzeugt = static_cast<std::size_t>(o - out);
-  return keywordStart(r);
+  return ende(r);
 }
 
 struct Sse2Block {
   static constexpr std::size_t breite = 16;
-  __attribute__((target("sse2"))) bool operator()(const std::uint8_t* p, std::uint8_t* o,
-                                                  bool& escaped, std::size_t& geschrieben) const {
+  static constexpr bool vorgaenger = false;
+  __attribute__((target("sse2"))) bool operator()(const std::uint8_t* p, std::uint8_t*& o,
+                                                  bool& escaped) const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const auto gleich = static_cast<std::uint32_t>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
@@ -142,7 +143,7 @@ struct Sse2Block {
     const std::uint32_t weg = gleich | steuer;
     if (weg == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), d);
-      geschrieben = 16;
+      o += 16;
       return true;
     }
     alignas(16) std::uint8_t tmp[16];
@@ -153,65 +154,99 @@ struct Sse2Block {
       o[k++] = tmp[__builtin_ctz(behalten)];
       behalten &= behalten - 1;
     }
-    geschrieben = k;
+    o += k;
     return true;
   }
 };
 
-// Packs the kept bytes (16-bit mask) of 16 bytes to q; returns the new end.
-__attribute__((target("avx2,bmi,popcnt"))) inline std::uint8_t* packe8(__m128i teil,
-                                                                      std::uint32_t m,
-                                                                      std::uint8_t* q) {
-  const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack.index[m & 0xFF]));
-  const __m128i hi =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(&kPack.index[(m >> 8) & 0xFF]));
-  const __m128i gepackt = _mm_shuffle_epi8(teil, _mm_blend_epi32(lo, hi, 0b1100));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(q), gepackt);
-  q += __builtin_popcount(m & 0xFF);
-  _mm_storeh_pd(reinterpret_cast<double*>(q), _mm_castsi128_pd(gepackt));
-  return q + __builtin_popcount((m >> 8) & 0xFF);
+// For each 16-bit mask of bytes to keep: the pshufb indices that pack the
+// kept bytes of 16 to the front (1 MiB, built on first use). Only the masks
+// with few gaps are hot, so the working set stays small.
+struct Packtabelle16 {
+  std::unique_ptr<std::array<std::uint8_t, 16>[]> index{new std::array<std::uint8_t, 16>[65536]};
+  Packtabelle16() {
+    for (unsigned m = 0; m < 65536; ++m) {
+      unsigned k = 0;
+      for (unsigned b = 0; b < 16; ++b)
+        if (m & (1u << b)) index[m][k++] = static_cast<std::uint8_t>(b);
+      for (; k < 16; ++k) index[m][k] = 0x80;
+    }
+  }
+};
+const Packtabelle16& packtabelle16() {
+  static const Packtabelle16 t;
+  return t;
 }
 
-// Each byte's predecessor: byte 0 takes byte 31 of `vorher`.
-__attribute__((target("avx2"))) inline __m256i umEinsVerschoben(__m256i v, __m256i vorher) {
-  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(vorher, v, 0x21), 15);
+// The 32 bytes at p, decoded: their escape flags come from the bytes one back.
+struct Avx2Teil {
+  __m256i daten;    // every byte decoded as if kept
+  __m256i weg;      // 0xFF at CR, LF and "="
+  __m256i sonder;   // non-zero where an escape meets CR, LF, "=" or "y"
+};
+
+// The constants of the AVX2 step. They pass through an empty asm so the
+// compiler takes them as unknown values held in registers, instead of
+// building some of them afresh on every round.
+struct Avx2Konstanten {
+  __m256i crlf, gleich, ypsilon, abzug, escAbzug;
+  __attribute__((target("avx2"))) Avx2Konstanten() {
+    // CR and LF in one lookup by the low nibble; other bytes map to a value
+    // they cannot equal (bytes from 0x80 up map to 0).
+    crlf = _mm256_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128, -128,
+                            '\r', -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                            '\n', -128, -128, '\r', -128, -128);
+    gleich = _mm256_set1_epi8('=');
+    ypsilon = _mm256_set1_epi8('y');
+    abzug = _mm256_set1_epi8(42);
+    escAbzug = _mm256_set1_epi8(106);
+    __asm__("" : "+x"(crlf), "+x"(gleich), "+x"(ypsilon), "+x"(abzug), "+x"(escAbzug));
+  }
+};
+
+__attribute__((target("avx2"))) inline Avx2Teil avx2Teil(const Avx2Konstanten& k,
+                                                         const std::uint8_t* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i e = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)), k.gleich);
+  const __m256i w = _mm256_or_si256(_mm256_cmpeq_epi8(v, k.gleich),
+                                    _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(k.crlf, v)));
+  const __m256i y = _mm256_cmpeq_epi8(v, k.ypsilon);
+  // Subtract 42, or 106 after an escape.
+  const __m256i abzug = _mm256_blendv_epi8(k.abzug, k.escAbzug, e);
+  return {_mm256_sub_epi8(v, abzug), w, _mm256_and_si256(e, _mm256_or_si256(w, y))};
 }
 
-// 64 bytes a round, without branches on the data: the escape flags come from
-// the "=" bytes shifted by one, the packing from 8-byte shuffle tables.
+// Packs the kept bytes (mask) of the two 16-byte halves of `d` to q; returns
+// the new end.
+__attribute__((target("avx2,bmi2,popcnt"))) inline std::uint8_t* packe32(
+    const std::array<std::uint8_t, 16>* t, __m256i d, std::uint32_t m, std::uint8_t* q) {
+  const std::uint32_t lo = _bzhi_u32(m, 16), hi = m >> 16;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                   _mm_shuffle_epi8(_mm256_castsi256_si128(d),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(&t[lo]))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q + __builtin_popcount(lo)),
+                   _mm_shuffle_epi8(_mm256_extracti128_si256(d, 1),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(&t[hi]))));
+  return q + __builtin_popcount(m);
+}
+
+// 64 bytes a round, without branches on the data. Each byte's escape flag is
+// the byte before it being "=", read straight from memory one byte back; so
+// the block needs its predecessor (the first block of a call goes by the
+// byte rules) and an incoming flag that matches it.
 struct Avx2Block {
   static constexpr std::size_t breite = 64;
-  __attribute__((target("avx2,bmi,popcnt"))) bool operator()(const std::uint8_t* p,
-                                                             std::uint8_t* o, bool& escaped,
-                                                             std::size_t& geschrieben) const {
-    const __m256i gl = _mm256_set1_epi8('='), cr = _mm256_set1_epi8('\r'),
-                  lf = _mm256_set1_epi8('\n'), yy = _mm256_set1_epi8('y');
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i g0 = _mm256_cmpeq_epi8(v0, gl), g1 = _mm256_cmpeq_epi8(v1, gl);
-    const __m256i s0 = _mm256_or_si256(_mm256_cmpeq_epi8(v0, cr), _mm256_cmpeq_epi8(v0, lf));
-    const __m256i s1 = _mm256_or_si256(_mm256_cmpeq_epi8(v1, cr), _mm256_cmpeq_epi8(v1, lf));
-    const __m256i e0 = umEinsVerschoben(g0, _mm256_set1_epi8(escaped ? -1 : 0));
-    const __m256i e1 = umEinsVerschoben(g1, g0);
-    // An escape before CR, LF, "=" or "y" is left to the byte rules.
-    const __m256i sonder0 = _mm256_and_si256(
-        e0, _mm256_or_si256(_mm256_or_si256(s0, g0), _mm256_cmpeq_epi8(v0, yy)));
-    const __m256i sonder1 = _mm256_and_si256(
-        e1, _mm256_or_si256(_mm256_or_si256(s1, g1), _mm256_cmpeq_epi8(v1, yy)));
-    const __m256i sonder = _mm256_or_si256(sonder0, sonder1);
+  static constexpr bool vorgaenger = true;
+  const std::array<std::uint8_t, 16>* tabelle = packtabelle16().index.get();
+  Avx2Konstanten k;
+  __attribute__((target("avx2,bmi2,popcnt"))) bool operator()(const std::uint8_t* p, std::uint8_t*& o,
+                                                              bool&) const {
+    const Avx2Teil a = avx2Teil(k, p), b = avx2Teil(k, p + 32);
+    const __m256i sonder = _mm256_or_si256(a.sonder, b.sonder);
     if (!_mm256_testz_si256(sonder, sonder)) [[unlikely]]
       return false;
-    const __m256i k42 = _mm256_set1_epi8(42), k64 = _mm256_set1_epi8(64);
-    const __m256i d0 = _mm256_sub_epi8(_mm256_sub_epi8(v0, k42), _mm256_and_si256(e0, k64));
-    const __m256i d1 = _mm256_sub_epi8(_mm256_sub_epi8(v1, k42), _mm256_and_si256(e1, k64));
-    const auto b0 = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(g0, s0)));
-    const auto b1 = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(g1, s1)));
-    std::uint8_t* q = packe8(_mm256_castsi256_si128(d0), b0 & 0xFFFF, o);
-    q = packe8(_mm256_extracti128_si256(d0, 1), b0 >> 16, q);
-    q = packe8(_mm256_castsi256_si128(d1), b1 & 0xFFFF, q);
-    q = packe8(_mm256_extracti128_si256(d1, 1), b1 >> 16, q);
-    geschrieben = static_cast<std::size_t>(q - o);
-    escaped = p[63] == '=';
+    o = packe32(tabelle, a.daten, ~static_cast<std::uint32_t>(_mm256_movemask_epi8(a.weg)), o);
+    o = packe32(tabelle, b.daten, ~static_cast<std::uint32_t>(_mm256_movemask_epi8(b.weg)), o);
     return true;
   }
 };
@@ -219,8 +254,9 @@ struct Avx2Block {
 // Two 64-byte halves a round, for more independent work per loop.
 struct Avx512Block {
   static constexpr std::size_t breite = 128;
+  static constexpr bool vorgaenger = false;
   __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) bool operator()(
-      const std::uint8_t* p, std::uint8_t* o, bool& escaped, std::size_t& geschrieben) const {
+      const std::uint8_t* p, std::uint8_t*& o, bool& escaped) const {
     const __m512i gl = _mm512_set1_epi8('='), cr = _mm512_set1_epi8('\r'),
                   lf = _mm512_set1_epi8('\n'), yy = _mm512_set1_epi8('y');
     const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64);
@@ -238,7 +274,7 @@ struct Avx512Block {
     const auto n0 = static_cast<std::size_t>(__builtin_popcountll(b0));
     _mm512_storeu_si512(o + n0,
                         _mm512_maskz_compress_epi8(b1, _mm512_mask_sub_epi8(d1, e1, d1, k64)));
-    geschrieben = n0 + static_cast<std::size_t>(__builtin_popcountll(b1));
+    o += n0 + static_cast<std::size_t>(__builtin_popcountll(b1));
     escaped = g1 >> 63;
     return true;
   }
@@ -251,7 +287,7 @@ bool hatAvx512() {
 }
 
 bool hatAvx2() {
-  static const bool ja = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+  static const bool ja = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
                          __builtin_cpu_supports("popcnt");
   return ja;
 }
@@ -267,7 +303,7 @@ __attribute__((target("sse2"), flatten)) Schritt decodeSse2(const std::uint8_t* 
   return decodeBloecke(in, n, out, escaped, Sse2Block{});
 }
 
-__attribute__((target("avx2,bmi,popcnt"), flatten)) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
+__attribute__((target("avx2,bmi2,popcnt"), flatten)) Schritt decodeAvx2(const std::uint8_t* in, std::size_t n,
                                                        std::uint8_t* out, bool& escaped) {
   return decodeBloecke(in, n, out, escaped, Avx2Block{});
 }

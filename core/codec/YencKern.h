@@ -1,7 +1,8 @@
 #pragma once
 // The byte decoding of yEnc data, in a plain reference form and in SIMD forms
-// (SSE2, AVX2, AVX-512 with VBMI2) chosen by the CPU at run time. Every form gives the same output,
-// escape state and stop position for every input.
+// (SSE2, AVX2 with BMI2, AVX-512 with VBMI2) chosen by the CPU at run time. Every form gives the
+// same output, escape state and stop position for every input. The AVX2 form builds a 1 MiB
+// packing table on its first call. Any thread may call any form.
 //
 // Byte rules: CR and LF are skipped; "=" sets the escape flag; any other byte
 // clears a set escape flag and is either "y" (a keyword line starts at the byte

@@ -12,10 +12,12 @@
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
+#include "core/base/PasswortAblage.h"
 #include "core/run/DateiDecodieren.h"
 #include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/Zeitvorgaben.h"
+#include "platform/secrets.h"
 #include "platform/system.h"
 
 namespace zelvarin::core {
@@ -181,6 +183,10 @@ void DownloadCenter::hilfsthreadsBeenden() {
 Laufende DownloadCenter::lauf(Funktion funktion) {
   const bool pruefung = funktion == Funktion::Pruefung;
   ende_ = {};
+  // The lines log in with the account's password: one the keyring is still
+  // asked for (a slow or locked keyring) is waited for here, on the run's
+  // thread, within the keyring's own time-outs.
+  PasswortAbwarten(platform::kSchluesselbundPruefen + platform::kSchluesselbundAnfrage);
   if (!startPruefungen(pruefung)) return ende_;
 
   // A dispatcher of an earlier, stopped run may still wait for its lines;

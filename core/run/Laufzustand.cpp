@@ -2,8 +2,8 @@
 
 namespace zelvarin::core {
 
-void Laufzustand::stoppen(int wert) {
-  int laeuft = kDownloadLaeuft;
+void Laufzustand::stoppen(DownloadZustand wert) {
+  DownloadZustand laeuft = kDownloadLaeuft;
   DownloadStatus.compare_exchange_strong(laeuft, wert);
 }
 

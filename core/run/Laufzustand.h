@@ -14,6 +14,7 @@
 // could be connected, a failed write, the disk watch). The pool writes only
 // its pause acknowledgement, its helper threads' stop flags and the
 // connection watch's `Verbindungsabbruch`.
+#include <cstdint>
 #include <memory>
 
 #include "core/run/ItemVerweis.h"
@@ -23,11 +24,18 @@ namespace zelvarin::core {
 
 class TTransferListeItem;
 
-// Values of `DownloadStatus`. 2 is never used; 1, 3 and 4 all mean "stop now".
-inline constexpr int kDownloadLaeuft = 0;
-inline constexpr int kDownloadStopp = 1;
-inline constexpr int kDownloadStandby = 3;
-inline constexpr int kDownloadKeineLeitung = 4;
+// The download state of a run: running, or one of the reasons it stops (all
+// three mean "stop now"; the reason decides how the run ends).
+enum class DownloadZustand : std::uint8_t {
+  Laeuft = 0,
+  Stopp = 1,         // the stop command, a reply that stops, the disk
+  Standby = 3,       // the computer goes to sleep
+  KeineLeitung = 4,  // no line could be connected
+};
+inline constexpr DownloadZustand kDownloadLaeuft = DownloadZustand::Laeuft;
+inline constexpr DownloadZustand kDownloadStopp = DownloadZustand::Stopp;
+inline constexpr DownloadZustand kDownloadStandby = DownloadZustand::Standby;
+inline constexpr DownloadZustand kDownloadKeineLeitung = DownloadZustand::KeineLeitung;
 
 class Laufzustand {
  public:
@@ -35,8 +43,7 @@ class Laufzustand {
   Laufzustand(const Laufzustand&) = delete;
   Laufzustand& operator=(const Laufzustand&) = delete;
 
-  // 0 running, 1 stop, 3 standby, 4 no line could be connected.
-  Laufsignal<int> DownloadStatus{kDownloadLaeuft};
+  Laufsignal<DownloadZustand> DownloadStatus{kDownloadLaeuft};
   bool DownloadGestoppt() const { return DownloadStatus.load() != kDownloadLaeuft; }
 
   Laufsignal<bool> LeitungenPause;             // the watchdog reconnects no line
@@ -58,7 +65,7 @@ class Laufzustand {
 
   // A stop value, unless the run is stopped already: the first reason
   // stands (one atomic step).
-  void stoppen(int wert = kDownloadStopp);
+  void stoppen(DownloadZustand wert = kDownloadStopp);
   // Every member back to its first value (0, false, no entry).
   void zuruecksetzen();
 };

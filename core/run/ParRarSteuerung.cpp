@@ -53,7 +53,12 @@ bool istDasProgramm(pid_t pid, const fs::path& programm) {
 }  // namespace
 
 fs::path ParRarSteuerung::standardProgramm() { return platform::programmOrdner() / "Tools" / "parnrar"; }
-fs::path ParRarSteuerung::standardPidDatei() { return platform::konfigOrdner() / "Zelvarin" / "parnrar.pid"; }
+fs::path ParRarSteuerung::standardPidDatei() {
+  // Without a usable runtime folder the program does not start; the
+  // configuration folder only keeps this call total.
+  const auto ordner = platform::laufzeitOrdner();
+  return ordner ? *ordner / "parnrar.pid" : platform::konfigOrdner() / "Zelvarin" / "parnrar.pid";
+}
 
 ParRarSteuerung::ParRarSteuerung(fs::path programm, fs::path pidDatei, std::chrono::milliseconds beendenFrist)
     : programm_(std::move(programm)), pidDatei_(std::move(pidDatei)), beendenFrist_(beendenFrist) {}
@@ -86,6 +91,12 @@ bool ParRarSteuerung::laeuft() {
 pid_t ParRarSteuerung::pid() {
   std::lock_guard lock(m_);
   return laeuftGesperrt() ? pid_ : 0;
+}
+
+void ParRarSteuerung::setzeWerkzeug(fs::path programm, fs::path pidDatei) {
+  std::lock_guard lock(m_);
+  programm_ = std::move(programm);
+  pidDatei_ = std::move(pidDatei);
 }
 
 ParRarSteuerung::Ergebnis ParRarSteuerung::starten() {

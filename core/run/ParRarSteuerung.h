@@ -29,7 +29,7 @@ class ParRarSteuerung {
 
   // "Tools/parnrar" in the program folder.
   static std::filesystem::path standardProgramm();
-  // "parnrar.pid" in the program's per-user configuration folder.
+  // "parnrar.pid" in the user's private runtime folder.
   static std::filesystem::path standardPidDatei();
 
   explicit ParRarSteuerung(std::filesystem::path programm = standardProgramm(),
@@ -43,6 +43,10 @@ class ParRarSteuerung {
   // The starter of the toolbar button: with `ParNRarPause` "0" starts the
   // tool unless it runs, with "1" stops it; any other value does nothing.
   Ergebnis ParRarStarten();
+
+  // Points the control at another tool and pid file (tests use a stand-in);
+  // only while no tool of this control runs.
+  void setzeWerkzeug(std::filesystem::path programm, std::filesystem::path pidDatei);
 
   Ergebnis starten();
   // Asks the tool to end (SIGTERM) and waits for it up to kBeendenFrist.

@@ -69,6 +69,7 @@ class Fensterfixture : public ::testing::Test {
       return antwortJa_;
     };
     fenster_->rueckfragen.information = [this](const QString& t) { fragen_.push_back(t.toStdString()); };
+    fenster_->rueckfragen.melden = [this](QMessageBox::Icon, const QString& t) { fragen_.push_back(t.toStdString()); };
     engine_->setzeDialogAntwort([this](const core::Dialog& d) {
       dialoge_.push_back(d.text);
       return d.standard;

@@ -5,9 +5,17 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "Fensterfixture.h"
+#include "core/queue/Auftragsdatei.h"
+#include "support/Kindprozess.h"
+#include "support/NzbBuilder.h"
 
 namespace zelvarin::test {
 namespace {
@@ -40,6 +48,68 @@ TEST_F(ProgrammstartTest, AnExceptionWhileTheWindowIsCreatedEndsTheStartQuietlyW
     return false;
   };
   EXPECT_TRUE(ereignisseBis([&] { return !splash(); }, 10000));
+}
+
+// Hands `pfad` and everything below it to uid/gid 65534.
+void anFremden(const fs::path& pfad) {
+  ASSERT_EQ(::lchown(pfad.c_str(), 65534, 65534), 0) << pfad;
+  if (!fs::is_directory(pfad) || fs::is_symlink(pfad)) return;
+  for (const auto& e : fs::recursive_directory_iterator(pfad)) {
+    ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+  }
+}
+
+std::vector<std::string> inhalt(const fs::path& ordner) {
+  std::vector<std::string> namen;
+  for (const auto& e : fs::recursive_directory_iterator(ordner)) namen.push_back(fs::relative(e.path(), ordner).string());
+  std::sort(namen.begin(), namen.end());
+  return namen;
+}
+
+// The program as an installed package runs it: from a folder its user
+// cannot write. Its job is autosaved in the user's data folder and nothing is
+// written beside the program.
+TEST_F(ProgrammstartTest, TheProgramRunsFromAReadOnlyFolderAndAutosavesInTheUsersDataFolder) {
+  const bool root = ::geteuid() == 0;
+  ::chmod(home_.path().c_str(), 0755);
+  const fs::path programm = home_.path() / "programm";
+  fs::create_directories(programm);
+  fs::copy_file(ZELVARIN_PROGRAMM, programm / "zelvarin");
+  ::chmod((programm / "zelvarin").c_str(), 0755);
+  ::chmod(programm.c_str(), 0555);
+  const auto vorher = inhalt(programm);
+
+  einstellung("Disclaimer", "yes");
+  einstellung("Modus", "0");  // beginner mode: the handed file's job starts, and a run's start autosaves
+  einstellung("HostName", "127.0.0.1");
+  einstellung("Port", "1");
+  // The job folder as an earlier version stored it: the program folder.
+  setze(platform::kSchluesselVerzeichnis, "ZVR-Pfad", programm.string() + "/");
+  const fs::path nzb = home_.path() / "nzb" / "job.nzb";
+  fs::create_directories(nzb.parent_path());
+  nzbSchreiben(nzb, nzbDateien(1, 2));
+  const fs::path laufzeit = home_.path() / "run";
+  fs::create_directories(laufzeit);
+  ::chmod(laufzeit.c_str(), 0700);
+  std::vector<std::string> argv{(programm / "zelvarin").string(), nzb.string()};
+  if (root) {
+    // Root writes anywhere: the program runs as another user, for whom the
+    // folder is read-only.
+    for (const char* ordner : {"config", "data", "nzb", "run"}) anFremden(home_.path() / ordner);
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  test::Kindprozess zelvarin(argv, {"HOME=" + home_.path().string(), "XDG_CONFIG_HOME=" + home_.config().string(),
+                                    "XDG_DATA_HOME=" + home_.data().string(), "XDG_RUNTIME_DIR=" + laufzeit.string(),
+                                    "QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
+  const fs::path autosave = home_.data() / "Zelvarin" / "automatic.zvr";
+  for (int i = 0; i < 600 && !fs::exists(autosave); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  zelvarin.signal(SIGKILL);
+  const auto ende = zelvarin.warten(std::chrono::seconds(10));
+  ASSERT_TRUE(fs::exists(autosave)) << ende.fehler;
+  core::TTransferListe liste;
+  core::TransferlisteLaden(liste, autosave);
+  EXPECT_EQ(liste.Count(), 1);
+  EXPECT_EQ(inhalt(programm), vorher);
 }
 
 }  // namespace

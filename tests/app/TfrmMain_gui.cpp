@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,9 +27,12 @@
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
+#include "core/base/PasswortAblage.h"
 #include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
+#include "core/run/ParRarSteuerung.h"
 #include "support/NzbBuilder.h"
+#include "support/WartenderSchluesselbund.h"
 
 namespace zelvarin::test {
 namespace {
@@ -307,6 +311,49 @@ TEST_F(TfrmMainTest, TheSettingsDialogsSkinParRarSwitchAndAutosaveSliderReachThe
   qApp->setStyleSheet({});
 }
 
+// A locked keyring holds its calls until it is unlocked; the window is
+// created and used meanwhile, and the password it holds arrives later.
+class GesperrterSchluesselbundTest : public TfrmMainTest {
+ protected:
+  void SetUp() override {
+    TfrmMainTest::SetUp();
+    platform::setzeSchluesselbund(bund_);
+  }
+  void TearDown() override {
+    bund_->freigeben();
+    EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
+    TfrmMainTest::TearDown();
+    platform::setzeSchluesselbund(nullptr);
+  }
+  std::shared_ptr<test::WartenderSchluesselbund> bund_ = std::make_shared<test::WartenderSchluesselbund>(
+      std::map<std::string, std::string>{{core::kPasswortImSchluesselbund, "ausdembund"}});
+};
+
+TEST_F(GesperrterSchluesselbundTest, TheStartDoesNotWaitAndThePasswordReachesTheToolBarOnceUnlocked) {
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_EQ(bund_->wartende(), 1) << "the keyring is asked off the GUI thread";
+  auto* feld = fenster().hauptleiste()->passwort();
+  EXPECT_TRUE(feld->text().isEmpty());
+  bund_->freigeben();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return feld->text() == "ausdembund"; }, 10000));
+  EXPECT_EQ(core::einstellungen()->Password, "ausdembund");
+}
+
+TEST_F(GesperrterSchluesselbundTest, APasswordTypedWhileTheKeyringIsLockedWinsAndIsStoredThereLater) {
+  ASSERT_TRUE(fenster().FormCreate());
+  auto* feld = fenster().hauptleiste()->passwort();
+  feld->setText("neu");
+  emit feld->editingFinished();  // the write-back does not wait either
+  EXPECT_EQ(bund_->wartende(), 1);
+  bund_->freigeben();
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(core::einstellungen()->Password, "neu");
+  EXPECT_EQ(feld->text(), "neu");
+  EXPECT_EQ(bund_->wert(core::kPasswortImSchluesselbund), "neu");
+  EXPECT_EQ(platform::RegLesen(platform::kSchluesselSettings, "Password", "?"), "");
+}
+
 TEST_F(TfrmMainTest, TheLanguageMenuIsMarkedFromSpracheAtTheStart) {
   einstellung("Sprache", "3");
   ASSERT_TRUE(fenster().FormCreate());
@@ -424,6 +471,51 @@ TEST_F(TfrmMainTest, FilesOfASecondStartDuringTheStartWaitForTheShowingAndFollow
   fenster_->rueckfragen.speichern = [](const QString&, const QString&, const QString&) { return QString(); };
   ASSERT_TRUE(fenster().close());
   EXPECT_EQ(fenster().UebergabeEmpfangen({neu}), 0u);
+}
+
+TEST_F(TfrmMainTest, TheStartRemovesWhatAKilledAutosaveLeftButNothingElse) {
+  autosaveAnlegen(1);
+  const fs::path zvr = home_.path() / "zvr";
+  for (const char* name : {".automatic.zvr.Ab12Cd", ".automatic.zvr.bak", "auftrag.zvr", ".anders.zvr.Ab12Cd"})
+    std::ofstream(zvr / name) << "x";
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_FALSE(fs::exists(zvr / ".automatic.zvr.Ab12Cd"));
+  for (const char* name : {".automatic.zvr.bak", "auftrag.zvr", ".anders.zvr.Ab12Cd", "automatic.zvr"})
+    EXPECT_TRUE(fs::exists(zvr / name)) << name;
+  EXPECT_EQ(engine_->liste().Count(), 1);
+}
+
+TEST_F(TfrmMainTest, AStartWithParRarOnEndsTheToolAnEarlierRunLeftAndLeavesExactlyOne) {
+  const fs::path protokoll = home_.path() / "protokoll";
+  setenv("ZELVARIN_ATTRAPPE_PROTOKOLL", protokoll.c_str(), 1);
+  auto zeilen = [&] {
+    std::ifstream ein(protokoll);
+    std::vector<std::string> z;
+    for (std::string s; std::getline(ein, s);) z.push_back(s);
+    return z;
+  };
+  const fs::path pidDatei = home_.path() / "parnrar.pid";
+  core::ParRarSteuerung frueher(ZELVARIN_PARNRAR_ATTRAPPE, pidDatei);
+  ASSERT_EQ(frueher.starten().art, core::ParRarSteuerung::Art::Gestartet);
+  const std::string alt = std::to_string(frueher.pid());
+  ASSERT_TRUE(ereignisseBis([&] { return zeilen().size() == 1; }));
+  einstellung("ParNRar", "1");
+  einstellung("ParNRarPause", "0");
+  fenster();
+  engine_->parRar().setzeWerkzeug(ZELVARIN_PARNRAR_ATTRAPPE, pidDatei);
+  ASSERT_TRUE(fenster().FormCreate());
+  ASSERT_TRUE(ereignisseBis([&] { return zeilen().size() >= 3; })) << ::testing::PrintToString(zeilen());
+  ereignisseBis([] { return false; }, 300);  // time for a second start, which must not come
+  const auto z = zeilen();
+  ASSERT_EQ(z.size(), 3u) << ::testing::PrintToString(z);
+  EXPECT_EQ(z[0], "start " + alt + " /min /go");
+  EXPECT_EQ(z[1], "ende " + alt);
+  const std::string neu = std::to_string(engine_->parRar().pid());
+  EXPECT_EQ(z[2], "start " + neu + " /min /go");
+  EXPECT_TRUE(kind<QToolButton>("cmdRarandRar")->isChecked());
+  EXPECT_EQ(engine_->parRar().beenden().art, core::ParRarSteuerung::Art::Beendet);
+  frueher.laeuft();  // reaps the ended one
+  unsetenv("ZELVARIN_ATTRAPPE_PROTOKOLL");
 }
 
 TEST_F(TfrmMainTest, AnsweringNoToTheCloseQuestionKeepsTheWindowButSavesItsState) {

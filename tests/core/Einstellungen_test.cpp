@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/base/Logging.h"
+#include "core/base/PasswortAblage.h"
 #include "core/run/Ereignisse.h"
 #include "platform/registry.h"
 #include "platform/secrets.h"
@@ -77,6 +78,8 @@ class EinstellungenTest : public ::testing::Test {
     setzeEinstellungen({});
   }
   void keinBund() { platform::setzeSchluesselbund(std::make_shared<FakeBund>(false)); }
+  // The keyring's worker has done what the load or write-back queued.
+  static void bundAbwarten() { ASSERT_TRUE(PasswortAbwarten(std::chrono::seconds(10))); }
   std::shared_ptr<FakeBund> mitBund() {
     auto b = std::make_shared<FakeBund>(true);
     platform::setzeSchluesselbund(b);
@@ -125,7 +128,7 @@ TEST_F(EinstellungenTest, ErsterStartLegtJedenWertMitStandardAn) {
       {kSchluesselUpdate, "Skins", "0000"},   {kSchluesselUpdate, "Programm", "0000"},
       {kSchluesselVerzeichnis, "Download", daten + "/Zelvarin/Download"},
       {kSchluesselVerzeichnis, "Cache", daten + "/Zelvarin/Cache"},
-      {kSchluesselVerzeichnis, "ZVR-Pfad", programm}, {kSchluesselVerzeichnis, "NZB-Pfad", programm},
+      {kSchluesselVerzeichnis, "ZVR-Pfad", daten + "/Zelvarin/"}, {kSchluesselVerzeichnis, "NZB-Pfad", programm},
   };
   for (const auto& t : tabelle) EXPECT_EQ(gespeichert(t.schluessel, t.name), t.wert) << t.name;
 
@@ -136,6 +139,18 @@ TEST_F(EinstellungenTest, ErsterStartLegtJedenWertMitStandardAn) {
   EXPECT_EQ(e->CacheVerzeichnis, daten + "/Zelvarin/Cache");
   EXPECT_EQ(e->SilentDownloadBis, (platform::Uhrzeit{0, 0, 0}));
   EXPECT_EQ(log->zaehle("keine Zahl"), 0);
+}
+
+TEST_F(EinstellungenTest, EinAlsAuftragsordnerGespeicherterProgrammordnerGiltAlsDerNeueStandard) {
+  const std::string programm = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  for (const std::string& alt : {programm + "/", programm, programm + "//", programm + "/."}) {
+    platform::RegSchreiben(kSchluesselVerzeichnis, "ZVR-Pfad", alt);
+    EinstellungenLaden();
+    EXPECT_EQ(einstellungen()->ZVRPfad, home.data().string() + "/Zelvarin/") << alt;
+  }
+  platform::RegSchreiben(kSchluesselVerzeichnis, "ZVR-Pfad", programm + "/eigene/");
+  EinstellungenLaden();
+  EXPECT_EQ(einstellungen()->ZVRPfad, programm + "/eigene/") << "a folder the user chose stays";
 }
 
 TEST(TextVerwuerfeln, ZweimalGibtDenTextZurueckUndSteuerzeichenBleiben) {
@@ -195,6 +210,7 @@ TEST_F(EinstellungenTest, Version0MitKlartextWirdEinmalUmgestellt) {
   speichere(kSchluesselSettings, "Password", "altpass");
   speichere(kSchluesselSettings, "Email", "alt@mail.de");
   EinstellungenLaden();
+  bundAbwarten();
   EXPECT_EQ(einstellungen()->Username, "alt\tname");
   EXPECT_EQ(einstellungen()->Password, "altpass");
   EXPECT_EQ(gespeichert(kSchluesselUpdate, "Version"), "1");
@@ -217,6 +233,7 @@ TEST_F(EinstellungenTest, Version0NachWiederherstellungLaesstVerwuerfelteZugangs
     e.Email = "k@example.org";
   });
   EinstellungenSpeichern();
+  bundAbwarten();
   speichere(kSchluesselUpdate, "Version", "0");
   setzeEinstellungen({});
   EinstellungenLaden();
@@ -240,6 +257,7 @@ TEST_F(EinstellungenTest, PasswortImSchluesselbundWennEinerAntwortet) {
   speichere(kSchluesselUpdate, "Version", "1");
   speichere(kSchluesselSettings, "Password", TextVerwuerfeln("vorher"));
   EinstellungenLaden();
+  bundAbwarten();
   EXPECT_EQ(einstellungen()->Password, "vorher");
   EXPECT_EQ(bund->werte[kPasswortImSchluesselbund], "vorher");
   EXPECT_EQ(gespeichert(kSchluesselSettings, "Password"), "");
@@ -247,6 +265,7 @@ TEST_F(EinstellungenTest, PasswortImSchluesselbundWennEinerAntwortet) {
   aendereEinstellungen([](Einstellungen& e) { e.Password = "neu\tes"; });
   EinstellungenSpeichern();
   EinstellungenSpeichern();
+  bundAbwarten();
   EXPECT_EQ(bund->speicherungen, 2);  // an unchanged password is not sent again
   EXPECT_EQ(gespeichert(kSchluesselSettings, "Password"), "");
   setzeEinstellungen({});
@@ -255,16 +274,19 @@ TEST_F(EinstellungenTest, PasswortImSchluesselbundWennEinerAntwortet) {
 
   aendereEinstellungen([](Einstellungen& e) { e.Password.clear(); });
   EinstellungenSpeichern();
+  bundAbwarten();
   EXPECT_FALSE(bund->werte.contains(kPasswortImSchluesselbund));
   EXPECT_EQ(log->zaehle("Schlüsselbund"), 0);
 }
 
 TEST_F(EinstellungenTest, OhneSchluesselbundVerwuerfeltImStoreMitEinerWarnung) {
   EinstellungenLaden();
+  bundAbwarten();
   EXPECT_EQ(log->zaehle("Schlüsselbund"), 0);  // no password, nothing to warn about
   aendereEinstellungen([](Einstellungen& e) { e.Password = "pw"; });
   EinstellungenSpeichern();
   EinstellungenSpeichern();
+  bundAbwarten();
   EinstellungenLaden();
   EXPECT_EQ(gespeichert(kSchluesselSettings, "Password"), TextVerwuerfeln("pw"));
   EXPECT_EQ(einstellungen()->Password, "pw");

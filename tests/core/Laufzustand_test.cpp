@@ -23,9 +23,9 @@ TEST_F(LaufzustandTest, StartsAsARunWithEveryFlagCleared) {
 }
 
 TEST_F(LaufzustandTest, EveryStopValueCountsAsStop) {
-  for (int wert : {kDownloadStopp, kDownloadStandby, kDownloadKeineLeitung}) {
+  for (DownloadZustand wert : {kDownloadStopp, kDownloadStandby, kDownloadKeineLeitung}) {
     lauf.DownloadStatus = wert;
-    EXPECT_TRUE(lauf.DownloadGestoppt()) << wert;
+    EXPECT_TRUE(lauf.DownloadGestoppt()) << static_cast<int>(wert);
   }
 }
 

@@ -47,6 +47,15 @@ class ParRarSteuerungTest : public ::testing::Test {
   fs::path protokoll_;
 };
 
+TEST_F(ParRarSteuerungTest, ThePidFileLivesInTheUsersRuntimeFolder) {
+  const char* alt = std::getenv("XDG_RUNTIME_DIR");
+  const std::string gemerkt = alt ? alt : "";
+  ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  EXPECT_EQ(ParRarSteuerung::standardPidDatei(), dir_ / "Zelvarin" / "parnrar.pid");
+  if (alt) ::setenv("XDG_RUNTIME_DIR", gemerkt.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST_F(ParRarSteuerungTest, TheToolStartsOnceWithMinAndGoAndItsPidIsKept) {
   auto s = steuerung();
   ASSERT_EQ(s->starten().art, Art::Gestartet);

@@ -86,7 +86,7 @@ TEST(YencKern, SimdEqualsReferenceOnRandomInput) {
   std::mt19937 rng(4711);
   const std::string besondere = "==\r\n\r\ny.\t ";
   for (int runde = 0; runde < 20000; ++runde) {
-    const std::size_t n = rng() % 200;
+    const std::size_t n = runde % 4 == 0 ? rng() % 700 : rng() % 200;
     const int dichte = static_cast<int>(rng() % 4);  // 0: plain data ... 3: mostly specials
     std::string in(n, '\0');
     for (auto& c : in) {
@@ -107,6 +107,57 @@ TEST(YencKern, SimdEqualsReferenceOnEncodedData) {
     gleichWieReferenz(enc, false);
     const Ergebnis e = laufen(yenc::schnellsterKern(), enc, false);
     ASSERT_EQ(std::string(e.daten.begin(), e.daten.end()), roh);
+  }
+}
+
+// The SIMD forms work on blocks of 16 to 128 bytes and take each byte's
+// escape flag from the byte before it: every special sequence at every
+// offset around the block edges, in inputs long enough for several blocks.
+TEST(YencKern, SimdEqualsReferenceWithSpecialsAtEveryBlockOffset) {
+  const std::vector<std::string> muster = {
+      "=J",     "==J",       "=\r\nJ", "=\r\n",  "\r\n", "\r\n..", "\r\n.", "=\n", "=\r", "===",
+      "=y",     "\r\n=yend", "=\r\ny", "\r\r\n", "=",      "=\t",    "=@",    "=}",  "=.",  "y",
+  };
+  std::string grund(400, '\0');
+  std::mt19937 rng(12);
+  for (auto& c : grund) c = static_cast<char>('a' + rng() % 26);
+  for (const std::string& m : muster) {
+    for (std::size_t k = 0; k < 300; ++k) {
+      std::string in = grund.substr(0, 320);
+      in.replace(k, m.size(), m);
+      for (bool escaped : {false, true}) {
+        gleichWieReferenz(in, escaped);
+        gleichWieReferenz(in.substr(0, k + m.size()), escaped);  // ends right after it
+        if (HasFailure()) {
+          ADD_FAILURE() << "pattern \"" << m << "\" at " << k;
+          return;
+        }
+      }
+    }
+  }
+}
+
+// A decode cut anywhere and resumed with the carried flag gives what one
+// decode of the whole gives: a call may start just after "=", after "=" and
+// a line end, or inside a run of "=".
+TEST(YencKern, SimdCutAnywhereEqualsOneReferenceRun) {
+  std::mt19937 rng(21);
+  std::string roh(3000, '\0');
+  for (auto& c : roh) c = static_cast<char>(rng());
+  std::string in = test::yencEncodeLines(roh, 61);
+  // Sequences no encoder writes, which the vector steps leave to the rules.
+  for (std::size_t pos : {100u, 640u, 1500u, 2222u}) in.insert(pos, pos % 2 ? "=\r\n" : "==");
+  const Ergebnis ref = laufen(Kern::Referenz, in, false);
+  ASSERT_FALSE(ref.schritt.keyword);
+  for (Kern k : {Kern::Sse2, Kern::Avx2, Kern::Avx512}) {
+    for (std::size_t schnitt = 0; schnitt <= in.size(); schnitt += 1 + schnitt % 7) {
+      const Ergebnis a = laufen(k, in.substr(0, schnitt), false);
+      const Ergebnis b = laufen(k, in.substr(schnitt), a.escaped);
+      std::vector<std::uint8_t> ganz = a.daten;
+      ganz.insert(ganz.end(), b.daten.begin(), b.daten.end());
+      ASSERT_EQ(ganz, ref.daten) << yenc::kernName(k) << " cut at " << schnitt;
+      ASSERT_EQ(b.escaped, ref.escaped) << yenc::kernName(k) << " cut at " << schnitt;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Every SIMD form of the yEnc byte decoding against the reference, on the
 // same input cut into the same pieces (so escapes and keywords fall across
-// piece ends); the whole decoder with the fast and with the reference form on
+// piece ends), also repeated to a length that reaches the wide blocks; the whole decoder with the fast and with the reference form on
 // the input as a cache file (same events, same files); the keyword parser on
 // the raw bytes.
 #include <unistd.h>
@@ -49,6 +49,20 @@ Ergebnis laufen(yenc::DecodeFn fn, const std::uint8_t* p, std::size_t n, bool es
   return e;
 }
 
+// Every SIMD form against the reference on the same pieces.
+void kerneVergleichen(const std::uint8_t* p, std::size_t n, bool escaped, std::size_t stueck) {
+  const Ergebnis ref = laufen(yenc::kernFunktion(yenc::Kern::Referenz), p, n, escaped, stueck);
+  for (yenc::Kern k : {yenc::Kern::Sse2, yenc::Kern::Avx2, yenc::Kern::Avx512}) {
+    const Ergebnis e = laufen(yenc::kernFunktion(k), p, n, escaped, stueck);
+    if (e.aus != ref.aus || e.stopps != ref.stopps || e.escaped != ref.escaped) {
+      std::fprintf(stderr, "%s differs from the reference\n", yenc::kernName(k));
+      std::abort();
+    }
+  }
+}
+
+constexpr std::size_t kLang = 700;
+
 namespace fs = std::filesystem;
 
 const fs::path& arbeitsordner() { return zelvarin::fuzz::arbeitsordner("ydecode-fuzz"); }
@@ -96,13 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* p = data + 2;
   const std::size_t n = size - 2;
 
-  const Ergebnis ref = laufen(yenc::kernFunktion(yenc::Kern::Referenz), p, n, escaped, stueck);
-  for (yenc::Kern k : {yenc::Kern::Sse2, yenc::Kern::Avx2, yenc::Kern::Avx512}) {
-    const Ergebnis e = laufen(yenc::kernFunktion(k), p, n, escaped, stueck);
-    if (e.aus != ref.aus || e.stopps != ref.stopps || e.escaped != ref.escaped) {
-      std::fprintf(stderr, "%s differs from the reference\n", yenc::kernName(k));
-      std::abort();
-    }
+  kerneVergleichen(p, n, escaped, stueck);
+  // The wide blocks (64 and 128 bytes, after a first block by the rules)
+  // need longer inputs than the fuzzer makes at first: the same bytes
+  // repeated put them at many offsets to the block edges.
+  if (n > 0 && n < kLang) {
+    std::vector<std::uint8_t> lang;
+    while (lang.size() < kLang) lang.insert(lang.end(), p, p + n);
+    kerneVergleichen(lang.data(), lang.size(), escaped, stueck * 5);
   }
 
   // The whole decoder, when the input could hold a keyword line.

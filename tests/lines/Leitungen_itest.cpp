@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "core/base/Einstellungen.h"
+#include "core/base/PasswortAblage.h"
 #include "core/base/Logging.h"
 #include "core/run/Cacheablage.h"
 #include "core/run/Direktausgabe.h"
@@ -813,6 +814,7 @@ TEST_F(LeitungenTest, TwoOutagesInARowLeaveThePlainPortStoredForTheNextStart) {
 
   // The program ends and starts again: the lines take the stored port.
   core::EinstellungenSpeichern();
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
   core::setzeEinstellungen(core::Einstellungen{});
   core::EinstellungenLaden();
   ASSERT_EQ(core::einstellungen()->Port, zyklus[0].port);

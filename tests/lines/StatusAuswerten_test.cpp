@@ -28,15 +28,15 @@ TEST(StatusAuswerten, JederCodeSeineKlasse) {
       {481, 0},  {482, 0},  {999, 0},  {-1, 0}, {210, 0}, {300, 0},
   };
   for (const Fall& f : faelle)
-    EXPECT_EQ(StatusAuswerten(f.code, "news.fremd.example", kEigene), f.klasse) << "code " << f.code;
+    EXPECT_EQ(static_cast<int>(StatusAuswerten(f.code, "news.fremd.example", kEigene)), f.klasse) << "code " << f.code;
 }
 
 TEST(StatusAuswerten, FuenfNullZweiNachHost) {
-  EXPECT_EQ(StatusAuswerten(502, "news.eigen.example", kEigene), 3);
-  EXPECT_EQ(StatusAuswerten(502, "ssl.eigen.example", kEigene), 3);
-  EXPECT_EQ(StatusAuswerten(502, "News.Eigen.example", kEigene), 99);  // letter case counts
-  EXPECT_EQ(StatusAuswerten(502, "", kEigene), 99);
-  EXPECT_EQ(StatusAuswerten(430, "news.eigen.example", kEigene), 5);  // only 502 depends on the host
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(502, "news.eigen.example", kEigene)), 3);
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(502, "ssl.eigen.example", kEigene)), 3);
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(502, "News.Eigen.example", kEigene)), 99);  // letter case counts
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(502, "", kEigene)), 99);
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(430, "news.eigen.example", kEigene)), 5);  // only 502 depends on the host
 }
 
 TEST(StatusAuswerten, EigeneHostsAusDenEinstellungen) {
@@ -45,10 +45,10 @@ TEST(StatusAuswerten, EigeneHostsAusDenEinstellungen) {
     e.EigeneNewsHosts = "news.eigen.example  ssl.eigen.example";
     e.HostName = "ssl.eigen.example";
   });
-  EXPECT_EQ(StatusAuswerten(502), 3);
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(502)), 3);
   core::aendereEinstellungen([](core::Einstellungen& e) { e.HostName = "eigen.example"; });
-  EXPECT_EQ(StatusAuswerten(502), 99);  // a part of an entry is not an entry
-  EXPECT_EQ(StatusAuswerten(220), 10);
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(502)), 99);  // a part of an entry is not an entry
+  EXPECT_EQ(static_cast<int>(StatusAuswerten(220)), 10);
   core::setzeEinstellungen(vorher);
 }
 

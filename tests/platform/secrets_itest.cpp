@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "core/base/Einstellungen.h"
+#include "core/base/PasswortAblage.h"
 #include "platform/registry.h"
 #include "support/PrivaterBus.h"
 #include "support/TempDir.h"
@@ -71,6 +72,7 @@ TEST(SchluesselbundBus, EinstellungenHaltenDasPasswortAusDerDatei) {
     e.Password = "sehr geheim";
   });
   core::EinstellungenSpeichern();
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));
   std::ifstream in(registryOrdner() / "Einstellungen.txt", std::ios::binary);
   const std::string datei{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(datei.find(core::TextVerwuerfeln("sehr geheim")), std::string::npos);
@@ -80,6 +82,7 @@ TEST(SchluesselbundBus, EinstellungenHaltenDasPasswortAusDerDatei) {
   test::neuerSitzungsSchluesselbund();
   core::setzeEinstellungen({});
   core::EinstellungenLaden();
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));
   EXPECT_EQ(core::einstellungen()->Username, "kunde");
   EXPECT_EQ(core::einstellungen()->Password, "sehr geheim");
 }

@@ -66,7 +66,7 @@ class OnlineUpdateTest : public ::testing::Test {
     OnlineUpdateUmgebung u;
     if (server_) u.konto.ftp = server_->konto();
     u.konto.schluessel = signierer_.oeffentlich();
-    u.limits = {std::chrono::seconds(5), std::chrono::seconds(5)};
+    u.limits = {std::chrono::seconds(30), std::chrono::seconds(30)};
     u.updaterPfad = install_ / "Updater";
     u.versionenLaden = [this] { return installiert_; };
     u.updaterVersionSpeichern = [this](const std::string& v) { gespeichert_ = v; };

@@ -26,6 +26,15 @@ std::string zeile(const fs::path& p, int nummer) {
 
 const fs::path kGolden = fs::path(ZELVARIN_TESTS_DIR) / "services" / "golden";
 
+TEST(ParRarEinstellungen, TheFileLivesInTheUsersConfigurationFolderWhereTheToolReadsIt) {
+  test::ScopedHome home;
+  const fs::path datei = ParRarEinstellungenDatei();
+  EXPECT_EQ(datei, home.config() / "Zelvarin" / "Tools" / "settings.dat");
+  EXPECT_TRUE(fs::is_directory(datei.parent_path()));
+  EXPECT_TRUE(ParRarStandardEinstellungen("/home/kunde/Downloads").ok);
+  EXPECT_TRUE(fs::exists(datei));
+}
+
 TEST(ParRarEinstellungen, TheDefaultFileIsTheGoldenFileByteForByte) {
   test::TempDir dir;
   const auto datei = dir / "settings.dat";

@@ -78,6 +78,7 @@ class EinstellungenFixture : public ::testing::Test {
     if (!dialog_) {
       app::settings::EinstellungenUmgebung u;
       u.AppVerzeichnis = app_;
+      u.ParRarOrdner = app_ / "Tools";
       u.UpdaterPfad = app_ / "Updater";
       u.NewsServer = std::make_shared<services::NewsServerListe>(news_ / "NewsServer.lst", bund_);
       u.NewsServer->Laden();

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "app/settings/SpracheMenue.h"
+#include "core/base/PasswortAblage.h"
 #include "core/run/DownloadPrioritaet.h"
 #include "platform/prioritaet.h"
 #include "services/ParRarEinstellungen.h"
@@ -42,6 +43,10 @@ class TfrmEinstellungenTest : public EinstellungenFixture {
   void parnrarAnlegen() { dateiSchreiben(app_ / "Tools" / "parnrar", "#!/bin/sh\n"); }
   QString text(const char* name) { return finde<QLineEdit>(name)->text(); }
   void setzeText(const char* name, const QString& t) { finde<QLineEdit>(name)->setText(t); }
+  // The server list's worker has answered (table and keyring off the GUI thread).
+  void serverlisteAbwarten() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog().ServerlisteArbeitet(); }, 10000));
+  }
   bool ok() {
     dialog().show();
     finde<QPushButton>("cmdOK")->click();
@@ -136,6 +141,7 @@ TEST_F(TfrmEinstellungenTest, TheDialogShowsTheStoredValues) {
   EXPECT_TRUE(finde<QCheckBox>("txtLoeschenPapierkorb")->isChecked());
   EXPECT_FALSE(finde<QCheckBox>("txtParRestlicheDatenKopieren")->isChecked());
   EXPECT_FALSE(finde<QLineEdit>("txtParDownloadVerzeichnis")->isEnabled());
+  serverlisteAbwarten();
   auto* server = finde<QListWidget>("lsbNewsServer");
   ASSERT_EQ(server->count(), 2);
   EXPECT_EQ(server->item(0)->text(), "news.b.example");
@@ -242,8 +248,10 @@ TEST_F(TfrmEinstellungenTest, OkChecksInOrderQueriesTheNewAccountAndStoresEveryV
   EXPECT_TRUE(fs::exists(app_ / "Tools" / "rarslave.ini")) << "kept while par/rar is on";
 
   // What was stored comes back from the store.
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
   core::setzeEinstellungen(core::Einstellungen{});
   core::EinstellungenLaden();
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
   const auto e = core::einstellungen();
   EXPECT_EQ(e->Username, "neukunde");
   EXPECT_EQ(e->Email, "neu@example.org");
@@ -341,6 +349,7 @@ TEST_F(TfrmEinstellungenTest, TheFirstFailingCheckOfOkShowsItsMessageAndStoresNo
        "Es wurden mehr Leitungen ausgewählt als durch den Tarif erlaubt sind !", true},
   };
   core::EinstellungenSpeichern();
+  ASSERT_TRUE(core::PasswortAbwarten(std::chrono::seconds(10)));
   const std::string vorher = speicherStand();
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -571,6 +580,7 @@ TEST_F(TfrmEinstellungenTest, TheNewsServerListNeverWritesAPasswordIntoItsFile) 
     setzeText("txtNewsUserEMail", "anna@example.org");
     setzeText("txtNewsUserPostName", "Anna");
     finde<QToolButton>("cmdNewsServerSpeichern")->click();
+    serverlisteAbwarten();
     ASSERT_EQ(meldungen_.size(), 1u);
     EXPECT_EQ(meldungen_[0].text, "News Server wurde hinzugefügt.");
     EXPECT_EQ(meldungen_[0].art, QMessageBox::Information);
@@ -583,10 +593,12 @@ TEST_F(TfrmEinstellungenTest, TheNewsServerListNeverWritesAPasswordIntoItsFile) 
 
     liste->setCurrentRow(0);
     emit liste->itemClicked(liste->item(0));
+    serverlisteAbwarten();
     EXPECT_EQ(text("txtNewsUserPasswort"), "Sehr;Geheim");
     EXPECT_EQ(text("txtNewsUserPostName"), "Anna");
 
     finde<QToolButton>("cmdNewsServerLoeschen")->click();
+    serverlisteAbwarten();
     EXPECT_EQ(meldungen_.back().text, "News Server wurde gelöscht.");
     EXPECT_EQ(liste->count(), 0);
     EXPECT_EQ(text("txtNewsServer"), "");
@@ -594,6 +606,7 @@ TEST_F(TfrmEinstellungenTest, TheNewsServerListNeverWritesAPasswordIntoItsFile) 
 
     setzeText("txtNewsServer", "news.b.example");
     finde<QToolButton>("cmdNewsServerSpeichern")->click();
+    serverlisteAbwarten();
     EXPECT_EQ(meldungen_.back().text, "Sie haben keine E-Mail Adresse eingegeben !");
     EXPECT_EQ(meldungen_.back().art, QMessageBox::Critical);
   }

@@ -51,7 +51,7 @@ def main():
     p.add_argument("--stall", action="append", default=[])
     p.add_argument("--refuse-store", action="append", default=[])
     a = p.parse_args()
-    logging.basicConfig(level=logging.DEBUG if os.environ.get("ZELVARIN_FTP_DEBUG") else logging.ERROR)
+    logging.basicConfig(level=logging.DEBUG if os.environ.get("ZELVARIN_FTP_DEBUG") else logging.ERROR, format="%(asctime)s %(message)s", filename=os.environ.get("ZELVARIN_FTP_DEBUG"))
 
     cut = {}
     for item in a.cut:

@@ -1,7 +1,9 @@
-// zelvarin-ydecode [-r R] [--reference] FILE...
+// zelvarin-ydecode [-r R] [--reference | --kern NAME] FILE...
 // Decodes the given cache files (the articles of one posted file, as the lines
-// store them) into a temporary folder, R times, with the fast byte decoding or
-// the reference one, and ends with the line
+// store them) into a temporary folder, R times, with the fastest byte decoding
+// this CPU runs, the reference one, or the one named (reference, sse2, avx2,
+// avx512; a form the CPU lacks falls back to the next one below), and ends
+// with the line
 //   bytes=N seconds=S MBps=X crc=HEX ok=1
 // (N decoded bytes over all rounds; ok=0 when a file is corrupt or incomplete).
 #include <unistd.h>
@@ -23,7 +25,8 @@ using namespace zelvarin::core;
 namespace {
 
 int gebrauch() {
-  std::fprintf(stderr, "usage: zelvarin-ydecode [-r R] [--reference] FILE...\n");
+  std::fprintf(stderr,
+               "usage: zelvarin-ydecode [-r R] [--reference | --kern reference|sse2|avx2|avx512] FILE...\n");
   return 2;
 }
 
@@ -41,7 +44,7 @@ std::uint32_t dateiCrc(const fs::path& p, std::uint32_t crc) {
 
 int main(int argc, char** argv) {
   int runden = 1;
-  bool referenz = false;
+  yenc::Kern kern = yenc::schnellsterKern();
   std::vector<std::string> dateien;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -49,7 +52,14 @@ int main(int argc, char** argv) {
       runden = std::atoi(argv[++i]);
       if (runden < 1) return gebrauch();
     } else if (a == "--reference") {
-      referenz = true;
+      kern = yenc::Kern::Referenz;
+    } else if (a == "--kern" && i + 1 < argc) {
+      const std::string name = argv[++i];
+      if (name == "reference") kern = yenc::Kern::Referenz;
+      else if (name == "sse2") kern = yenc::Kern::Sse2;
+      else if (name == "avx2") kern = yenc::Kern::Avx2;
+      else if (name == "avx512") kern = yenc::Kern::Avx512;
+      else return gebrauch();
     } else if (!a.empty() && a[0] == '-') {
       return gebrauch();
     } else {
@@ -72,7 +82,7 @@ int main(int argc, char** argv) {
   try {
     for (int r = 0; r < runden; ++r) {
       TyDecoder d;
-      if (referenz) d.setKern(yenc::Kern::Referenz);
+      d.setKern(kern);
       d.InputFileList = dateien;
       d.OutputPath = ziel.string();
       namen.clear();

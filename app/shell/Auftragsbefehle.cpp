@@ -1,5 +1,5 @@
-// The main window's commands for NZB files and job files: the open and save
-// dialogs remember their folders in "NZBPfad" and "ZVRPfad".
+#include "app/shell/Auftragsbefehle.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -8,7 +8,6 @@
 
 #include "app/engine/EngineAdapter.h"
 #include "app/shell/Steuergruppen.h"
-#include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
 
@@ -32,16 +31,24 @@ class Sanduhr {
 
 }  // namespace
 
-void TfrmMain::LadenAbschliessen() {
+Auftragsbefehle::Auftragsbefehle(EngineAdapter& engine, Steuergruppen& gruppen, const TfrmMain::Rueckfragen& fragen,
+                                 QTimer& tmrFestplatte, QTimer& tmrBeginDownload)
+    : engine_(engine),
+      gruppen_(gruppen),
+      fragen_(fragen),
+      tmrFestplatte_(tmrFestplatte),
+      tmrBeginDownload_(tmrBeginDownload) {}
+
+void Auftragsbefehle::LadenAbschliessen() {
   engine_.statistikAktualisieren();
-  tmrFestplatte_->start();
+  tmrFestplatte_.start();
   engine_.festplattePruefen();
 }
 
-void TfrmMain::NZBLadenDialog() {
-  tmrFestplatte_->stop();
+void Auftragsbefehle::NZBLadenDialog() {
+  tmrFestplatte_.stop();
   const QStringList dateien =
-      rueckfragen.oeffnen("NZB Files laden", QString::fromStdString(core::einstellungen()->NZBPfad),
+      fragen_.oeffnen("NZB Files laden", QString::fromStdString(core::einstellungen()->NZBPfad),
                           "NZB Files (*.NZB *.nzb);;XML Files (*.XML *.xml);;Alle Dateien (*)", true);
   if (dateien.isEmpty()) {
     LadenAbschliessen();
@@ -49,7 +56,7 @@ void TfrmMain::NZBLadenDialog() {
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool sperren = !engine_.laeuft();
-  if (sperren) gruppen_->TransferSteuerelementeSperren();
+  if (sperren) gruppen_.TransferSteuerelementeSperren();
   const std::string ordner = ordnerVon(dateien.first());
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.NZBPfad = ordner; });
   core::EinstellungenSpeichern();
@@ -59,22 +66,22 @@ void TfrmMain::NZBLadenDialog() {
   // locked and the cursor busy until they are in the list.
   engine_.nzbDateienLaden(pfade, [this, sperren](const core::ImportBericht&) {
     QApplication::restoreOverrideCursor();
-    if (sperren) gruppen_->TransferSteuerelementeFreigeben();
+    if (sperren) gruppen_.TransferSteuerelementeFreigeben();
     LadenAbschliessen();
   });
 }
 
-void TfrmMain::DownloadauftragLadenDialog() {
-  tmrFestplatte_->stop();
+void Auftragsbefehle::DownloadauftragLadenDialog() {
+  tmrFestplatte_.stop();
   const QStringList datei =
-      rueckfragen.oeffnen("ZVR Files laden", QString::fromStdString(core::einstellungen()->ZVRPfad),
+      fragen_.oeffnen("ZVR Files laden", QString::fromStdString(core::einstellungen()->ZVRPfad),
                           "Downloadaufträge (*.zvr);;Alle Dateien (*)", false);
   if (datei.isEmpty()) {
     LadenAbschliessen();
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  gruppen_->TransferSteuerelementeSperren();
+  gruppen_.TransferSteuerelementeSperren();
   const std::string ordner = ordnerVon(datei.first());
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.ZVRPfad = ordner; });
   core::EinstellungenSpeichern();
@@ -82,27 +89,27 @@ void TfrmMain::DownloadauftragLadenDialog() {
     QApplication::restoreOverrideCursor();
     const bool startbereit = !engine_.laeuft();
     if (core::einstellungen()->Modus == "0" && startbereit && engine_.wartenderAuftrag()) {
-      tmrBeginDownload_->start();
+      tmrBeginDownload_.start();
       core::StatusMelden("Der Download wird gestartet !");
       core::StatusMelden("");
     }
-    gruppen_->TransferSteuerelementeFreigeben();
+    gruppen_.TransferSteuerelementeFreigeben();
     LadenAbschliessen();
   });
 }
 
-void TfrmMain::DownloadauftragSpeichernDialog() {
-  const QString datei = rueckfragen.speichern(
+void Auftragsbefehle::DownloadauftragSpeichernDialog() {
+  const QString datei = fragen_.speichern(
       "ZVR Files speichern", QString::fromStdString(core::einstellungen()->ZVRPfad), "Downloadaufträge (*.zvr);;Alle Dateien (*)");
   if (datei.isEmpty()) return;
   Sanduhr sanduhr;
   const bool sperren = !engine_.laeuft();
-  if (sperren) gruppen_->TransferSteuerelementeSperren();
+  if (sperren) gruppen_.TransferSteuerelementeSperren();
   const std::string ordner = ordnerVon(datei);
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.ZVRPfad = ordner; });
   core::EinstellungenSpeichern();
   engine_.auftragSpeichern(datei.toStdString());
-  if (sperren) gruppen_->TransferSteuerelementeFreigeben();
+  if (sperren) gruppen_.TransferSteuerelementeFreigeben();
 }
 
 }  // namespace zelvarin::app

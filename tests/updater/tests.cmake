@@ -1,0 +1,17 @@
+# The updater's suites link its units; the GUI suites drive its window on
+# Qt's offscreen platform.
+file(GLOB updater_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+foreach(source ${updater_test_sources})
+  get_filename_component(test_name ${source} NAME_WE)
+  set(target updater_${test_name})
+  if(NOT TARGET ${target})
+    continue()
+  endif()
+  if(source MATCHES "_gui\\.cpp$")
+    target_link_libraries(${target} PRIVATE zelvarin_updater)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    zelvarin_qt_offscreen(${target})
+  else()
+    target_link_libraries(${target} PRIVATE zelvarin_updater_kern)
+  endif()
+endforeach()

@@ -45,7 +45,7 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
   void listeGeaendert() override {
     mitAdapter([](EngineAdapter& a) { a.vormerken(a.liste_geaendert_); });
   }
-  void laufZustand(core::LaufPhase phase) override {
+  void phase(core::LaufPhase phase) override {
     mitAdapter([phase](EngineAdapter& a) { a.posten([&a, phase] { emit a.laufPhaseErreicht(phase); }); });
   }
   void panel(int nummer, const std::string& text) override {

@@ -95,7 +95,7 @@ bool DownloadCenter::startFehler(const std::string& text) {
 
 void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { ui_->zeileGeaendert(item); }
 
-void DownloadCenter::phase(LaufPhase p) { ui_->laufZustand(p); }
+void DownloadCenter::phase(LaufPhase p) { ui_->phase(p); }
 
 std::string DownloadCenter::teileRest() const {
   try {

@@ -473,6 +473,11 @@ TEST_F(TfrmMainTest, FilesOfASecondStartDuringTheStartWaitForTheShowingAndFollow
   EXPECT_EQ(fenster().UebergabeEmpfangen({neu}), 0u);
 }
 
+TEST_F(TfrmMainTest, TheVersionTabShowsTheShippedHistory) {
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_TRUE(kind<QPlainTextEdit>("txtVersionsinfo")->toPlainText().contains("Version 1.2.0.3"));
+}
+
 TEST_F(TfrmMainTest, TheStartRemovesWhatAKilledAutosaveLeftButNothingElse) {
   autosaveAnlegen(1);
   const fs::path zvr = home_.path() / "zvr";

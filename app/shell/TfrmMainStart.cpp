@@ -33,6 +33,7 @@
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TarifAnzeige.h"
 #include "app/shell/TfrmMain.h"
+#include "services/NzbPool.h"
 #include "app/transfer/TransferSeite.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
@@ -360,6 +361,7 @@ bool TfrmMain::FormCloseQuery() {
   tmrFestplatte_->stop();
   engine_.hilfsthreadsStoppen();
   engine_.cacheLeeren();
+  services::NZBPoolTempLoeschen();
   core::StatusMelden("");
   return true;
 }

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/browser/BrowserTab.h"
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/SpracheMenue.h"
@@ -254,9 +255,18 @@ void TfrmMain::FormShow() {
   DateienUebernehmen(std::exchange(kommandozeile_, {}));
   ersteAnzeige_ = false;
   DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
-  // The browser tabs are not part of this version, so no page is loaded.
   if (core::einstellungen()->Modus == "0") tmrBeginnerConnect_->start();
-  else if (core::einstellungen()->Modus == "1") BenutzermodusAnwenden("1");
+  else if (core::einstellungen()->Modus == "1") {
+    BenutzermodusAnwenden("1");
+    seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
+                "Verbindung zur Community fehlgeschlagen !", [this] { return communityLaden(); });
+  }
+  seiteMelden("Versuche die Verbindung zu der Suchmaschine herzustellen...", "Verbunden zur Suchmaschine...",
+              "Verbindung zur Suchmaschine fehlgeschlagen !", [this] { return sucheLaden(); });
+  // The ticket page at the first showing, whatever the family.
+  seiteMelden("Versuche die Verbindung zum Support herzustellen...", "Verbunden zum Support...",
+              "Verbindung zum Support fehlgeschlagen !",
+              [this] { return ChromeSupport_->laden(QString::fromStdString(anbieter_.ticket)); });
 }
 
 void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
@@ -341,7 +351,7 @@ bool TfrmMain::FormCloseQuery() {
   SeitenAnzeigeSpeichern();
   // Files still being imported belong to the job the close saves.
   engine_.importAbwarten();
-  engine_.automatischSpeichernBeenden();
+  bool auftragGespeichert = engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
   if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") {
     schliesst_ = true;
@@ -357,10 +367,11 @@ bool TfrmMain::FormCloseQuery() {
   engine_.laufAbwarten();
   QApplication::processEvents();
   if (engine_.liste().Count() > 0 && rueckfragen.jaNein("Wollen Sie Ihren Downloadauftrag speichern ?"))
-    DownloadauftragSpeichernDialog();
+    auftragGespeichert = DownloadauftragSpeichernDialog() || auftragGespeichert;
   tmrFestplatte_->stop();
   engine_.hilfsthreadsStoppen();
-  engine_.cacheLeeren();
+  // What the saved job's unfinished rows have fetched stays for its next run.
+  engine_.cacheLeeren(auftragGespeichert);
   services::NZBPoolTempLoeschen();
   core::StatusMelden("");
   return true;

@@ -98,7 +98,7 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
 
 void TfrmMain::NZBLadenDialog() { auftraege_->NZBLadenDialog(); }
 void TfrmMain::DownloadauftragLadenDialog() { auftraege_->DownloadauftragLadenDialog(); }
-void TfrmMain::DownloadauftragSpeichernDialog() { auftraege_->DownloadauftragSpeichernDialog(); }
+bool TfrmMain::DownloadauftragSpeichernDialog() { return auftraege_->DownloadauftragSpeichernDialog(); }
 void TfrmMain::LadenAbschliessen() { auftraege_->LadenAbschliessen(); }
 
 TfrmMain::~TfrmMain() {

@@ -45,6 +45,7 @@ void Leitungen::laufzustandSetzen(std::shared_ptr<core::Laufzustand> lauf) {
     std::lock_guard lock(mutex_);
     lauf_ = std::move(lauf);
   }
+  anmeldesperre_.aufheben();
   laufWechsel_.fetch_add(1);
   core::benachrichtigen();
 }
@@ -138,8 +139,9 @@ void Leitungen::erstellen(int n) {
 
 bool Leitungen::verbinden(int n) {
   Leitung& l = leitung(n);
-  if (!leerlaufAbwarten(abbruchFrist(), n)) return false;
+  if (anmeldesperre_.gesperrt() || !leerlaufAbwarten(abbruchFrist(), n)) return false;
   l.verbinden(core::einstellungen()->Port, optionen_.ports);
+  if (l.anmeldungAbgelehnt()) anmeldesperre_.sperren(n, l.letzteAntwort());
   const int code = l.statusCode();
   return code == 250 || code == 281;
 }
@@ -155,7 +157,8 @@ void Leitungen::watchdogStarten(std::function<void()> keineLeitung) {
   watchdogLaeuft_ = true;
   watchdog_ = std::thread([this, lauf, keineLeitung = std::move(keineLeitung)] {
     const platform::PrioritaetsGruppe::Mitglied prioritaet(core::downloadPrioritaet());
-    if (LeitungenUeberwachen(leitungen_, optionen_.ports, *lauf) == WaechterEnde::KeineLeitung && keineLeitung)
+    if (LeitungenUeberwachen(leitungen_, optionen_.ports, *lauf, &anmeldesperre_) == WaechterEnde::KeineLeitung &&
+        keineLeitung)
       keineLeitung();
     watchdogLaeuft_ = false;
     core::benachrichtigen();
@@ -247,7 +250,10 @@ void Leitungen::geschwindigkeitNullen(int n) { leitung(n).zustand().geschwindigk
 
 bool Leitungen::frei(int n) const {
   const Leitung& l = *leitungen_[index(n)];
-  return l.hatKlient() && !l.zustand().neuVerbinden.load() && !l.zustand().belegt.load();
+  if (l.zustand().neuVerbinden.load() || l.zustand().belegt.load()) return false;
+  // An abort closes an idle line's connection at once, before it is flagged.
+  const auto k = l.klient();
+  return k && k->State() == TNntpState::nntpReady;
 }
 
 bool Leitungen::uebergeben(int n, core::ArtikelAuftrag auftrag) {
@@ -266,11 +272,16 @@ bool Leitungen::uebergeben(int n, core::ArtikelAuftrag auftrag) {
 }
 
 void Leitungen::alleAbbrechen() {
-  // First no line takes a new article, then every connection goes; the
-  // downloads of the aborted pass return at once, drop their partial files
-  // and free their lines.
-  for (auto& l : leitungen_) l->zustand().neuVerbinden = true;
-  for (auto& l : leitungen_) l->abbrechen();
+  // Each line's connection goes, then the line asks to be connected again;
+  // the downloads of the aborted pass return at once, drop their partial
+  // files and free their lines. In this order the watchdog, which connects a
+  // line as soon as it asks, never has a new connection closed under it: a
+  // line that asked first and was aborted after its reconnect would pass for
+  // connected, and every article handed to it would fail at once.
+  for (auto& l : leitungen_) {
+    l->abbrechen();
+    l->zustand().neuVerbinden.getrennt();
+  }
   leerlaufAbwarten(abbruchFrist());
   epoche_.fetch_add(1);
   for (auto& l : leitungen_) l->zustand().aktiv = 0;

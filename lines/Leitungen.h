@@ -12,6 +12,7 @@
 #include "core/run/Laufzustand.h"
 #include "core/run/LeitungsPool.h"
 #include "core/run/Zeitvorgaben.h"
+#include "lines/Anmeldesperre.h"
 #include "lines/ArtikelDownload.h"
 #include "lines/LeitungsWaechter.h"
 
@@ -51,6 +52,7 @@ class Leitungen final : public core::LeitungsPool {
   bool uebergeben(int leitung, core::ArtikelAuftrag auftrag) override;
 
   void alleAbbrechen() override;
+  std::optional<std::string> anmeldungAbgelehnt() const override { return anmeldesperre_.antwort(); }
 
   // The line itself (1..20), for the watch and for tests.
   Leitung& leitung(int n) { return *leitungen_[index(n)]; }
@@ -87,6 +89,8 @@ class Leitungen final : public core::LeitungsPool {
   std::atomic<std::uint64_t> epoche_{0};
   // Learned anew in every pass: the settings may name another server.
   ServerWissen server_;
+  // A refused login holds for the rest of the run.
+  Anmeldesperre anmeldesperre_;
 
   std::thread stoppWache_;
   std::thread watchdog_;

@@ -4,6 +4,7 @@
 
 #include "core/base/Einstellungen.h"
 #include "core/run/Zeitvorgaben.h"
+#include "lines/Anmeldesperre.h"
 
 namespace zelvarin::lines {
 namespace {
@@ -120,6 +121,7 @@ void Leitung::freigeben() {
 
 void Leitung::verbinden(int port, const Portzyklus& zyklus) {
   std::lock_guard reihe(verbindenMutex_);
+  anmeldungAbgelehnt_ = false;
   zustand_.geschwindigkeit = 0.0;
   const auto k = klient();
   if (!k) return;
@@ -143,9 +145,12 @@ void Leitung::verbinden(int port, const Portzyklus& zyklus) {
     // connection would only replace the refusal by a socket error.
     const int banner = k->StatusCode();
     if (banner != 200 && banner != 201) return;
-    LaufendeAnfrage anfrage(zustand_, Anfrage::Anmelden);
-    anfrageBeginnt();
-    k->Authenticate();
+    {
+      LaufendeAnfrage anfrage(zustand_, Anfrage::Anmelden);
+      anfrageBeginnt();
+      k->Authenticate();
+    }
+    anmeldungAbgelehnt_ = Anmeldesperre::lehntAb(k->StatusCode(), k->LastResponse());
   } catch (const std::exception&) {
     // The caller judges the outcome from the status code and the last reply.
   }

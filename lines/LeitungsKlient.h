@@ -53,6 +53,9 @@ class Leitung {
   // settings. Returns normally in every case; the outcome is in the client's
   // status code and last reply (250 or 281 is success).
   void verbinden(int port, const Portzyklus& zyklus);
+  // The last verbinden() reached the login and the server refused it
+  // (Anmeldesperre::lehntAb).
+  bool anmeldungAbgelehnt() const { return anmeldungAbgelehnt_.load(); }
 
   int statusCode() const;
   std::string letzteAntwort() const;
@@ -69,6 +72,7 @@ class Leitung {
   const std::shared_ptr<platform::TlsKontext> tls_;
   LeitungsZustand zustand_;
   std::atomic<int> letzteArt_{kKeineAnfrage};
+  std::atomic<bool> anmeldungAbgelehnt_{false};
   // Replaced only while the line has no work; the mutex makes an abort from
   // another thread see a whole pointer.
   mutable std::mutex klientMutex_;

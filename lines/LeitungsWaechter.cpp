@@ -36,13 +36,18 @@ void setzePort(int port) {
 
 class Neuverbindung {
  public:
-  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf)
-      : l_(l), zyklus_(zyklus), lauf_(lauf), nr_(std::to_string(l.nummer())), pp_(leitungsPrefix(l.nummer())) {}
+  Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf, std::uint64_t trennungen,
+                Anmeldesperre* sperre)
+      : l_(l), zyklus_(zyklus), lauf_(lauf), trennungen_(trennungen), sperre_(sperre), nr_(std::to_string(l.nummer())),
+        pp_(leitungsPrefix(l.nummer())) {}
 
   void ausfuehren() {
+    // Another line's login was refused in this run: this one would be too.
+    if (sperre_ && sperre_->gesperrt()) return aufgeben(false);
     zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
     const int startPort = aktuellerPort();
     if (versuch(startPort)) return erfolg();
+    if (abgelehnt()) return aufgeben(true);
     zeigen(zeile("Versuche erneute Verbindung !"));
 
     if (l_.statusCode() == 502) {
@@ -60,6 +65,7 @@ class Neuverbindung {
       const int port = !core::einstellungen()->PortSSL ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
       setzePort(port);
       if (versuch(port)) return erfolg();
+      if (abgelehnt()) return aufgeben(true);
       zeigen(zeile("Versuche erneute Verbindung !"));
     }
     aufgeben(true);
@@ -75,6 +81,14 @@ class Neuverbindung {
     return erfolgreich(l_.statusCode());
   }
 
+  // The server refused the login itself: another attempt would only be
+  // refused again.
+  bool abgelehnt() {
+    if (!l_.anmeldungAbgelehnt()) return false;
+    if (sperre_) sperre_->sperren(l_.nummer(), l_.letzteAntwort());
+    return true;
+  }
+
   std::string zeile(const std::string& ausgang) const {
     return pp_ + "Verbindung " + nr_ + " zum Usenet System fehlgeschlagen. Port: " + std::to_string(port_) + ", " +
            ausgang + " (" + std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort();
@@ -83,7 +97,9 @@ class Neuverbindung {
   void erfolg() {
     zeigen(pp_ + "Verbindung " + nr_ + " zum Usenet System hergestellt. Port: " + std::to_string(port_) + ", (" +
            std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort());
-    l_.zustand().neuVerbinden = false;
+    // An abort of all lines that came while this one connected may have
+    // closed the new connection: the line asks again.
+    l_.zustand().neuVerbinden.erfuellen(trennungen_);
   }
 
   void aufgeben(bool melden) {
@@ -94,15 +110,18 @@ class Neuverbindung {
   Leitung& l_;
   const Portzyklus& zyklus_;
   const core::Laufzustand& lauf_;
+  const std::uint64_t trennungen_;
+  Anmeldesperre* const sperre_;
   const std::string nr_, pp_;
   int port_ = 0;
 };
 
 }  // namespace
 
-void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf) {
+void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core::Laufzustand& lauf,
+                         std::uint64_t trennungen, Anmeldesperre* sperre) {
   try {
-    Neuverbindung(leitung, zyklus, lauf).ausfuehren();
+    Neuverbindung(leitung, zyklus, lauf, trennungen, sperre).ausfuehren();
   } catch (const std::exception&) {
     leitung.zustand().neuVerbinden.behalten();
   }
@@ -122,7 +141,9 @@ bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindu
   return true;
 }
 
-WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf) {
+WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& zyklus, core::Laufzustand& lauf,
+                                  Anmeldesperre* sperre) {
+  const auto gesperrt = [sperre] { return sperre && sperre->gesperrt(); };
   // The request count of each line at the watchdog's last attempt on it: a
   // line it could not connect is not tried again before the next pass.
   std::array<std::uint64_t, core::kMaxLeitungen> versucht;
@@ -132,6 +153,7 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
   // A line with a client asks for a connection that the watchdog has not yet
   // tried; one still busy with an aborted download waits until it returns.
   const auto gewuenscht = [&] {
+    if (gesperrt()) return false;
     for (std::size_t i = 0; i < leitungen.size(); ++i) {
       const Leitung& l = *leitungen[i];
       const LeitungsZustand& z = l.zustand();
@@ -174,11 +196,13 @@ WaechterEnde LeitungenUeberwachen(LeitungsTabelle& leitungen, const Portzyklus& 
           Leitung& l = *leitungen[i];
           LeitungsZustand& z = l.zustand();
           if (l.hatKlient() && z.neuVerbinden.load() && !z.arbeitet.load()) {
-            if (!faellig(l)) {
+            if (gesperrt()) {
+              ohneVerbindung[i] = true;
+            } else if (!faellig(l)) {
               ohneVerbindung[i] = z.fehlerFolge.ohneFortschritt();
             } else {
               versucht[i] = z.neuVerbinden.anfragen();
-              LeitungNeuVerbinden(l, zyklus, lauf);
+              LeitungNeuVerbinden(l, zyklus, lauf, z.neuVerbinden.trennungen(), sperre);
               ohneVerbindung[i] = z.neuVerbinden.load() && z.neuVerbinden.anfragen() == versucht[i];
             }
           }

@@ -18,26 +18,58 @@ namespace zelvarin::lines {
 // flag without a new request, so it waits for the watchdog's next pass.
 class Verbindungswunsch {
  public:
-  bool load() const noexcept { return wert_.load(); }
+  bool load() const noexcept { return (wert_.load() & kGesetzt) != 0; }
   operator bool() const noexcept { return load(); }
   void store(bool neu) noexcept {
-    wert_.store(neu);
-    if (!neu) return;
-    anfragen_.fetch_add(1);
-    core::benachrichtigen();
+    if (!neu) {
+      wert_.fetch_and(~kGesetzt);
+      return;
+    }
+    aendern(false);
   }
   Verbindungswunsch& operator=(bool neu) noexcept {
     store(neu);
     return *this;
   }
+  // The line's connection was closed from outside (all lines aborted): a
+  // request like any other, which also outdates a reconnect already under
+  // way, since the abort may have closed what that one opened.
+  void getrennt() noexcept { aendern(true); }
   // The watchdog's failed attempt: flagged, but no new request.
-  void behalten() noexcept { wert_.store(true); }
+  void behalten() noexcept { wert_.fetch_or(kGesetzt); }
+  // The watchdog's successful attempt, begun when `trennungen()` was
+  // `stand`: clears the flag unless the line was aborted since. One atomic
+  // step with getrennt(), so the two never pass each other; false when the
+  // flag stays.
+  bool erfuellen(std::uint64_t stand) noexcept {
+    std::uint64_t alt = wert_.load();
+    do {
+      if (alt / kTrennung != stand) return false;
+    } while (!wert_.compare_exchange_weak(alt, alt & ~kGesetzt));
+    return true;
+  }
   // Grows with every request.
-  std::uint64_t anfragen() const noexcept { return anfragen_.load(); }
+  std::uint64_t anfragen() const noexcept { return (wert_.load() % kTrennung) / kAnfrage; }
+  // Grows with every getrennt().
+  std::uint64_t trennungen() const noexcept { return wert_.load() / kTrennung; }
 
  private:
-  std::atomic<bool> wert_{true};
-  std::atomic<std::uint64_t> anfragen_{0};
+  // The flag, the request count (31 bits, wrapping) and the abort count in
+  // one word, so that an abort and the watchdog's success never pass each
+  // other.
+  static constexpr std::uint64_t kGesetzt = 1;
+  static constexpr std::uint64_t kAnfrage = 2;
+  static constexpr std::uint64_t kTrennung = std::uint64_t{1} << 32;
+  void aendern(bool trennung) noexcept {
+    std::uint64_t alt = wert_.load(), neu;
+    do {
+      const std::uint64_t trennungen = alt / kTrennung + (trennung ? 1 : 0);
+      const std::uint64_t anfragen = ((alt % kTrennung) / kAnfrage + 1) % (kTrennung / kAnfrage);
+      neu = trennungen * kTrennung + anfragen * kAnfrage + kGesetzt;
+    } while (!wert_.compare_exchange_weak(alt, neu));
+    core::benachrichtigen();
+  }
+  std::atomic<std::uint64_t> wert_{kGesetzt};
 };
 
 // Kinds of completed requests, as far as the line cares.

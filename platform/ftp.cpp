@@ -1,6 +1,7 @@
 #include "platform/ftp.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -303,6 +304,22 @@ FtpErgebnis FtpKlient::loeschen(std::string_view name) {
   std::lock_guard lock(mutex_);
   if (!ftpNameErlaubt(name)) return nameAbgelehnt();
   return befehle({"DELE " + absolut(name)});
+}
+
+FtpErgebnis FtpKlient::ersetzen(const std::filesystem::path& quelle, std::string_view name, FtpArt art) {
+  if (!ftpNameErlaubt(name) || name.find('/') != std::string_view::npos) return nameAbgelehnt();
+  static std::atomic<unsigned> zaehler{0};
+  const std::string temp = "." + std::string(name) + "." + std::to_string(::getpid()) + "-" +
+                           std::to_string(zaehler.fetch_add(1)) + ".tmp";
+  FtpErgebnis e = ablegen(quelle, temp, art);
+  if (!e) {
+    if (!e.abgebrochen) loeschen(temp);
+    return e;
+  }
+  e = umbenennen(temp, name);
+  if (!e && !e.abgebrochen && loeschen(name)) e = umbenennen(temp, name);
+  if (!e && !e.abgebrochen) loeschen(temp);
+  return e;
 }
 
 FtpErgebnis FtpKlient::umbenennen(std::string_view alt, std::string_view neu) {

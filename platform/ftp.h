@@ -94,6 +94,13 @@ class FtpKlient {
   // Stores the local file `quelle` as `name` in the current folder.
   FtpErgebnis ablegen(const std::filesystem::path& quelle, std::string_view name, FtpArt art,
                       const FtpFortschritt& fortschritt = {});
+  // Replaces `name` of the current folder with the local file `quelle`: the
+  // file is stored under a temporary name beside it and renamed over `name`,
+  // so readers see the old file or the new one whole and a failed store
+  // leaves the old one in place. Where the server's rename won't overwrite,
+  // the old file is deleted just before a second rename. The temporary file
+  // is removed again on failure.
+  FtpErgebnis ersetzen(const std::filesystem::path& quelle, std::string_view name, FtpArt art);
   FtpErgebnis loeschen(std::string_view name);
   FtpErgebnis umbenennen(std::string_view alt, std::string_view neu);
   // SIZE of `name`; nullopt when the server gives none (missing file, folder).

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
@@ -227,6 +229,68 @@ int NeueTempDatei(const std::filesystem::path& ordner, std::filesystem::path& pf
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+fs::path FreierName(const fs::path& ziel, int n) {
+  const std::string zusatz = " (" + std::to_string(n) + ")";
+  const fs::path name = ziel.filename();
+  // A name that begins with its only dot (".profile") has no extension.
+  std::string stamm = name.stem().string(), endung = name.extension().string();
+  // The name must stay within the file system's limit: the stem gives way,
+  // never inside a UTF-8 character.
+  const std::size_t grenze = NAME_MAX;
+  if (endung.size() + zusatz.size() >= grenze) endung.clear();
+  if (stamm.size() + zusatz.size() + endung.size() > grenze) {
+    std::size_t schnitt = grenze - zusatz.size() - endung.size();
+    while (schnitt > 0 && (static_cast<unsigned char>(stamm[schnitt]) & 0xC0) == 0x80) --schnitt;
+    stamm.resize(schnitt);
+  }
+  return ziel.parent_path() / (stamm + zusatz + endung);
+}
+
+namespace {
+
+enum class Ablage { Genommen, Belegt, Fehler };
+
+// Takes the name `ziel` for `quelle` in one step, or says that it is taken.
+Ablage nameNehmen(const fs::path& quelle, const fs::path& ziel) {
+  if (::renameat2(AT_FDCWD, quelle.c_str(), AT_FDCWD, ziel.c_str(), RENAME_NOREPLACE) == 0) return Ablage::Genommen;
+  if (errno == EEXIST) return Ablage::Belegt;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Ablage::Fehler;
+  // A file system without the refusing rename: a hard link fails on a taken
+  // name just as well.
+  if (::link(quelle.c_str(), ziel.c_str()) == 0) {
+    ::unlink(quelle.c_str());
+    return Ablage::Genommen;
+  }
+  if (errno == EEXIST) return Ablage::Belegt;
+  if (errno != EPERM && errno != EOPNOTSUPP) return Ablage::Fehler;
+  // Nor hard links (FAT, say): the name is reserved by an empty file of our
+  // own, which the rename then replaces.
+  const int fd = ::open(ziel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return errno == EEXIST ? Ablage::Belegt : Ablage::Fehler;
+  ::close(fd);
+  if (::rename(quelle.c_str(), ziel.c_str()) == 0) return Ablage::Genommen;
+  const int fehler = errno;
+  ::unlink(ziel.c_str());
+  errno = fehler;
+  return Ablage::Fehler;
+}
+
+}  // namespace
+
+std::optional<fs::path> OhneErsetzenAblegen(const fs::path& quelle, const fs::path& ziel) {
+  constexpr int kHoechstens = 10000;
+  for (int n = 1; n <= kHoechstens; ++n) {
+    const fs::path name = n == 1 ? ziel : FreierName(ziel, n);
+    switch (nameNehmen(quelle, name)) {
+      case Ablage::Genommen: return name;
+      case Ablage::Fehler: return std::nullopt;
+      case Ablage::Belegt: break;
+    }
+  }
+  errno = EEXIST;
+  return std::nullopt;
 }
 
 }  // namespace zelvarin::platform

@@ -62,4 +62,18 @@ void setzeSystembusAdresse(std::string adresse);
 // created (errno says why).
 int NeueTempDatei(const std::filesystem::path& ordner, std::filesystem::path& pfad);
 
+// Gives the finished file `quelle` the path `ziel` without ever replacing a
+// file there: when that name is taken, the file gets the first free one of
+// "name (2).ext", "name (3).ext", ... in the same folder. Each name is taken
+// in one step of the file system (a rename that refuses to replace, or where
+// the file system has none, a hard link), never by a test before the rename,
+// so a file that appears meanwhile stays as it is. Returns the path the file
+// got; none on failure, with errno set (EXDEV: `quelle` lies on another file
+// system; `quelle` is then left where it is).
+std::optional<std::filesystem::path> OhneErsetzenAblegen(const std::filesystem::path& quelle,
+                                                         const std::filesystem::path& ziel);
+// The n-th name OhneErsetzenAblegen tries for `ziel` (n >= 2): "name (n).ext",
+// cut within the name so that it stays a valid file name.
+std::filesystem::path FreierName(const std::filesystem::path& ziel, int n);
+
 }  // namespace zelvarin::platform

@@ -87,8 +87,7 @@ class TfrmUpdater::Anzeige final : public UpdaterAnzeige {
   }
   void fortschritt(std::int64_t bytes) override {
     // Not waited for: the transfer goes on while the window paints.
-    QMetaObject::invokeMethod(&f_, [f = &f_, bytes] { f->prgStatus_->setValue(static_cast<int>(bytes / 1024)); },
-                              Qt::QueuedConnection);
+    f_.gui_->spaeter([f = &f_, bytes] { f->prgStatus_->setValue(static_cast<int>(bytes / 1024)); });
   }
   void countdownStarten() override {
     aufGui([&] { f_.timEnde_->start(); });
@@ -100,14 +99,14 @@ class TfrmUpdater::Anzeige final : public UpdaterAnzeige {
     if (QThread::currentThread() == f_.thread())
       f();
     else
-      QMetaObject::invokeMethod(&f_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+      f_.gui_->warten(std::forward<F>(f));
   }
   TfrmUpdater& f_;
 };
 
 TfrmUpdater::TfrmUpdater(fs::path ordner, std::vector<std::string> argumente, QWidget* eltern)
     : QWidget(eltern), ordner_(std::move(ordner)), argumente_(std::move(argumente)),
-      anzeige_(std::make_unique<Anzeige>(*this)) {
+      gui_(new app::GuiAusfuehrer(this)), anzeige_(std::make_unique<Anzeige>(*this)) {
   starten = [](const QString& p, const QStringList& a) { return QProcess::startDetached(p, a); };
   meldung = [this](const QString& t) { QMessageBox::information(this, QString::fromUtf8(kUpdaterTitel), t); };
   aufbauen();
@@ -317,7 +316,7 @@ void TfrmUpdater::ausfuehren(std::function<void()> arbeit) {
   arbeiter_ = std::thread([this, arbeit = std::move(arbeit)] {
     arbeit();
     arbeitFertig_ = true;
-    QMetaObject::invokeMethod(this, &TfrmUpdater::ablaufEnde, Qt::QueuedConnection);
+    gui_->spaeter([this] { ablaufEnde(); });
   });
 }
 

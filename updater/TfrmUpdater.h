@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/widgets/AufGuiWarten.h"
 #include "updater/UpdaterAblauf.h"
 
 class QCheckBox;
@@ -74,6 +75,7 @@ class TfrmUpdater : public QWidget {
   int endeZaehler_ = 10;
   bool schliessenGewuenscht_ = false;
   std::atomic<bool> arbeitFertig_{true};
+  app::GuiAusfuehrer* gui_;  // child of the window: the worker's calls run on its thread
   std::unique_ptr<Anzeige> anzeige_;
   std::unique_ptr<UpdaterAblauf> ablauf_;
   std::thread arbeiter_;

@@ -6,12 +6,14 @@
 #include <QThread>
 
 #include <ctime>
+#include <set>
 
 #include "app/shell/Shellhelfer.h"
 #include "app/transfer/Rueckfragen.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
 #include "core/base/Logging.h"
+#include "core/run/CacheBedarf.h"
 #include "core/run/DownloadPrioritaet.h"
 #include "core/run/Ereignisse.h"
 #include "platform/system.h"
@@ -45,7 +47,7 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
   void listeGeaendert() override {
     mitAdapter([](EngineAdapter& a) { a.vormerken(a.liste_geaendert_); });
   }
-  void laufZustand(core::LaufPhase phase) override {
+  void phase(core::LaufPhase phase) override {
     mitAdapter([phase](EngineAdapter& a) { a.posten([&a, phase] { emit a.laufPhaseErreicht(phase); }); });
   }
   void panel(int nummer, const std::string& text) override {
@@ -294,9 +296,11 @@ void EngineAdapter::parRarUmschalten(bool gedrueckt) {
   parRarAusfuehren([this, gedrueckt] { return services::ParRarUmschalten(gedrueckt, parRar_); });
 }
 
-void EngineAdapter::cacheLeeren() {
+void EngineAdapter::cacheLeeren(bool auftragGespeichert) {
   const auto e = core::einstellungen();
-  CacheOrdnerLeeren(e->CacheVerzeichnis, e->DownloadVerzeichnis, platform::heimOrdner());
+  const std::set<std::string> behalten =
+      auftragGespeichert ? core::BenoetigteCacheDateien(engine_->liste()) : std::set<std::string>{};
+  CacheOrdnerLeeren(e->CacheVerzeichnis, e->DownloadVerzeichnis, platform::heimOrdner(), behalten);
 }
 
 }  // namespace zelvarin::app

@@ -91,15 +91,17 @@ class EngineAdapter : public QObject {
   // --- job files and folders (GUI thread) ---
   bool auftragSpeichern(const std::filesystem::path& datei) { return engine_->auftragSpeichern(datei); }
   void automatischSpeichern() { engine_->automatischSpeichern(); }
-  void automatischSpeichernBeenden() { engine_->automatischSpeichernBeenden(); }
+  bool automatischSpeichernBeenden() { return engine_->automatischSpeichernBeenden(); }
   bool wartenderAuftrag() const { return engine_->wartenderAuftrag(); }
   void festplattePruefen() { engine_->festplattePruefen(); }
   void statistikAktualisieren() { engine_->statistikAktualisieren(); }
   // One tick of the watch folder, on the import thread; `starten` runs on
   // the GUI thread with whether a download run is to start now.
   void silentDownloadTick(std::function<void(bool)> starten);
-  // Clears the cache folder at the close, in its safe form.
-  void cacheLeeren();
+  // Clears the cache folder at the close, in its safe form. When the job was
+  // saved (`auftragGespeichert`) the files its unfinished rows still need
+  // stay, so that a later start goes on where this one stopped.
+  void cacheLeeren(bool auftragGespeichert);
 
   // --- the outside par/rar tool, on a worker (a stop may take seconds) ---
   // The start-up: an instance a former run left is ended by its noted id,

@@ -98,18 +98,19 @@ void Auftragsbefehle::DownloadauftragLadenDialog() {
   });
 }
 
-void Auftragsbefehle::DownloadauftragSpeichernDialog() {
+bool Auftragsbefehle::DownloadauftragSpeichernDialog() {
   const QString datei = fragen_.speichern(
       "ZVR Files speichern", QString::fromStdString(core::einstellungen()->ZVRPfad), "Downloadaufträge (*.zvr);;Alle Dateien (*)");
-  if (datei.isEmpty()) return;
+  if (datei.isEmpty()) return false;
   Sanduhr sanduhr;
   const bool sperren = !engine_.laeuft();
   if (sperren) gruppen_.TransferSteuerelementeSperren();
   const std::string ordner = ordnerVon(datei);
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.ZVRPfad = ordner; });
   core::EinstellungenSpeichern();
-  engine_.auftragSpeichern(datei.toStdString());
+  const bool gespeichert = engine_.auftragSpeichern(datei.toStdString());
   if (sperren) gruppen_.TransferSteuerelementeFreigeben();
+  return gespeichert;
 }
 
 }  // namespace zelvarin::app

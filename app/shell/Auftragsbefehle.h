@@ -22,7 +22,8 @@ class Auftragsbefehle {
 
   void NZBLadenDialog();
   void DownloadauftragLadenDialog();
-  void DownloadauftragSpeichernDialog();
+  // True when the job was saved.
+  bool DownloadauftragSpeichernDialog();
   void LadenAbschliessen();  // statistics, disk timer on, disk check
 
  private:

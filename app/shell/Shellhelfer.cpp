@@ -242,7 +242,8 @@ bool ProzessBeenden(pid_t pid, std::string_view name) {
   return ProzessLaeuft(pid, name) && ::kill(pid, SIGTERM) == 0;
 }
 
-CacheLeeren CacheOrdnerLeeren(const fs::path& cache, const fs::path& download, const fs::path& heim) {
+CacheLeeren CacheOrdnerLeeren(const fs::path& cache, const fs::path& download, const fs::path& heim,
+                              const std::set<std::string>& behalten) {
   if (cache.empty()) return CacheLeeren::Verweigert;
   const fs::path c = kanonisch(cache);
   if (c.empty() || c == c.root_path() || c == kanonisch(heim)) return CacheLeeren::Verweigert;
@@ -253,7 +254,8 @@ CacheLeeren CacheOrdnerLeeren(const fs::path& cache, const fs::path& download, c
   std::error_code ec;
   for (fs::directory_iterator it(c, ec), ende; !ec && it != ende; it.increment(ec)) {
     std::error_code e2;
-    if (it->is_regular_file(e2) && !it->is_symlink(e2)) fs::remove(it->path(), e2);
+    if (it->is_regular_file(e2) && !it->is_symlink(e2) && !behalten.contains(it->path().filename().string()))
+      fs::remove(it->path(), e2);
   }
   return CacheLeeren::Geleert;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,11 @@ bool ProzessLaeuft(pid_t pid, std::string_view name);
 bool ProzessBeenden(pid_t pid, std::string_view name);
 
 enum class CacheLeeren { Geleert, Verweigert };
-// Deletes the regular files directly inside the canonical `cache` folder.
-// Refuses (and deletes nothing) when the folder is empty, "/", the home
-// folder, or equal to, above or inside the download folder.
+// Deletes the regular files directly inside the canonical `cache` folder,
+// but those named in `behalten`. Refuses (and deletes nothing) when the
+// folder is empty, "/", the home folder, or equal to, above or inside the
+// download folder.
 CacheLeeren CacheOrdnerLeeren(const std::filesystem::path& cache, const std::filesystem::path& download,
-                              const std::filesystem::path& heim);
+                              const std::filesystem::path& heim, const std::set<std::string>& behalten = {});
 
 }  // namespace zelvarin::app

@@ -25,14 +25,24 @@ TfrmLizenz::TfrmLizenz(Programmzustand& zustand, QWidget* eltern)
   auto* text = neuesMemo(this, "sRichEdit1", "Vereinbarung");
   text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFile datei(QString::fromStdString((zustand_.AppVerzeichnis / "Daten" / "Lizenz.txt").string()));
-  if (datei.open(QIODevice::ReadOnly)) text->setPlainText(QString::fromUtf8(datei.readAll()));
+  const QString pfad = QString::fromStdString((zustand_.AppVerzeichnis / "Daten" / "Lizenz.txt").string());
+  QFile datei(pfad);
+  QString bedingungen;
+  if (datei.open(QIODevice::ReadOnly)) bedingungen = QString::fromUtf8(datei.readAll());
+  // Nobody accepts terms they were not shown: without the text only the
+  // refusal is left.
+  const bool vorhanden = !bedingungen.trimmed().isEmpty();
+  text->setPlainText(vorhanden ? bedingungen
+                               : "Die Nutzungsbedingungen (" + pfad +
+                                     ") fehlen oder sind leer. Ohne sie kann Zelvarin nicht verwendet werden; "
+                                     "bitte installieren Sie das Programm neu.");
   layout->addWidget(text, 1);
   auto* unten = new QHBoxLayout;
   auto* ja = new QPushButton("&Einverstanden", this);
   benennen(ja, "cmdEinverstanden", ja->text());
   auto* nein = new QPushButton("&Ablehnen  und schliessen", this);
   benennen(nein, "cmdAblehnen", nein->text());
+  ja->setEnabled(vorhanden);
   unten->addWidget(ja);
   unten->addStretch();
   unten->addWidget(nein);

@@ -1,7 +1,9 @@
 #pragma once
 // The terms-of-use dialog: accepting stores "Disclaimer" "yes", declining
 // stores "no" and asks the program to end; closing it otherwise changes
-// neither. Shown modally by the start-up. GUI thread only.
+// neither. The terms come from "Daten/Lizenz.txt" in the program folder;
+// when that is missing or empty the dialog says so and cannot be accepted.
+// Shown modally by the start-up. GUI thread only.
 #include <QDialog>
 
 namespace zelvarin::app {

@@ -98,7 +98,7 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
 
 void TfrmMain::NZBLadenDialog() { auftraege_->NZBLadenDialog(); }
 void TfrmMain::DownloadauftragLadenDialog() { auftraege_->DownloadauftragLadenDialog(); }
-void TfrmMain::DownloadauftragSpeichernDialog() { auftraege_->DownloadauftragSpeichernDialog(); }
+bool TfrmMain::DownloadauftragSpeichernDialog() { return auftraege_->DownloadauftragSpeichernDialog(); }
 void TfrmMain::LadenAbschliessen() { auftraege_->LadenAbschliessen(); }
 
 TfrmMain::~TfrmMain() {
@@ -159,7 +159,11 @@ void TfrmMain::aufbauen() {
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");
   auto* links = new LinkListeTab;
   newsreader_ = new NewsreaderTab;
-  auto* version = neuesMemo(nullptr, "txtVersionsinfo", "Versionsinfo");
+  // The page carries the tab's name, the memo in it its own.
+  auto* version = new QWidget;
+  auto* versionLayout = new QVBoxLayout(version);
+  versionLayout->setContentsMargins(0, 0, 0, 0);
+  versionLayout->addWidget(neuesMemo(version, "txtVersionsinfo", "Versionsinfo"));
 
   hauptseiten_ = {seite(community, "TabSheet1", "Community"), seite(support, "TabSheet2", "Support"),
                   seite(protokoll_, "TabSheet3", "Protokoll"),  seite(transfer_, "TabSheet5", "Transferliste"),

@@ -103,7 +103,8 @@ class TfrmMain : public QMainWindow {
   // carried out by the window's `Auftragsbefehle`.
   void NZBLadenDialog();
   void DownloadauftragLadenDialog();
-  void DownloadauftragSpeichernDialog();
+  // True when the job was saved.
+  bool DownloadauftragSpeichernDialog();
   void LadenAbschliessen();  // statistics, disk timer on, disk check
 
   // The standby of the system: the run stops, the lines finish; the resume

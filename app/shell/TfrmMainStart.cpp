@@ -340,7 +340,7 @@ bool TfrmMain::FormCloseQuery() {
   SeitenAnzeigeSpeichern();
   // Files still being imported belong to the job the close saves.
   engine_.importAbwarten();
-  engine_.automatischSpeichernBeenden();
+  bool auftragGespeichert = engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
   if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != core::Zustimmung::Ja) {
     schliesst_ = true;
@@ -356,10 +356,11 @@ bool TfrmMain::FormCloseQuery() {
   engine_.laufAbwarten();
   QApplication::processEvents();
   if (engine_.liste().Count() > 0 && rueckfragen.jaNein("Wollen Sie Ihren Downloadauftrag speichern ?"))
-    DownloadauftragSpeichernDialog();
+    auftragGespeichert = DownloadauftragSpeichernDialog() || auftragGespeichert;
   tmrFestplatte_->stop();
   engine_.hilfsthreadsStoppen();
-  engine_.cacheLeeren();
+  // What the saved job's unfinished rows have fetched stays for its next run.
+  engine_.cacheLeeren(auftragGespeichert);
   core::StatusMelden("");
   return true;
 }

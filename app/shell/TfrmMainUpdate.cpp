@@ -1,7 +1,5 @@
 // The main window's online update check: at start-up (before the event
 // loop) and from "&Online Update".
-#include <QStringList>
-
 #include <thread>
 
 #include "app/shell/TfrmMain.h"
@@ -34,20 +32,12 @@ bool TfrmMain::OnlineUpdate(const std::function<void()>& splashVerbergen, std::s
     core::aendereEinstellungen([&](core::Einstellungen& e) { e.VersionUpdater = version; });
     core::EinstellungenSpeichern();
   };
-  u.starten = [this](const std::filesystem::path& programm, const std::vector<std::string>& argumente) {
-    QStringList liste;
-    for (const auto& a : argumente) liste << QString::fromStdString(a);
-    bool ok = false;
-    QMetaObject::invokeMethod(
-        this, [&] { ok = rueckfragen.starten(QString::fromStdString(programm.string()), liste); },
-        Qt::BlockingQueuedConnection);
-    return ok;
-  };
   u.warten = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
 
   UpdateOberflaeche o;
   o.status = [](const std::string& t) { core::StatusMelden(t); };
   o.splashVerbergen = splashVerbergen;
+  o.starten = rueckfragen.starten;
   o.dialog = [this](core::Dialog d) {
     if (d.titel.empty()) d.titel = "Zelvarin";
     return rueckfragen.dialog(d);

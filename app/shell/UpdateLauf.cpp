@@ -1,5 +1,7 @@
 #include "app/shell/UpdateLauf.h"
 
+#include "app/widgets/AufGuiWarten.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -13,7 +15,7 @@ namespace {
 // Forwards every call of the check to the GUI thread and waits for it there.
 class GuiDialog final : public services::OnlineUpdateDialog {
  public:
-  GuiDialog(QObject* gui, const UpdateOberflaeche& o) : gui_(gui), o_(o) {}
+  GuiDialog(GuiAusfuehrer* gui, const UpdateOberflaeche& o) : gui_(gui), o_(o) {}
 
   void status(const std::string& text) override {
     aufGui([&] {
@@ -47,9 +49,9 @@ class GuiDialog final : public services::OnlineUpdateDialog {
  private:
   template <class F>
   void aufGui(F&& f) {
-    QMetaObject::invokeMethod(gui_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    gui_->warten(std::forward<F>(f));
   }
-  QObject* gui_;
+  GuiAusfuehrer* gui_;
   const UpdateOberflaeche& o_;
 };
 
@@ -57,13 +59,22 @@ class GuiDialog final : public services::OnlineUpdateDialog {
 
 services::OnlineUpdateErgebnis OnlineUpdateAusfuehren(const services::OnlineUpdateUmgebung& umgebung,
                                                       const UpdateOberflaeche& oberflaeche) {
-  QObject gui;  // lives on this (the GUI) thread: the worker's calls run here
+  GuiAusfuehrer gui;  // lives on this (the GUI) thread: the worker's calls run here
   GuiDialog dialog(&gui, oberflaeche);
   QEventLoop schleife;
   services::OnlineUpdateErgebnis ergebnis;
+  services::OnlineUpdateUmgebung u = umgebung;
+  if (oberflaeche.starten)
+    u.starten = [&](const std::filesystem::path& programm, const std::vector<std::string>& argumente) {
+      QStringList liste;
+      for (const auto& a : argumente) liste << QString::fromStdString(a);
+      bool ok = false;
+      gui.warten([&] { ok = oberflaeche.starten(QString::fromStdString(programm.string()), liste); });
+      return ok;
+    };
   std::thread arbeiter([&] {
-    ergebnis = services::OnlineUpdate(umgebung, dialog);
-    QMetaObject::invokeMethod(&schleife, &QEventLoop::quit, Qt::QueuedConnection);
+    ergebnis = services::OnlineUpdate(u, dialog);
+    gui.spaeter([&schleife] { schleife.quit(); });
   });
   schleife.exec();
   arbeiter.join();

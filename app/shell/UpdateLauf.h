@@ -5,6 +5,7 @@
 // waits for each answer. Called on the GUI thread; returns when the check
 // has ended.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,6 +18,8 @@ struct UpdateOberflaeche {
   std::function<void(const std::string&)> status;                 // StatusMelden
   std::function<void()> splashVerbergen;
   std::function<core::Knopf(const core::Dialog&)> dialog;          // a message box and its answer
+  // Starts the updater with its arguments; false when it can't.
+  std::function<bool(const QString& programm, const QStringList& argumente)> starten;
 };
 
 services::OnlineUpdateErgebnis OnlineUpdateAusfuehren(const services::OnlineUpdateUmgebung& umgebung,

@@ -32,7 +32,7 @@ if (modus === 'article' || modus === 'decode') {
   const daten = buf.subarray(start, ende);
   const aus = Buffer.allocUnsafe(daten.length);
   let bytes = 0;
-  for (let i = 0; i < 20; ++i) y.crc32(aus.subarray(0, y.decodeTo(daten, aus)));  // warm up
+  for (let i = 0; i < 200; ++i) y.crc32(aus.subarray(0, y.decodeTo(daten, aus)));  // warm up
   const t0 = process.hrtime.bigint();
   for (let i = 0; i < Number(runden); ++i) {
     const n = y.decodeTo(daten, aus);

@@ -3,9 +3,10 @@
 // status text, the log memos, and questions that block until answered.
 //
 // The user of the engine (`Ereignisse`, core/run/Ereignisse.h) extends it
-// with what the runs report; the program installs that one object on the
-// logging unit (core/base/Logging.h), which owns it. So the logs, the job
-// files and the import reach the user without knowing rows or runs.
+// with what the runs report; the program hands that object to the engine and
+// installs it on the logging unit (core/base/Logging.h) as the logs' sink.
+// So the logs, the job files and the import reach the user without knowing
+// rows or runs.
 //
 // Threads: as for `Ereignisse`. Every call may come from any engine thread,
 // also from several at once; `statusSetzen`, `memoZeile` and `memoLeeren`

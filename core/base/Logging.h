@@ -5,9 +5,10 @@
 // lines in the order written. The interface must therefore hand status and
 // memo calls on without waiting for the GUI thread (queued, never blocking).
 //
-// This unit owns the engine's user interface: the program installs it once at
-// start (`setzeEreignisse`, core/run/Ereignisse.h), before the engine's
-// threads run; the logs and the lower layers reach it as a `LogZiel`.
+// This unit owns the logs' sink: the program installs it once at start
+// (`setzeLogZiel`), before the engine's threads run; the logs and the lower
+// layers reach it as a `LogZiel`. The engine's own events go to the target
+// the engine was built with (core/run/Engine.h).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,8 +22,8 @@ class LogZiel;
 inline constexpr int kHauptLog = 21;
 inline constexpr int kFehlerLog = 22;
 
-// Installs the user of the engine (through `setzeEreignisse`); nullptr
-// installs one that shows nothing and answers every dialog with its default.
+// Installs the logs' sink; nullptr installs one that shows nothing and
+// answers every dialog with its default.
 void setzeLogZiel(std::shared_ptr<LogZiel> ziel);
 // The installed user; never null. Any thread.
 std::shared_ptr<LogZiel> logZiel();

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/codec/Schreibfehler.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace zelvarin::core {
@@ -303,7 +304,8 @@ bool ZeilenLeser::naechste(std::string_view& zeile, bool& fortsetzung) {
 
 // ---- AusgabeDatei ----
 
-AusgabeDatei::AusgabeDatei(fs::path ziel) : ziel_(std::move(ziel)) {
+AusgabeDatei::AusgabeDatei(fs::path ziel, Vorhanden vorhanden)
+    : gewuenscht_(ziel), ziel_(std::move(ziel)), vorhanden_(vorhanden) {
   fs::path ordner = ziel_.parent_path();
   if (ordner.empty()) ordner = ".";
   std::random_device zufall;
@@ -357,7 +359,15 @@ void AusgabeDatei::fertig() {
   leeren();
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 || std::rename(temp_.c_str(), ziel_.c_str()) != 0) {
+  bool abgelegt = ::close(fd) == 0;
+  if (abgelegt && vorhanden_ == Vorhanden::Ersetzen) {
+    abgelegt = std::rename(temp_.c_str(), ziel_.c_str()) == 0;
+  } else if (abgelegt) {
+    const std::optional<fs::path> datei = platform::OhneErsetzenAblegen(temp_, gewuenscht_);
+    if (datei) ziel_ = *datei;
+    abgelegt = datei.has_value();
+  }
+  if (!abgelegt) {
     int fehler = errno;
     ::unlink(temp_.c_str());
     errno = fehler;
@@ -438,6 +448,7 @@ void TQuelmUUCode::UUCode() {
   bool dekodiert = Algorithm == TAlgorithm::uudecode || Algorithm == TAlgorithm::xxdecode ||
                    Algorithm == TAlgorithm::base64decode;
   if (!dekodiert && OutputFile.empty()) throw EUUCode("OutputFileName is empty");
+  gewuenscht_ = OutputFile;
   letzterFortschritt_ = -1;
   endeGefunden_ = false;
   switch (Algorithm) {
@@ -454,7 +465,7 @@ void TQuelmUUCode::UUCode() {
 void TQuelmUUCode::kopieren() {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> ein(std::fopen(InputFile.c_str(), "rb"), std::fclose);
   if (!ein) throw EUUCode(ioFehler("Could not open input file: ", InputFile));
-  AusgabeDatei aus(OutputFile);
+  AusgabeDatei aus(OutputFile, AusgabeDatei::Vorhanden::Ersetzen);
   std::vector<char> puffer(1 << 20);
   while (std::size_t n = std::fread(puffer.data(), 1, puffer.size(), ein.get())) aus.schreiben(puffer.data(), n);
   if (std::ferror(ein.get())) throw EUUCode(ioFehler("Read error: ", InputFile));
@@ -474,7 +485,7 @@ void TQuelmUUCode::kodieren() {
   const std::size_t proZeile = base64 ? 57 : 45;
   const std::string_view zeilenende = UnixCRLF == TUnixCRLF::CRLF ? "\r\n" : "\n";
 
-  AusgabeDatei aus(OutputFile);
+  AusgabeDatei aus(OutputFile, AusgabeDatei::Vorhanden::Ersetzen);
   if (Headers) {
     char kopf[32];
     std::snprintf(kopf, sizeof kopf, base64 ? "begin-base64 %.4d " : "begin %.4d ", FileMode);
@@ -572,6 +583,8 @@ void TQuelmUUCode::dekodieren() {
   aus.schreiben(bytes);
   fortschritt(aus.geschrieben(), ganzes);
   aus.fertig();
+  gewuenscht_ = aus.gewuenscht();
+  OutputFile = aus.ziel();
 }
 
 }  // namespace zelvarin::core

@@ -36,8 +36,13 @@ class TQuelmUUCode {
   bool Active() const { return aktiv_; }
 
   // Runs the selected algorithm from InputFile to OutputFile (the decoders
-  // set OutputFile from the header when Headers is on).
+  // set OutputFile from the header when Headers is on). The encoders replace
+  // OutputFile; a decoder never replaces a file there but takes a free name
+  // ("name (2).ext"), and OutputFile then names the file it wrote.
   void UUCode();
+  // After a decode: the path the output was asked for (OutputFile unless a
+  // file of that name was there already).
+  const std::filesystem::path& GewuenschteDatei() const { return gewuenscht_; }
 
   // After a decode: whether the data ended at its "end" line (or "====" for
   // Base64), and not because the input ran out.
@@ -60,6 +65,7 @@ class TQuelmUUCode {
 
   bool aktiv_ = false;
   bool endeGefunden_ = false;
+  std::filesystem::path gewuenscht_;
   int letzterFortschritt_ = -1;
 };
 
@@ -91,11 +97,14 @@ class ZeilenLeser {
 };
 
 // A decoded file being written: the bytes go to a fresh temporary file in the
-// target's folder, which is renamed onto the target only by fertig(). An
-// output abandoned by an error leaves any older file of that name untouched.
+// target's folder, which fertig() puts in place. An output abandoned by an
+// error leaves the folder as it was. By default a file already there is never
+// replaced: the output takes the first free name "name (2).ext", ... instead
+// (platform::OhneErsetzenAblegen), and ziel() names it afterwards.
 class AusgabeDatei {
  public:
-  explicit AusgabeDatei(std::filesystem::path ziel);
+  enum class Vorhanden { Behalten, Ersetzen };
+  explicit AusgabeDatei(std::filesystem::path ziel, Vorhanden vorhanden = Vorhanden::Behalten);
   ~AusgabeDatei();
   AusgabeDatei(const AusgabeDatei&) = delete;
   AusgabeDatei& operator=(const AusgabeDatei&) = delete;
@@ -104,12 +113,15 @@ class AusgabeDatei {
   void schreiben(std::string_view s) { schreiben(s.data(), s.size()); }
   void fertig();
   std::uint64_t geschrieben() const { return geschrieben_; }
+  // The path asked for, and the one the file got (the same until fertig()).
+  const std::filesystem::path& gewuenscht() const { return gewuenscht_; }
   const std::filesystem::path& ziel() const { return ziel_; }
 
  private:
   void leeren();
 
-  std::filesystem::path ziel_, temp_;
+  std::filesystem::path gewuenscht_, ziel_, temp_;
+  Vorhanden vorhanden_;
   int fd_ = -1;
   std::vector<char> puffer_;
   std::uint64_t geschrieben_ = 0;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <map>
 #include <set>
 #include <span>
 
@@ -126,9 +127,11 @@ struct TyDecoder::Run {
   // Output.
   int outFd = -1;
   std::string outName;     // the header's name of the open output file
-  std::string outPfad;     // where it ends up
+  std::string outPfad;     // where it is meant to end up
   std::string tempPfad;    // written here until done; empty once in place
-  std::set<std::string> dieserLauf;  // output paths created in this run
+  // Output paths created in this run, each with the path it got in place
+  // (empty until then).
+  std::map<std::string, std::string> dieserLauf;
   std::int64_t schreibPos = 0, grenze = kOhneGrenze;
   std::uint32_t calcPart = 0xFFFFFFFFu, calcFile = 0xFFFFFFFFu;
   // The output file could not be created or written: marked as such, so the
@@ -226,12 +229,15 @@ struct TyDecoder::Run {
     ausPos = 0;
   }
 
-  // Puts a finished output file in place of an older one of that name.
+  // Puts a finished output file in place, beside a file of that name that
+  // is there already.
   void anSeinenPlatz() {
     if (tempPfad.empty()) return;
-    if (::rename(tempPfad.c_str(), outPfad.c_str()) != 0)
-      throw Ausgabefehler("Could not create output file: " + outPfad, errno);
+    const std::optional<std::filesystem::path> datei = platform::OhneErsetzenAblegen(tempPfad, outPfad);
+    if (!datei) throw Ausgabefehler("Could not create output file: " + outPfad, errno);
     tempPfad.clear();
+    dieserLauf[outPfad] = datei->string();
+    d.abgelegt_.push_back({outPfad, datei->string()});
   }
 
   void CloseOutput() {
@@ -262,10 +268,13 @@ struct TyDecoder::Run {
       outPfad = d.outputFileName_;
       // The first open in a run starts the file afresh (so no tail of an older,
       // longer file survives); later parts of the run write into it in place.
-      if (dieserLauf.insert(outPfad).second) {
+      const auto [frueher, neu] = dieserLauf.try_emplace(outPfad);
+      if (neu) {
         outFd = neueTempDatei(ordner.empty() ? std::filesystem::path(".") : std::filesystem::path(ordner));
       } else {
-        outFd = ::open(outPfad.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // The file this run put in place, under the name it got.
+        const std::string& datei = frueher->second.empty() ? outPfad : frueher->second;
+        outFd = ::open(datei.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
       }
       if (outFd < 0) throw Ausgabefehler("Could not create output file: " + outPfad, errno);
       outName = kw.Filename;
@@ -686,6 +695,7 @@ void TyDecoder::setActive(bool active) {
 }
 
 void TyDecoder::DecodeFile() {
+  abgelegt_.clear();
   Run run(*this);
   run.laufen();
 }

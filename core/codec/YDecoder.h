@@ -71,6 +71,14 @@ class TyDecoder {
   std::int64_t FileSize() const { return fileSize_; }
   bool MultiPart() const { return multiPart_; }
 
+  // The files the last run put into the output folder: the path each was
+  // meant for (OutputFileName) and the one it got. A file already there is
+  // never replaced: the output takes the first free name "name (2).ext", ...
+  struct Ablage {
+    std::string gewuenscht, datei;
+  };
+  const std::vector<Ablage>& Abgelegt() const { return abgelegt_; }
+
   // Events; all optional.
   // At the start of every input file with 0 and about every 150000 input bytes;
   // setting `abort` ends the run with no further event.
@@ -104,6 +112,7 @@ class TyDecoder {
   std::int64_t partCRC32_ = -1, calcPartCRC32_ = -1, partSize_ = -1;
   std::int64_t fileCRC32_ = -1, calcFileCRC32_ = -1, fileSize_ = -1;
   bool multiPart_ = false;
+  std::vector<Ablage> abgelegt_;
 };
 
 }  // namespace zelvarin::core

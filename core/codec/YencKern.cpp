@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -165,11 +166,19 @@ struct Sse2Block {
 struct Packtabelle16 {
   std::unique_ptr<std::array<std::uint8_t, 16>[]> index{new std::array<std::uint8_t, 16>[65536]};
   Packtabelle16() {
+    // From the positions of each 8-bit half: 1M byte loops would take
+    // milliseconds at the first call.
+    std::array<std::array<std::uint8_t, 8>, 256> halb{};
+    for (unsigned m = 0; m < 256; ++m)
+      for (unsigned b = 0, k = 0; b < 8; ++b)
+        if (m & (1u << b)) halb[m][k++] = static_cast<std::uint8_t>(b);
     for (unsigned m = 0; m < 65536; ++m) {
-      unsigned k = 0;
-      for (unsigned b = 0; b < 16; ++b)
-        if (m & (1u << b)) index[m][k++] = static_cast<std::uint8_t>(b);
-      for (; k < 16; ++k) index[m][k] = 0x80;
+      std::array<std::uint8_t, 16>& e = index[m];
+      e.fill(0x80);
+      const unsigned lo = m & 0xFF, hi = m >> 8, nLo = static_cast<unsigned>(std::popcount(lo));
+      std::memcpy(e.data(), halb[lo].data(), nLo);
+      for (unsigned j = 0, nHi = static_cast<unsigned>(std::popcount(hi)); j < nHi; ++j)
+        e[nLo + j] = static_cast<std::uint8_t>(halb[hi][j] + 8);
     }
   }
 };
@@ -189,7 +198,7 @@ struct Avx2Teil {
 // compiler takes them as unknown values held in registers, instead of
 // building some of them afresh on every round.
 struct Avx2Konstanten {
-  __m256i crlf, gleich, ypsilon, abzug, escAbzug;
+  __m256i crlf, gleich, ypsilon, abzug, escZusatz;
   __attribute__((target("avx2"))) Avx2Konstanten() {
     // CR and LF in one lookup by the low nibble; other bytes map to a value
     // they cannot equal (bytes from 0x80 up map to 0).
@@ -199,8 +208,8 @@ struct Avx2Konstanten {
     gleich = _mm256_set1_epi8('=');
     ypsilon = _mm256_set1_epi8('y');
     abzug = _mm256_set1_epi8(42);
-    escAbzug = _mm256_set1_epi8(106);
-    __asm__("" : "+x"(crlf), "+x"(gleich), "+x"(ypsilon), "+x"(abzug), "+x"(escAbzug));
+    escZusatz = _mm256_set1_epi8(64);
+    __asm__("" : "+x"(crlf), "+x"(gleich), "+x"(ypsilon), "+x"(abzug), "+x"(escZusatz));
   }
 };
 
@@ -211,9 +220,10 @@ __attribute__((target("avx2"))) inline Avx2Teil avx2Teil(const Avx2Konstanten& k
   const __m256i w = _mm256_or_si256(_mm256_cmpeq_epi8(v, k.gleich),
                                     _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(k.crlf, v)));
   const __m256i y = _mm256_cmpeq_epi8(v, k.ypsilon);
-  // Subtract 42, or 106 after an escape.
-  const __m256i abzug = _mm256_blendv_epi8(k.abzug, k.escAbzug, e);
-  return {_mm256_sub_epi8(v, abzug), w, _mm256_and_si256(e, _mm256_or_si256(w, y))};
+  // Subtract 42, and 64 more after an escape (and and sub rather than one
+  // blend: a blend is several micro-ops on many AVX2 cores).
+  const __m256i d = _mm256_sub_epi8(_mm256_sub_epi8(v, k.abzug), _mm256_and_si256(e, k.escZusatz));
+  return {d, w, _mm256_and_si256(e, _mm256_or_si256(w, y))};
 }
 
 // Packs the kept bytes (mask) of the two 16-byte halves of `d` to q; returns

@@ -74,6 +74,14 @@ struct Lauf {
     SchreibfehlerMelden(*lauf, wo, s->datei(), s->fehler());
   }
 
+  // A file that went in beside one of its name.
+  void abgelegt(const fs::path& gewuenscht, const fs::path& datei) const {
+    if (datei.empty() || gewuenscht.empty() || datei == gewuenscht) return;
+    HauptLogZeile("Die Datei " + gewuenscht.filename().string() + " ist im Verzeichnis " +
+                  gewuenscht.parent_path().string() + " schon vorhanden und wird nicht ersetzt. Die neue Datei heißt " +
+                  datei.filename().string());
+  }
+
   void yEnc(const std::vector<fs::path>& teile, const fs::path& ziel);
   void direkt(Direktausgabe& ausgabe, const std::vector<fs::path>& teile, const std::vector<std::string>& ids,
               const fs::path& ziel);
@@ -102,12 +110,20 @@ void Lauf::yEnc(const std::vector<fs::path>& teile, const fs::path& ziel) {
     item.SetFortschrittPosition(0);
     decoder.InputFileList.clear();
   };
+  const auto ablegen = [&] {
+    for (const TyDecoder::Ablage& a : decoder.Abgelegt()) {
+      abgelegt(a.gewuenscht, a.datei);
+      if (ergebnis.datei == a.gewuenscht) ergebnis.datei = a.datei;
+    }
+  };
   try {
     decoder.setActive(true);
   } catch (const std::exception& e) {
+    ablegen();
     coderFehler("YEnc", e);
     return;
   }
+  ablegen();
   const std::string datei = ergebnis.datei.filename().string();
   if (!fertig) {
     std::string warum = decoder.CorruptReason().empty() ? "Keine vollständigen yEnc-Daten gefunden" : decoder.CorruptReason();
@@ -151,6 +167,7 @@ void Lauf::direkt(Direktausgabe& ausgabe, const std::vector<fs::path>& teile, co
     return;
   }
   ergebnis.datei = abschluss.datei;
+  abgelegt(abschluss.gewuenscht, abschluss.datei);
   item.SetFortschrittPosition(0);
   const std::string datei = ergebnis.datei.filename().string();
   if (!beschaedigung.empty() || abschluss.crcFalsch)
@@ -173,6 +190,7 @@ void Lauf::uu(const fs::path& sammel, const fs::path& ziel) {
   try {
     coder.setActive(true);
     ergebnis.datei = coder.OutputFile;
+    abgelegt(coder.GewuenschteDatei(), coder.OutputFile);
     if (!coder.EndeGefunden())
       fehlschlag("Decodieren fehlgeschlagen (UUCode). Datei " + ergebnis.datei.filename().string() +
                  " ist unvollständig: die Zeile \"end\" fehlt");
@@ -184,7 +202,9 @@ void Lauf::uu(const fs::path& sammel, const fs::path& ziel) {
 
 void Lauf::base64(const fs::path& sammel, const fs::path& ziel) {
   try {
-    ergebnis.datei = Base64Decodieren(sammel, ziel);
+    fs::path gewuenscht;
+    ergebnis.datei = Base64Decodieren(sammel, ziel, &gewuenscht);
+    abgelegt(gewuenscht, ergebnis.datei);
   } catch (const std::exception& e) {
     coderFehler("Base64", e);
   }
@@ -193,7 +213,7 @@ void Lauf::base64(const fs::path& sammel, const fs::path& ziel) {
 
 // The bodies of all parts one after the other, each ending with a line end.
 void sammeldateiBauen(const std::vector<fs::path>& teile, const fs::path& sammel) {
-  AusgabeDatei aus(sammel);
+  AusgabeDatei aus(sammel, AusgabeDatei::Vorhanden::Ersetzen);
   std::vector<char> puffer(1 << 20);
   for (const fs::path& teil : teile) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> ein(std::fopen(teil.c_str(), "rb"), std::fclose);
@@ -281,7 +301,7 @@ fs::path ZielVerzeichnis(const fs::path& download, std::string_view zeilenOrdner
   return download;
 }
 
-fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdner) {
+fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdner, fs::path* gewuenscht) {
   ZeilenLeser ein(sammeldatei);
   if (!ein.offen()) throw std::runtime_error("Input file not found: " + sammeldatei.string());
   enum class Zustand { Suche, Kopf, Daten } zustand = Zustand::Suche;
@@ -351,6 +371,7 @@ fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdne
   aus->schreiben(bytes);
   if (aus->geschrieben() == 0) throw std::runtime_error("No Base64 data found after the file name " + *name);
   aus->fertig();
+  if (gewuenscht) *gewuenscht = aus->gewuenscht();
   return aus->ziel();
 }
 

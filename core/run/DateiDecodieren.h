@@ -33,9 +33,13 @@ std::filesystem::path ZielVerzeichnis(const std::filesystem::path& download, std
 
 // Decodes the first Base64 file of a collection (MIME parts with headers and
 // boundaries, or a "begin-base64" block) into `zielOrdner`; returns the
-// file's path. Throws std::runtime_error when no file or no data is found.
+// file's path. A file of that name already there stays: the new one takes the
+// first free name ("name (2).ext"), and `gewuenscht` (when given) receives the
+// path it was meant for. Throws std::runtime_error when no file or no data
+// is found.
 std::filesystem::path Base64Decodieren(const std::filesystem::path& sammeldatei,
-                                       const std::filesystem::path& zielOrdner);
+                                       const std::filesystem::path& zielOrdner,
+                                       std::filesystem::path* gewuenscht = nullptr);
 
 // The folders a decode works in; by default those of the settings.
 struct DecodierOrdner {
@@ -57,7 +61,9 @@ class Direktausgabe;
 class Laufzustand;
 
 // Decodes the row from the cache into its target folder and sets its status
-// to "Download erfolgreich" or "Decodieren fehlgeschlagen". Runs in the
+// to "Download erfolgreich" or "Decodieren fehlgeschlagen". A file already in
+// the target folder is never replaced: the decoded one takes the first free
+// name ("name (2).ext") and the main log says so. Runs in the
 // caller's thread, one row at a time (the collection file of the UU and
 // Base64 paths has one fixed name in the cache folder); nothing it meets on
 // disk throws past it. A file it cannot write because the drive takes

@@ -73,8 +73,9 @@ std::string systemFehler() { return std::strerror(errno); }
 
 using AusgabeFehler = SchreibfehlerAls<std::runtime_error>;
 
-// Copies `von` into a new file in `ordner` and renames it to `ziel`.
-void kopieren(const fs::path& von, const fs::path& ordner, const fs::path& ziel) {
+// Copies `von` into a new file in `ordner` and gives it the name `ziel`, or
+// the first free one beside it; returns the path it got.
+fs::path kopieren(const fs::path& von, const fs::path& ordner, const fs::path& ziel) {
   const int ein = ::open(von.c_str(), O_RDONLY | O_CLOEXEC);
   if (ein < 0) throw std::runtime_error("Could not read " + von.string() + ": " + systemFehler());
   fs::path temp;
@@ -106,8 +107,10 @@ void kopieren(const fs::path& von, const fs::path& ordner, const fs::path& ziel)
   }
   ::close(ein);
   if (::close(aus) != 0 && fehler == 0) fehler = errno;
-  if (fehler == 0 && ::rename(temp.c_str(), ziel.c_str()) == 0) return;
-  if (fehler == 0) fehler = errno;
+  if (fehler == 0) {
+    if (std::optional<fs::path> datei = platform::OhneErsetzenAblegen(temp, ziel)) return *datei;
+    fehler = errno;
+  }
   ::unlink(temp.c_str());
   const std::string text = "Could not write output file: " + ziel.string() + ": " + std::strerror(fehler);
   if (leseFehler) throw std::runtime_error(text);
@@ -129,12 +132,17 @@ Direktausgabe::~Direktausgabe() {
   if (indexFd_ >= 0) ::close(indexFd_);
 }
 
+std::vector<std::string> Direktausgabe::dateinamen(const TTransferListeItem& item) {
+  if (item.GetArticleCount() == 0) return {};
+  const std::string basis = "~" + HashHex(item.GetArticle(0), 32);
+  return {basis + ".zvd", basis + ".zvi"};
+}
+
 std::shared_ptr<Direktausgabe> Direktausgabe::fuerZeile(const fs::path& cache, const TTransferListeItem& item,
                                                         std::shared_ptr<Laufzustand> lauf) {
-  if (item.GetArticleCount() == 0 || cache.empty()) return nullptr;
-  const std::string basis = "~" + HashHex(item.GetArticle(0), 32);
-  std::shared_ptr<Direktausgabe> neu(
-      new Direktausgabe(cache / (basis + ".zvd"), cache / (basis + ".zvi"), std::move(lauf)));
+  const std::vector<std::string> namen = dateinamen(item);
+  if (namen.empty() || cache.empty()) return nullptr;
+  std::shared_ptr<Direktausgabe> neu(new Direktausgabe(cache / namen[0], cache / namen[1], std::move(lauf)));
   neu->indexLaden();
   return neu;
 }
@@ -315,7 +323,7 @@ Direktausgabe::Abschluss Direktausgabe::abschliessen(const fs::path& ziel) {
   Abschluss ergebnis;
   const auto bereinigt = platform::NamensteilBereinigen(name_);
   if (!bereinigt) throw std::runtime_error("Could not create output file: " + (ziel / name_).string());
-  ergebnis.datei = ziel / *bereinigt;
+  ergebnis.gewuenscht = ergebnis.datei = ziel / *bereinigt;
 
   std::int64_t pos = 0;
   std::uint32_t crc = 0;
@@ -328,7 +336,7 @@ Direktausgabe::Abschluss Direktausgabe::abschliessen(const fs::path& ziel) {
   ergebnis.crcFalsch = ergebnis.vollstaendig && dateiCrc_ >= 0 && dateiCrc_ != static_cast<std::int64_t>(crc);
 
   if (!ergebnis.vollstaendig || ergebnis.crcFalsch) {
-    kopieren(arbeitsdatei_, ziel, ergebnis.datei);
+    ergebnis.datei = kopieren(arbeitsdatei_, ziel, ergebnis.gewuenscht);
     return ergebnis;
   }
   // A file of nothing but empty parts was never created.
@@ -337,11 +345,13 @@ Direktausgabe::Abschluss Direktausgabe::abschliessen(const fs::path& ziel) {
     throw AusgabeFehler("Could not write output file: " + ergebnis.datei.string() + ": " + std::strerror(fehler),
                         arbeitsdatei_, fehler);
   }
-  if (::rename(arbeitsdatei_.c_str(), ergebnis.datei.c_str()) != 0) {
+  if (std::optional<fs::path> datei = platform::OhneErsetzenAblegen(arbeitsdatei_, ergebnis.gewuenscht)) {
+    ergebnis.datei = *datei;
+  } else {
     const int fehler = errno;
     if (fehler != EXDEV)
       throw AusgabeFehler("Could not create output file: " + ergebnis.datei.string(), ergebnis.datei, fehler);
-    kopieren(arbeitsdatei_, ziel, ergebnis.datei);  // the cache lies on another file system
+    ergebnis.datei = kopieren(arbeitsdatei_, ziel, ergebnis.gewuenscht);  // the cache lies on another file system
   }
   zuruecksetzen();
   return ergebnis;

@@ -45,6 +45,9 @@ class Direktausgabe {
   // part is only refused).
   static std::shared_ptr<Direktausgabe> fuerZeile(const std::filesystem::path& cache, const TTransferListeItem& item,
                                                   std::shared_ptr<Laufzustand> lauf = nullptr);
+  // The names of the row's working file and index in the cache folder; none
+  // when the row has no articles.
+  static std::vector<std::string> dateinamen(const TTransferListeItem& item);
 
   ~Direktausgabe();
   Direktausgabe(const Direktausgabe&) = delete;
@@ -62,12 +65,15 @@ class Direktausgabe {
   struct Abschluss {
     bool vollstaendig = false;  // the parts cover the file without a gap
     bool crcFalsch = false;     // the stated CRC of the whole file does not match
-    std::filesystem::path datei;
+    std::filesystem::path gewuenscht;  // the file's name in `ziel`
+    std::filesystem::path datei;       // where it went
   };
-  // Puts the file into folder `ziel` under its name, in place of an older one.
-  // A whole file with a right CRC is moved there and the working files are
-  // gone; otherwise a copy goes there and the parts stay for another try.
-  // Throws std::runtime_error when the file cannot be put there.
+  // Puts the file into folder `ziel` under its name; a file of that name that
+  // is there already stays, and this one takes the first free name
+  // ("name (2).ext", see platform::OhneErsetzenAblegen). A whole file with a
+  // right CRC is moved there and the working files are gone; otherwise a
+  // copy goes there and the parts stay for another try. Throws
+  // std::runtime_error when the file cannot be put there.
   Abschluss abschliessen(const std::filesystem::path& ziel);
   // Removes the working file and the index.
   void entfernen();

@@ -95,7 +95,7 @@ bool DownloadCenter::startFehler(const std::string& text) {
 
 void DownloadCenter::zeileNeuZeichnen(const TransferItemPtr& item) { ui_->zeileGeaendert(item); }
 
-void DownloadCenter::phase(LaufPhase p) { ui_->laufZustand(p); }
+void DownloadCenter::phase(LaufPhase p) { ui_->phase(p); }
 
 std::string DownloadCenter::teileRest() const {
   try {
@@ -276,9 +276,12 @@ LeitungsMenge DownloadCenter::leitungenVerbinden() {
   pool_.pausieren(true);
   pool_.pauseBestaetigungAbwarten();
   std::array<bool, kMaxLeitungen> ok{};
+  // The first line logs in alone: a login the server refuses is then tried
+  // once, not by every line at the same moment.
+  if (tarifLeitungen_ >= 1) ok[0] = pool_.verbinden(1);
   {
     std::vector<std::jthread> verbinder;
-    for (int n = 1; n <= tarifLeitungen_; ++n) {
+    for (int n = 2; n <= tarifLeitungen_; ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
       try {
         verbinder.emplace_back([this, n, &ok, i] {
@@ -465,6 +468,9 @@ void DownloadCenter::DownloadBeenden(int art) {
   dialog(text, warnung);
   phase(LaufPhase::Frei);
   StatusMelden("");
+  // The status bar keeps saying why no line connected.
+  if (art == 2)
+    if (const auto antwort = pool_.anmeldungAbgelehnt()) StatusMelden(std::string(kAnmeldungAbgelehnt) + *antwort);
   hilfsthreadsBeenden();
 }
 

@@ -179,7 +179,7 @@ void Engine::silentDownloadTick(fs::path ordner, platform::Uhrzeit von, platform
 
 bool Engine::auftragSpeichern(const fs::path& datei) const { return DownloadauftragSpeichern(liste_, datei); }
 void Engine::automatischSpeichern() const { AutomatischSpeichern(liste_); }
-void Engine::automatischSpeichernBeenden() const { AutomatischSpeichernBeenden(liste_); }
+bool Engine::automatischSpeichernBeenden() const { return AutomatischSpeichernBeenden(liste_); }
 void Engine::festplattePruefen() { festplatte_->FestplattePruefen(); }
 void Engine::statistikAktualisieren() { center_->StatistikAktualisieren(); }
 

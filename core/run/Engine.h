@@ -112,7 +112,8 @@ class Engine {
   // --- job files, statistics, disk ---
   bool auftragSpeichern(const std::filesystem::path& datei) const;
   void automatischSpeichern() const;
-  void automatischSpeichernBeenden() const;
+  // True when the job was written (the autosave is on).
+  bool automatischSpeichernBeenden() const;
   bool wartenderAuftrag() const { return liste_.PruefenObWartenderDownloadAuftrag(); }
   void festplattePruefen();
   void statistikAktualisieren();

@@ -3,10 +3,11 @@
 // run's phase and outcome, status-bar panels, gauge, tray, status text and
 // log memos), and questions that block until answered.
 //
-// Installed once at program start (`setzeEreignisse`) on the logging unit,
-// which owns it; every part of the engine reaches the user through that one
-// object (the logs and the lower layers through its `LogZiel` part). The app implements it with queued calls into the
-// GUI thread; tests and the download driver implement it with a recorder.
+// The engine (core::Engine) is handed its user at construction and gives it
+// to its runs and its disk watch; the logs keep their own sink on the logging
+// unit (`setzeLogZiel`), which the program fills with the same object (its
+// `LogZiel` part). The app implements it with queued calls into the GUI
+// thread; tests and the download driver implement it with a recorder.
 //
 // Threads: every call may come from any engine thread (the run, the
 // dispatcher's line workers, the speed and disk-watch threads, any log
@@ -39,7 +40,7 @@ class Ereignisse : public LogZiel {
   virtual void listeGeaendert() {}
 
   // The running job reached `phase` (see LaufPhase for which controls).
-  virtual void laufZustand(LaufPhase /*phase*/) {}
+  virtual void phase(LaufPhase /*phase*/) {}
   // A started run has ended with `ende` (what DownloadStarten and
   // PruefungStarten return), after its last phase. A run that fails its
   // start checks ends with its dialog only. A dispatcher still letting go of
@@ -56,9 +57,10 @@ class Ereignisse : public LogZiel {
   // The status text, the log memos and the dialogs: see LogZiel.
 };
 
-// Installs the user of the engine for the whole program; nullptr installs
-// one that shows nothing and answers every dialog with its default. The
-// program calls it once at start; a test installs its recorder for a test.
+// Installs a user on the logging unit as the logs' sink and as the user of
+// runs built without one (tests that build a run or a disk watch alone);
+// nullptr installs one that shows nothing and answers every dialog with its
+// default.
 void setzeEreignisse(std::shared_ptr<Ereignisse> ziel);
 // The installed user; never null. Any thread.
 std::shared_ptr<Ereignisse> ereignisse();

@@ -104,7 +104,7 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
     lauf_.FestplatteVoll = true;
   }
   lauf_.DownloadStatus = kDownloadStopp;
-  (ereignisse_ ? ereignisse_ : ereignisse())->laufZustand(LaufPhase::Stoppt);
+  (ereignisse_ ? ereignisse_ : ereignisse())->phase(LaufPhase::Stoppt);
 }
 
 void FestplattenWache::FestplattePruefen() {

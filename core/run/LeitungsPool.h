@@ -18,11 +18,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelvarin::core {
 
 inline constexpr int kMaxLeitungen = 20;
+
+// The status text of a login the server refused, followed by its reply.
+inline constexpr std::string_view kAnmeldungAbgelehnt = "Anmeldung abgelehnt: ";
 
 // A set of lines: bit n-1 for line n.
 using LeitungsMenge = std::bitset<kMaxLeitungen>;
@@ -178,6 +183,10 @@ class LeitungsPool {
   // Aborts the connections of all lines at once; the clients stay, so the
   // watchdog can connect them again. Running workers report Zurueck.
   virtual void alleAbbrechen() = 0;
+
+  // The server's reply when it refused the account's login in this run (no
+  // line tries it again then); none otherwise.
+  virtual std::optional<std::string> anmeldungAbgelehnt() const { return std::nullopt; }
 };
 
 }  // namespace zelvarin::core

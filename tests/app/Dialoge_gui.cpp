@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QStyle>
 
@@ -11,6 +13,7 @@
 #include "support/QtUmgebung.h"
 #include "app/shell/Programmzustand.h"
 #include "app/shell/Skin.h"
+#include "app/shell/TfrmLizenz.h"
 #include "app/shell/TfrmSplash.h"
 #include "app/shell/TfrmWarteForm.h"
 #include "core/base/Einstellungen.h"
@@ -65,6 +68,30 @@ TEST(SkinAnwenden, ASheetFromTheSkinsFolderIsUsedAndAnUnknownStyleGivesFusion) {
     EXPECT_FALSE(SkinAnwenden(d.path())) << stil;
     EXPECT_TRUE(qApp->styleSheet().isEmpty()) << stil;
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion") << stil;
+  }
+  core::setzeEinstellungen(core::Einstellungen{});
+}
+
+TEST(TfrmLizenz, ShowsTheShippedTermsAndCannotBeAcceptedWithoutThem) {
+  test::TempDir d;
+  std::filesystem::create_directories(d / "leer" / "Daten");
+  std::ofstream(d / "leer" / "Daten" / "Lizenz.txt") << " \n\n";
+  struct Fall {
+    std::filesystem::path programm;
+    bool annehmbar;
+    const char* text;
+  };
+  // The test's own folder holds the program's texts, as the program's does.
+  for (const Fall& f : {Fall{std::filesystem::read_symlink("/proc/self/exe").parent_path(), true,
+                             "Nutzungsbedingungen für Zelvarin"},
+                        Fall{d / "fehlt", false, "fehlen oder sind leer"}, Fall{d / "leer", false, "fehlen oder sind leer"}}) {
+    Programmzustand z;
+    z.AppVerzeichnis = f.programm;
+    TfrmLizenz dialog(z);
+    SCOPED_TRACE(f.programm.string());
+    EXPECT_EQ(dialog.findChild<QPushButton*>("cmdEinverstanden")->isEnabled(), f.annehmbar);
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("cmdAblehnen")->isEnabled());
+    EXPECT_TRUE(dialog.findChild<QPlainTextEdit*>("sRichEdit1")->toPlainText().contains(QString::fromUtf8(f.text)));
   }
   core::setzeEinstellungen(core::Einstellungen{});
 }

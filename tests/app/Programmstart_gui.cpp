@@ -50,6 +50,19 @@ TEST_F(ProgrammstartTest, AnExceptionWhileTheWindowIsCreatedEndsTheStartQuietlyW
   EXPECT_TRUE(ereignisseBis([&] { return !splash(); }, 10000));
 }
 
+TEST(ProgrammTexte, TheTermsTheHistoryAndTheHelpLieWhereTheProgramLooks) {
+  const fs::path programm = fs::path(ZELVARIN_PROGRAMM).parent_path();
+  auto lies = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+  };
+  EXPECT_NE(lies(programm / "Daten" / "Lizenz.txt").find("Nutzungsbedingungen für Zelvarin"), std::string::npos);
+  EXPECT_NE(lies(programm / "Daten" / "Histrorie.txt").find("Version 1.2.0.3"), std::string::npos);
+  const std::string hilfe = lies(programm / "Help" / "ZelvarinHilfe.pdf");
+  EXPECT_TRUE(hilfe.starts_with("%PDF-")) << hilfe.substr(0, 16);
+  EXPECT_NE(hilfe.find("/Type /Page"), std::string::npos);
+}
+
 // Hands `pfad` and everything below it to uid/gid 65534.
 void anFremden(const fs::path& pfad) {
   ASSERT_EQ(::lchown(pfad.c_str(), 65534, 65534), 0) << pfad;

@@ -47,8 +47,10 @@ TEST(CacheOrdnerLeeren, DeletesOnlyRegularFilesDirectlyInsideTheCache) {
   std::ofstream(cache / "unter" / "bleibt") << "x";
   std::ofstream(d / "draussen") << "x";
   fs::create_symlink(d / "draussen", cache / "verweis");
-  EXPECT_EQ(CacheOrdnerLeeren(cache, d / "download", d / "heim"), CacheLeeren::Geleert);
+  std::ofstream(cache / "behalten") << "x";
+  EXPECT_EQ(CacheOrdnerLeeren(cache, d / "download", d / "heim", {"behalten"}), CacheLeeren::Geleert);
   EXPECT_FALSE(fs::exists(cache / "artikel1"));
+  EXPECT_TRUE(fs::exists(cache / "behalten"));
   EXPECT_TRUE(fs::exists(cache / "unter" / "bleibt"));
   EXPECT_TRUE(fs::exists(d / "draussen"));
 }

@@ -27,9 +27,11 @@
 #include "app/shell/Hauptleiste.h"
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
+#include "core/base/Hilfsfunktionen.h"
 #include "core/base/PasswortAblage.h"
 #include "core/queue/Auftragsdatei.h"
 #include "core/queue/NzbImport.h"
+#include "core/run/Direktausgabe.h"
 #include "core/run/ParRarSteuerung.h"
 #include "support/NzbBuilder.h"
 #include "support/WartenderSchluesselbund.h"
@@ -473,6 +475,11 @@ TEST_F(TfrmMainTest, FilesOfASecondStartDuringTheStartWaitForTheShowingAndFollow
   EXPECT_EQ(fenster().UebergabeEmpfangen({neu}), 0u);
 }
 
+TEST_F(TfrmMainTest, TheVersionTabShowsTheShippedHistory) {
+  ASSERT_TRUE(fenster().FormCreate());
+  EXPECT_TRUE(kind<QPlainTextEdit>("txtVersionsinfo")->toPlainText().contains("Version 1.2.0.3"));
+}
+
 TEST_F(TfrmMainTest, TheStartRemovesWhatAKilledAutosaveLeftButNothingElse) {
   autosaveAnlegen(1);
   const fs::path zvr = home_.path() / "zvr";
@@ -547,6 +554,65 @@ TEST_F(TfrmMainTest, ClosingWithRowsAsksToSaveTheJobAndEmptiesTheCache) {
   EXPECT_TRUE(fs::exists(home_.path() / "gespeichert.zvr"));
   EXPECT_EQ(core::einstellungen()->ZVRPfad, home_.path().string() + "/");
   EXPECT_FALSE(fs::exists(cache / "artikel"));
+}
+
+// A job saved at the close (by the autosave or by the user) keeps what its
+// unfinished rows have fetched, so the next start goes on from there; the
+// rest of the cache goes, and all of it when nothing was saved.
+TEST_F(TfrmMainTest, ClosingKeepsTheCacheFilesThatTheSavedJobsUnfinishedRowsNeed) {
+  struct Fall {
+    const char* wie;
+    const char* automatic;
+    bool speichern;  // the answer to "Wollen Sie Ihren Downloadauftrag speichern ?"
+    bool bleibt;
+  };
+  const Fall faelle[] = {
+      {"saved by the autosave", "20000", false, true},
+      {"saved by the user", "0", true, true},
+      {"not saved", "0", false, false},
+  };
+  const fs::path cache = home_.data() / "Zelvarin" / "Cache";
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.wie);
+    fenster_.reset();
+    engine_.reset();
+    // Two rows: the first still to fetch, the second decoded already.
+    core::TTransferListe liste;
+    core::NZBTextLaden(liste, nzbText(nzbDateien(2, 3)), "a.nzb", "a.nzb");
+    liste.Item(1)->SetStatus(core::kDownloadErfolgreich);
+    core::TransferlisteSpeichern(liste, home_.path() / "auftrag.zvr");
+    fs::remove(home_.path() / "zvr" / "automatic.zvr");
+    einstellung("Automatic", f.automatic);
+    ASSERT_TRUE(fenster().FormCreate());
+    fenster().show();
+    engine_->auftragLaden(home_.path() / "auftrag.zvr");
+    engine_->importAbwarten();
+    QApplication::processEvents();
+    ASSERT_EQ(engine_->liste().Count(), 2);
+    fs::create_directories(cache);
+    std::vector<std::string> offen, fertig;
+    for (int z = 0; z < 2; ++z) {
+      const auto zeile = liste.Item(z);
+      auto& namen = z == 0 ? offen : fertig;
+      for (const auto& id : zeile->Articles()) namen.push_back(core::CacheDateiname(id));
+      for (const auto& n : core::Direktausgabe::dateinamen(*zeile)) namen.push_back(n);
+    }
+    for (const auto& n : offen) std::ofstream(cache / n) << "x";
+    for (const auto& n : fertig) std::ofstream(cache / n) << "x";
+    std::ofstream(cache / "Decotmp.tmp") << "x";
+    fragen_.clear();
+    fenster().rueckfragen.jaNein = [&](const QString& frage) {
+      fragen_.push_back(frage.toStdString());
+      return frage != "Wollen Sie Ihren Downloadauftrag speichern ?" || f.speichern;
+    };
+    fenster().rueckfragen.speichern = [&](const QString&, const QString&, const QString&) {
+      return QString::fromStdString((home_.path() / "gespeichert.zvr").string());
+    };
+    EXPECT_TRUE(fenster().close());
+    for (const auto& n : offen) EXPECT_EQ(fs::exists(cache / n), f.bleibt) << n;
+    for (const auto& n : fertig) EXPECT_FALSE(fs::exists(cache / n)) << n;
+    EXPECT_FALSE(fs::exists(cache / "Decotmp.tmp"));
+  }
 }
 
 TEST_F(TfrmMainTest, WithTheTermsNotAcceptedClosingAsksNothingAndKeepsTheCache) {

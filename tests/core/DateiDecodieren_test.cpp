@@ -11,6 +11,7 @@
 
 #include "core/base/Hilfsfunktionen.h"
 #include "core/codec/UUCode.h"
+#include "core/run/Direktausgabe.h"
 #include "core/run/Ereignisse.h"
 #include "core/run/FestplattenWache.h"
 #include "core/run/Laufzustand.h"
@@ -386,15 +387,74 @@ TEST_F(DateiDecodierenTest, FirstEncodingFoundDecidesForTheRow) {
   EXPECT_FALSE(e);
 }
 
-TEST_F(DateiDecodierenTest, OutputNotCreatableGivesTheCoderMessage) {
-  artikelAblegen({"begin 644 a.bin\r\n#0V%T\r\nend\r\n"});
-  fs::create_directories(ordner.download / "Zeile" / "a.bin");  // a folder where the file should go
-  DecodierErgebnis e = DateiDecodieren(item, ordner);
-  EXPECT_FALSE(e);
-  EXPECT_TRUE(e.grund.starts_with(
-      "Decodieren fehlgeschlagen (UUCode). Ausgabedatei konnte nicht erzeugt werden ! Fehlermeldung : Could not create output file: "))
-      << e.grund;
-  EXPECT_EQ(cacheDateien(), 1u);
+// Rows that decode to one file name, through each decoder, one after the
+// other into one folder: none replaces another, nor the file the user had
+// there, nor a folder of that name. Each takes the next free name and the
+// main log names it.
+TEST_F(DateiDecodierenTest, RowsOfOneNameNeverReplaceAFileThere) {
+  struct Fall {
+    const char* weg;
+    const char* name;
+    std::function<std::vector<std::string>(const std::string&)> artikel;
+    bool direkt = false;  // decoded on arrival into the row's working file
+  };
+  const Fall faelle[] = {
+      {"yEnc", "gleich.bin", [](const std::string& d) { return yEncArtikel("gleich.bin", d, 700); }},
+      {"yEnc on arrival", "gleich.bin", [](const std::string& d) { return yEncArtikel("gleich.bin", d, 700); }, true},
+      {"UU", "quelle.bin", [this](const std::string& d) { return zweiArtikel(TAlgorithm::uuencode, d); }},
+      {"Base64", "quelle.bin",
+       [this](const std::string& d) {
+         test::dateiSchreiben(dir / "quelle.bin", d);
+         TQuelmUUCode k;
+         k.Algorithm = TAlgorithm::base64encode;
+         k.InputFile = dir / "quelle.bin";
+         k.OutputFile = dir / "quelle.txt";
+         k.setActive(true);
+         return std::vector<std::string>{test::dateiInhalt(dir / "quelle.txt")};
+       }},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.weg);
+    fs::remove_all(ordner.download);
+    const fs::path ziel = ordner.download / "Zeile";
+    const fs::path name(f.name);
+    fs::create_directories(ziel / (name.stem().string() + " (2).bin"));  // a folder in the way of the first free name
+    test::dateiSchreiben(ziel / f.name, "die Datei des Nutzers");
+    ui->vergessen();
+    for (int zeile = 0; zeile < 6; ++zeile) {
+      const std::string daten = test::zufallsBytes(2000 + static_cast<std::size_t>(zeile), static_cast<unsigned>(zeile));
+      TTransferListeItem row;
+      row.SetVerzeichnis("Zeile");
+      row.SetGruppe("alt.binaries.test");
+      const std::vector<std::string> artikel = f.artikel(daten);
+      std::shared_ptr<Direktausgabe> direkt;
+      for (std::size_t i = 0; i < artikel.size(); ++i) {
+        const std::string id = "z" + std::to_string(zeile) + "t" + std::to_string(i) + "@test";
+        row.AddArticle(id);
+        if (!f.direkt) test::dateiSchreiben(ordner.cache / CacheDateiname(id), artikel[i]);
+      }
+      if (f.direkt) {
+        direkt = Direktausgabe::fuerZeile(ordner.cache, row);
+        for (std::size_t i = 0; i < artikel.size(); ++i)
+          ASSERT_EQ(direkt->aufnehmen(row.GetArticle(static_cast<int>(i)), test::alsBytes(artikel[i])),
+                    Aufnahme::Genommen);
+      }
+      const DecodierErgebnis e = DateiDecodieren(row, ordner, nullptr, direkt);
+      ASSERT_TRUE(e) << e.grund;
+      EXPECT_EQ(row.Status(), kDownloadErfolgreich);
+      const fs::path erwartet = ziel / (name.stem().string() + " (" + std::to_string(zeile + 3) + ").bin");
+      EXPECT_EQ(e.datei, erwartet);
+      EXPECT_TRUE(test::dateiInhalt(erwartet) == daten) << erwartet;
+      EXPECT_TRUE(logEnthaelt("Die Datei " + std::string(f.name) + " ist im Verzeichnis " + ziel.string() +
+                              " schon vorhanden und wird nicht ersetzt. Die neue Datei heißt " +
+                              erwartet.filename().string()))
+          << erwartet;
+    }
+    EXPECT_EQ(test::dateiInhalt(ziel / f.name), "die Datei des Nutzers");
+    EXPECT_TRUE(fs::is_directory(ziel / (name.stem().string() + " (2).bin")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(ziel), fs::directory_iterator()), 8);
+    EXPECT_TRUE(fs::is_empty(ordner.cache));
+  }
 }
 
 // A drive that takes no more: the decode fails with the coder's message, the

@@ -6,10 +6,12 @@
 #include <functional>
 #include <future>
 #include <random>
+#include <set>
 
 #include "core/base/Hilfsfunktionen.h"
 #include "core/codec/Crc32.h"
 #include "core/queue/NzbImport.h"
+#include "core/run/DateiDecodieren.h"
 #include "core/run/Direktausgabe.h"
 #include "core/run/Dispatcher.h"
 #include "core/run/DownloadCenter.h"
@@ -168,6 +170,35 @@ TEST_F(LaufITest, MultiFileJobDownloadsAndDecodesToTheSourceBytes) {
   for (const auto& z : liste.Items()) EXPECT_EQ(z->Status(), kDownloadErfolgreich) << z->Name();
   ASSERT_EQ(ui->dialoge().size(), 1u);
   EXPECT_EQ(ui->dialoge()[0].titel, "Download beendet...");
+}
+
+// Six posts of one file name (reposts, say) and the user's own file of that
+// name in the folder: every row ends decoded, and no file replaces another.
+TEST_F(LaufITest, RowsThatDecodeToOneNameKeepEachFileAndTheOneAlreadyThere) {
+  std::vector<std::string> posts;
+  for (int n = 0; n < 6; ++n) {
+    posts.push_back(zufall(2 * kTeil + 100 * static_cast<std::size_t>(n + 1), 40 + static_cast<unsigned>(n)));
+    test::NzbDatei d;
+    d.subject = "\"gleich.bin\" yEnc (" + std::to_string(n) + ")";
+    for (int t = 1; t <= 3; ++t) {
+      const std::string id = "gleich" + std::to_string(n) + "." + std::to_string(t) + "@zelvarin.test";
+      d.segments.push_back({id, static_cast<std::int64_t>(kTeil), t});
+      server.artikel({id, "Subject: gleich.bin\r\n", yencTeil("gleich.bin", posts.back(), kTeil, t)});
+    }
+    nzb.push_back(d);
+  }
+  ASSERT_NO_FATAL_FAILURE(importieren());
+  ASSERT_EQ(liste.Count(), 6);
+  const fs::path ziel = ZielVerzeichnis(download(), liste.Item(0)->Verzeichnis(), liste.Item(0)->Gruppe());
+  test::dateiSchreiben(ziel / "gleich.bin", "die Datei des Nutzers");
+  DownloadCenter dc(liste, *pool, umgebung);
+  dc.DownloadStarten();
+  for (const auto& z : liste.Items()) EXPECT_EQ(z->Status(), kDownloadErfolgreich) << z->Name();
+  EXPECT_EQ(test::dateiInhalt(ziel / "gleich.bin"), "die Datei des Nutzers");
+  std::multiset<std::string> soll(posts.begin(), posts.end()), ist;
+  for (int n = 2; n <= 7; ++n) ist.insert(test::dateiInhalt(ziel / ("gleich (" + std::to_string(n) + ").bin")));
+  EXPECT_TRUE(ist == soll);
+  EXPECT_EQ(std::distance(fs::directory_iterator(ziel), fs::directory_iterator()), 7);
 }
 
 TEST_F(LaufITest, CheckRunFailsTheRowWithAMissingArticleAndPassesTheCompleteOne) {
@@ -471,6 +502,54 @@ TEST_F(LaufITest, NoConnectableLineEndsWithTheNoConnectionMessage) {
   // lines have let go.
   ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 20s));
   EXPECT_EQ(liste.Item(0)->Status(), kWarteAufDownload);
+}
+
+// A login the server refuses is tried once in a run, not by every line
+// again and again: the run ends as with no connection, the server's reply
+// is in the error log (the password nowhere) and stays in the status bar.
+TEST_F(LaufITest, ARefusedLoginIsTriedOnceAndTheStatusBarSaysWhy) {
+  struct Fall {
+    const char* antwort;
+    bool pruefung;
+  };
+  const Fall faelle[] = {
+      {"481 Authentication failed", false},
+      {"481 Authentication failed", true},
+      {"482 Authentication commands issued out of sequence", false},
+      {"502 Permission denied", false},
+  };
+  posten("nie.bin", zufall(kTeil, 10));
+  ASSERT_NO_FATAL_FAILURE(importieren());
+  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = "1"; });  // the error log is written
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(std::string(f.antwort) + (f.pruefung ? ", check run" : ""));
+    server.keineRegeln();
+    if (std::string_view(f.antwort).starts_with("481")) {
+      server.setzeKonto("nutzer", "anderes");
+    } else {
+      server.setzeKonto("nutzer", "geheim");
+      test::TestRegel r;
+      r.antwort = f.antwort;
+      server.regel("AUTHINFO", r);
+    }
+    ui->vergessen();
+    const std::size_t vorher = server.befehle().size();
+    DownloadCenter dc(liste, *pool, umgebung);
+    ASSERT_TRUE(endetVonSelbst(dc, [&] { f.pruefung ? dc.PruefungStarten() : dc.DownloadStarten(); }));
+    const auto befehle = server.befehle();
+    const auto anmeldungen = std::count_if(befehle.begin() + static_cast<std::ptrdiff_t>(vorher), befehle.end(),
+                                           [](const std::string& b) { return b.starts_with("AUTHINFO USER"); });
+    EXPECT_EQ(anmeldungen, 1);
+    EXPECT_EQ(dialogTexte(), std::vector<std::string>{"Es konnte keine Verbindung zu den Usenetservern hergestellt "
+                                                      "werden. Der Download wurde abgebrochen !"});
+    EXPECT_EQ(ui->letzterStatus(), std::string("Anmeldung abgelehnt: ") + f.antwort);
+    std::size_t imFehlerLog = 0;
+    for (const auto& z : ui->memoVerlauf(kFehlerLog)) imFehlerLog += z.find(f.antwort) != std::string::npos;
+    EXPECT_EQ(imFehlerLog, 1u);
+    for (int memo = 1; memo <= kFehlerLog; ++memo)
+      for (const auto& z : ui->memoVerlauf(memo)) EXPECT_EQ(z.find("geheim"), std::string::npos) << z;
+    ASSERT_TRUE(warteBis([&] { return dc.laufzustand().DispatcherFertig.load(); }, 20s));
+  }
 }
 
 // The cache or the download folder on a small tmpfs that fills up during the

@@ -39,6 +39,7 @@ TEST(UUCode, EncodeThenDecodeGivesTheSameBytes) {
       EXPECT_TRUE(text.starts_with(std::string(p.kopf) + "\r\n"));
       EXPECT_TRUE(text.ends_with("\r\nend\r\n"));
 
+      fs::remove_all(dir / "aus");
       fs::create_directory(dir / "aus");
       TQuelmUUCode dekodierer;
       dekodierer.Algorithm = p.zurueck;

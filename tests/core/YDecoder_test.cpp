@@ -115,6 +115,7 @@ class YDecoderTest : public ::testing::Test {
 TEST_F(YDecoderTest, SingleArticleGivesTheNamedFile) {
   const std::string daten = zufall(10000, 1);
   for (Kern k : {Kern::Referenz, yenc::schnellsterKern()}) {
+    fs::remove(out / "test.bin");
     const auto lauf = decodieren(
         ablegen({yencEncodeArticle("test.bin", daten, 1, 10000, 10000, 0, 1, 128)}), k);
     EXPECT_EQ(lauf.ereignisse, std::vector<std::string>{"done test.bin 10000 complete"});
@@ -169,6 +170,7 @@ TEST_F(YDecoderTest, PartOrdersMissingAndDuplicateParts) {
       {{3, 3, 1}, -1, false},
   };
   for (const Fall& f : faelle) {
+    fs::remove(out / "t.bin");
     std::vector<std::string> artikel;
     for (int p : f.reihenfolge) artikel.push_back(a[static_cast<std::size_t>(p - 1)]);
     const auto lauf = decodieren(ablegen(artikel));
@@ -341,11 +343,22 @@ TEST_F(YDecoderTest, NamesStayInsideTheOutputFolder) {
         << e.path();
 }
 
-TEST_F(YDecoderTest, RedecodingReplacesALongerOlderFile) {
+// A file of the name that is there already stays as it is; each new one
+// takes the next free name, and the decoder says where it went.
+TEST_F(YDecoderTest, RedecodingKeepsTheOlderFileAndTakesAFreeName) {
   schreiben(out / "r.bin", std::string(5000, 'X'));
-  const std::string d = zufall(100, 17);
-  decodieren(ablegen({yencEncodeArticle("r.bin", d, 1, 100, 100, 0, 1, 128)}));
-  EXPECT_EQ(lesen(out / "r.bin"), d);
+  for (const char* name : {"r (2).bin", "r (3).bin"}) {
+    const std::string d = zufall(100, 17);
+    TyDecoder decoder;
+    decoder.InputFileList = ablegen({yencEncodeArticle("r.bin", d, 1, 100, 100, 0, 1, 128)});
+    decoder.OutputPath = out.string();
+    decoder.setActive(true);
+    EXPECT_EQ(lesen(out / name), d);
+    ASSERT_EQ(decoder.Abgelegt().size(), 1u);
+    EXPECT_EQ(decoder.Abgelegt()[0].gewuenscht, (out / "r.bin").string());
+    EXPECT_EQ(decoder.Abgelegt()[0].datei, (out / name).string());
+  }
+  EXPECT_EQ(lesen(out / "r.bin"), std::string(5000, 'X'));
 }
 
 // "=" and keyword lines exactly at the 2 MiB block boundary, and a keyword

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <tuple>
 
 #include "core/base/Einstellungen.h"
 #include "core/base/PasswortAblage.h"
@@ -539,14 +540,31 @@ TEST_F(LeitungenTest, AbgelehnteAnmeldung) {
   EXPECT_FALSE(p.verbinden(1));
   EXPECT_EQ(p.leitung(1).statusCode(), 481);
   EXPECT_EQ(p.stand(1).geschwindigkeit, 0.0);
-  // The watchdog gives the only line up after three attempts: no line.
+  EXPECT_EQ(p.anmeldungAbgelehnt(), std::optional<std::string>("481 Authentication failed"));
+  // A new run tries the login again, once: the watchdog gives every line up
+  // after the first refusal, without another attempt.
+  p.laufzustandSetzen(lauf);
+  EXPECT_EQ(p.anmeldungAbgelehnt(), std::nullopt);
+  for (int n = 2; n <= 4; ++n) p.erstellen(n);
   p.leitungsstatusZuruecksetzen();
   p.watchdogStarten(keineLeitung());
   EXPECT_TRUE(core::warteBis([&] { return lauf->DownloadStatus.load() == core::kDownloadKeineLeitung; }, 10s));
   p.hilfsthreadsBeenden();
+  EXPECT_EQ(zaehle(server.befehle(), "AUTHINFO USER"), 2u);
   const auto log = leitungsLog();
-  EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 3u);
-  EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden !"), 1u);
+  EXPECT_EQ(zaehle(log, "Versuche erneute Verbindung !"), 0u);
+  EXPECT_EQ(zaehle(log, "Verbindung kann nicht hergestellt werden ! (481) 481 Authentication failed"), 1u);
+  EXPECT_EQ(zaehle(ui->memoVerlauf(core::kFehlerLog),
+                   "Die Anmeldung auf Leitung 1 wurde vom Server abgelehnt: 481 Authentication failed"),
+            2u);  // once in each run
+  EXPECT_TRUE(enthaelt(ui->statusTexte(), "Anmeldung abgelehnt: 481 Authentication failed"));
+  // The connection limit of a 502 in reply to the login is no refusal of it.
+  for (const auto& [code, antwort, abgelehnt] :
+       {std::tuple{481, "481 Authentication failed", true}, std::tuple{482, "482 Out of sequence", true},
+        std::tuple{502, "502 Permission denied", true}, std::tuple{502, "502 Too many connections", false},
+        std::tuple{502, "502 No accountsharing", false}, std::tuple{281, "281 Ok", false},
+        std::tuple{480, "480 Authentication required", false}})
+    EXPECT_EQ(Anmeldesperre::lehntAb(code, antwort), abgelehnt) << antwort;
 }
 
 TEST_F(LeitungenTest, NeuVerbindenOhneQuitNeuErstellenMitQuit) {
@@ -919,6 +937,35 @@ TEST_F(LeitungenTest, StockenderKoerperLoestDieVerbindungswacheEinmalAus) {
   p.hilfsthreadsBeenden();
   EXPECT_EQ(zaehle(ui->memoVerlauf(core::kHauptLog), "Die Verbindung zum Internet ist verloren gegangen"), 1u);
   EXPECT_FALSE(lauf->Verbindungsabbruch.load());
+}
+
+// The connection watch aborts every line while the watchdog may be connecting
+// one of them: a success that the abort overtook keeps the line flagged, and
+// a line whose connection the abort closed takes no article. A plain request
+// (the run's line reset) leaves the new connection in use.
+TEST_F(LeitungenTest, AnAbortThatOvertakesAReconnectLeavesTheLineFlaggedAndWithoutArticles) {
+  Leitungen& p = neuerPool();
+  p.erstellen(1);
+  lauf->StartLeitungenStop = false;  // the reconnect runs as the watchdog's
+  auto& wunsch = p.leitung(1).zustand().neuVerbinden;
+  std::uint64_t stand = wunsch.trennungen();
+  wunsch = true;  // the line reset, while the attempt below connects
+  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf, stand);
+  EXPECT_FALSE(p.stand(1).neuVerbinden);
+  EXPECT_TRUE(p.frei(1));
+
+  stand = wunsch.trennungen();
+  p.leitung(1).abbrechen();  // as the abort of all lines does, before it flags the line
+  EXPECT_FALSE(p.frei(1));
+  EXPECT_FALSE(p.uebergeben(1, auftrag()));
+  wunsch.getrennt();
+  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf, stand);  // began before the abort
+  EXPECT_EQ(p.leitung(1).statusCode(), 281);
+  EXPECT_TRUE(p.stand(1).neuVerbinden);
+  EXPECT_FALSE(p.frei(1));
+  LeitungNeuVerbinden(p.leitung(1), kStandardPortzyklus, *lauf);  // after it
+  EXPECT_TRUE(p.frei(1));
+  EXPECT_EQ(meldungen->anzahl(), 0u);
 }
 
 // --- stop -------------------------------------------------------------------

@@ -143,6 +143,28 @@ TEST_F(FtpKlientTest, AConnectionDroppedMidFileFailsTheTransfer) {
   EXPECT_FALSE(e.fehler.empty());
 }
 
+TEST_F(FtpKlientTest, ReplacingAFileKeepsTheOldOneWholeWhenTheStoreFails) {
+  schreibe(home_ / "Liste", "alt\r\n");
+  schreibe(lokal_ / "neu", "neu\r\n");
+  {
+    TestFtpServer server(home_.path());
+    FtpKlient ftp(server.konto());
+    ASSERT_TRUE(ftp.ersetzen(lokal_ / "neu", "Liste", FtpArt::Binaer));
+    EXPECT_EQ(lies(home_ / "Liste"), "neu\r\n");
+    ASSERT_TRUE(ftp.ersetzen(lokal_ / "neu", "Neu angelegt", FtpArt::Binaer));
+    EXPECT_EQ(lies(home_ / "Neu angelegt"), "neu\r\n");
+    EXPECT_FALSE(ftp.ersetzen(lokal_ / "neu", "a/b", FtpArt::Binaer));
+  }
+  schreibe(lokal_ / "neu", "kaputt");
+  TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.ablegenVerweigern = {".tmp"}; return o; }());
+  FtpKlient ftp(server.konto());
+  EXPECT_FALSE(ftp.ersetzen(lokal_ / "neu", "Liste", FtpArt::Binaer));
+  EXPECT_EQ(lies(home_ / "Liste"), "neu\r\n");
+  std::size_t dateien = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home_.path())) ++dateien;
+  EXPECT_EQ(dateien, 2u);  // no temporary file left behind
+}
+
 TEST_F(FtpKlientTest, AStalledTransferEndsAtTheInactivityLimitOrWhenCancelled) {
   schreibe(home_ / "steht.bin", muster(1000));
   TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.haengen = {"steht.bin"}; return o; }());

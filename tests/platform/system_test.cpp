@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "support/FakeLogind.h"
 #include "support/TempDir.h"
@@ -163,6 +167,49 @@ TEST(HerunterfahrenTest, AnUnreachableBusIsAFailureNotAHang) {
   EXPECT_FALSE(Herunterfahren(&fehler));
   EXPECT_FALSE(fehler.empty());
   setzeSystembusAdresse({});
+}
+
+TEST(FreierNameTest, CountsBeforeTheExtensionAndStaysAValidName) {
+  const std::pair<const char*, const char*> faelle[] = {
+      {"a.bin", "a (2).bin"},
+      {"archiv.tar.gz", "archiv.tar (2).gz"},
+      {"ohne", "ohne (2)"},
+      {".profile", ".profile (2)"},
+  };
+  for (const auto& [name, frei] : faelle) EXPECT_EQ(FreierName(std::filesystem::path("/d") / name, 2), std::filesystem::path("/d") / frei);
+  // A name at the length limit gives way in its stem, never inside a character.
+  std::string lang;
+  while (lang.size() < 250) lang += "\xc3\xa4";  // "ä"
+  const std::string frei = FreierName(lang + ".bin", 12).filename().string();
+  EXPECT_LE(frei.size(), 255u);
+  EXPECT_TRUE(frei.ends_with("\xc3\xa4 (12).bin")) << frei;
+}
+
+// Many writers putting files of one name into one folder at once: each file
+// gets a name of its own and none replaces another.
+TEST(OhneErsetzenAblegenTest, WritersAtOnceNeverReplaceEachOther) {
+  test::TempDir dir;
+  constexpr int kThreads = 8, kJe = 25;
+  std::vector<std::thread> schreiber;
+  for (int t = 0; t < kThreads; ++t)
+    schreiber.emplace_back([&, t] {
+      for (int i = 0; i < kJe; ++i) {
+        const auto quelle = dir.path() / ("q" + std::to_string(t) + "-" + std::to_string(i));
+        std::ofstream(quelle) << t << "-" << i;
+        EXPECT_TRUE(OhneErsetzenAblegen(quelle, dir.path() / "x.bin").has_value());
+      }
+    });
+  for (auto& s : schreiber) s.join();
+  std::set<std::string> inhalte;
+  int dateien = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    ++dateien;
+    std::ifstream ein(e.path());
+    inhalte.insert(std::string(std::istreambuf_iterator<char>(ein), {}));
+  }
+  EXPECT_EQ(dateien, kThreads * kJe);
+  EXPECT_EQ(inhalte.size(), static_cast<std::size_t>(kThreads * kJe));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / ("x (" + std::to_string(kThreads * kJe) + ").bin")));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ TestFtpServer::TestFtpServer(std::filesystem::path home, TestFtpOptionen optione
   }
   for (const auto& [name, bytes] : optionen.abschneiden) argv.insert(argv.end(), {"--cut", name + "=" + std::to_string(bytes)});
   for (const auto& name : optionen.haengen) argv.insert(argv.end(), {"--stall", name});
+  for (const auto& teil : optionen.ablegenVerweigern) argv.insert(argv.end(), {"--refuse-store", teil});
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);

@@ -17,6 +17,7 @@ struct TestFtpOptionen {
   bool tls = false;  // explicit TLS required on control and data connections
   std::map<std::string, std::size_t> abschneiden;  // file name -> bytes sent before the drop
   std::vector<std::string> haengen;                // file names whose RETR never sends data
+  std::vector<std::string> ablegenVerweigern;      // STOR of a name holding one of these fails (550)
 };
 
 class TestFtpServer {

@@ -31,7 +31,7 @@ void UiRecorder::listeGeaendert() {
   aufnehmen([&] { ++listenAenderungen_; });
 }
 
-void UiRecorder::laufZustand(core::LaufPhase phase) {
+void UiRecorder::phase(core::LaufPhase phase) {
   aufnehmen([&] { phasen_.push_back(phase); });
 }
 

@@ -30,7 +30,7 @@ class UiRecorder final : public core::Ereignisse {
 
   void zeileGeaendert(const core::TransferItemPtr& zeile) override;
   void listeGeaendert() override;
-  void laufZustand(core::LaufPhase phase) override;
+  void phase(core::LaufPhase phase) override;
   void laufEnde(const core::Laufende& ende) override;
   void panel(int nummer, const std::string& text) override;
   void gauge(int minimum, int maximum, int position) override;

@@ -2,7 +2,8 @@
 # A real FTP server (pyftpdlib) for the tests, on 127.0.0.1 and a free port.
 # It prints the port on its first line of output and serves until it is
 # killed. --cut NAME=BYTES sends only the first BYTES of NAME and then drops
-# the control connection; --stall NAME answers RETR of NAME and sends nothing.
+# the control connection; --stall NAME answers RETR of NAME and sends nothing;
+# --refuse-store TEXT refuses STOR of every name that contains TEXT.
 import argparse
 import io
 import logging
@@ -48,6 +49,7 @@ def main():
     p.add_argument("--tls-dir")
     p.add_argument("--cut", action="append", default=[])
     p.add_argument("--stall", action="append", default=[])
+    p.add_argument("--refuse-store", action="append", default=[])
     a = p.parse_args()
     logging.basicConfig(level=logging.DEBUG if os.environ.get("ZELVARIN_FTP_DEBUG") else logging.ERROR, format="%(asctime)s %(message)s", filename=os.environ.get("ZELVARIN_FTP_DEBUG"))
 
@@ -56,6 +58,7 @@ def main():
         name, _, size = item.rpartition("=")
         cut[name] = int(size)
     stall = set(a.stall)
+    refuse = list(a.refuse_store)
 
     base = TLS_FTPHandler if a.tls_dir else FTPHandler
 
@@ -76,6 +79,12 @@ def main():
                 self.push_dtp_data(FileProducer(fd, self._current_type), isproducer=True, file=fd, cmd="RETR")
                 return file
             return super().ftp_RETR(file)
+
+        def ftp_STOR(self, file, mode="w"):
+            if any(t in os.path.basename(file) for t in refuse):
+                self.respond("550 Not enough space.")
+                return
+            return super().ftp_STOR(file, mode)
 
         def respond(self, resp, logfun=None):
             if self.cutting and resp.startswith("226"):

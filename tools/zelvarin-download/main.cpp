@@ -181,7 +181,7 @@ class Treiber final : public core::Ereignisse {
     std::lock_guard lock(mutex_);
     urteil_[z.get()] = status;
   }
-  void laufZustand(core::LaufPhase phase) override {
+  void phase(core::LaufPhase phase) override {
     if (phase != core::LaufPhase::Arbeitet || !wache_.signal()) return;
     std::lock_guard lock(mutex_);
     if (laufend_) laufend_->abbrechen();

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/browser/BrowserTab.h"
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/SpracheMenue.h"
@@ -253,9 +254,18 @@ void TfrmMain::FormShow() {
   DateienUebernehmen(std::exchange(kommandozeile_, {}));
   ersteAnzeige_ = false;
   DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
-  // The browser tabs are not part of this version, so no page is loaded.
   if (core::einstellungen()->Modus == core::Benutzermodus::Beginner) tmrBeginnerConnect_->start();
-  else if (core::einstellungen()->Modus == core::Benutzermodus::Voll) BenutzermodusAnwenden("1");
+  else if (core::einstellungen()->Modus == core::Benutzermodus::Voll) {
+    BenutzermodusAnwenden("1");
+    seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
+                "Verbindung zur Community fehlgeschlagen !", [this] { return communityLaden(); });
+  }
+  seiteMelden("Versuche die Verbindung zu der Suchmaschine herzustellen...", "Verbunden zur Suchmaschine...",
+              "Verbindung zur Suchmaschine fehlgeschlagen !", [this] { return sucheLaden(); });
+  // The ticket page at the first showing, whatever the family.
+  seiteMelden("Versuche die Verbindung zum Support herzustellen...", "Verbunden zum Support...",
+              "Verbindung zum Support fehlgeschlagen !",
+              [this] { return ChromeSupport_->laden(QString::fromStdString(anbieter_.ticket)); });
 }
 
 void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {

@@ -27,6 +27,8 @@
 #include "app/links/LinkListeTab.h"
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/pool/PoolTab.h"
+#include <QFileDialog>
+#include <QInputDialog>
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/TfrmEinstellungen.h"
 #include "app/engine/EngineAdapter.h"
@@ -158,7 +160,22 @@ void TfrmMain::aufbauen() {
                       "prgSuchmaschineProgress", "Die Suchmaschine", BrowserDownloads::NzbImportieren});
   suchmaschine->setObjectName("sTabSheet4");
   sPageControl2_->addTab(suchmaschine, "Suchmaschine");
-  auto* pool = new PoolTab;
+  PoolTab::Optionen poolOptionen;
+  poolOptionen.importieren = [this](const std::filesystem::path& datei, std::function<void()> fertig) {
+    engine_.nzbLaden(datei, [this, fertig = std::move(fertig)](const core::ImportBericht&) {
+      fertig();
+      LadenAbschliessen();
+    });
+  };
+  poolOptionen.nzbWaehlen = [this](const QString& ordner) {
+    return QFileDialog::getOpenFileNames(this, "NZB Files hochladen", ordner,
+                                         "NZB Files (*.NZB);;Alle Dateien (*.*)");
+  };
+  poolOptionen.bewertungEingeben = [this](const QString& datei) {
+    return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
+  };
+  poolOptionen.anfaenger = core::einstellungen()->Modus == "0";
+  auto* pool = new PoolTab(std::move(poolOptionen));
   pool->setObjectName("sTabSheet7");
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");
   auto* links = links_ = new LinkListeTab;

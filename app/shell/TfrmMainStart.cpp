@@ -34,6 +34,7 @@
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TarifAnzeige.h"
 #include "app/shell/TfrmMain.h"
+#include "services/NzbPool.h"
 #include "app/transfer/TransferSeite.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
@@ -371,6 +372,7 @@ bool TfrmMain::FormCloseQuery() {
   engine_.hilfsthreadsStoppen();
   // What the saved job's unfinished rows have fetched stays for its next run.
   engine_.cacheLeeren(auftragGespeichert);
+  services::NZBPoolTempLoeschen();
   core::StatusMelden("");
   return true;
 }

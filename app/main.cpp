@@ -3,6 +3,7 @@
 // raw command line (file names are bytes, not text) to the start-up.
 #include <QMessageBox>
 
+#include "app/browser/BrowserProfil.h"
 #include "app/shell/Anwendung.h"
 #include "app/shell/Programmstart.h"
 #include "core/run/Engine.h"
@@ -11,6 +12,7 @@
 using namespace zelvarin;
 
 int main(int argc, char** argv) {
+  app::BrowserSandboxVorbereiten();  // before the application object
   app::Anwendung anwendung(argc, argv);
   app::ProgrammStartOptionen optionen;
   for (int i = 1; i < argc; ++i) optionen.dateien.emplace_back(argv[i]);

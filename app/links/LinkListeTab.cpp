@@ -1,6 +1,8 @@
 #include "app/links/LinkListeTab.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/browser/BrowserTab.h"
@@ -28,14 +30,24 @@ LinkListeTab::LinkListeTab(QWidget* eltern) : QWidget(eltern) {
   seitenLayout->addStretch();
   layout->addWidget(seite);
 
-  auto* browser = new BrowserTab({"cmdLinkZurueck", "cmdLinkVor", "cmdLinkAbb", "cmdLinkAkt", "", "",
-                                  "txtLinkListeIEAusgabe", "prbLinkSystemProgress", funktion},
-                                 this);
-  browser->knopfHinzufuegen("cmdLinkFavEinAus", "Link Liste Ein-/Ausblenden");
+  browser_ = new BrowserTab({"cmdLinkZurueck", "cmdLinkVor", "cmdLinkAbb", "cmdLinkAkt", "", "",
+                             "txtLinkListeIEAusgabe", "prbLinkSystemProgress", funktion,
+                             BrowserDownloads::NzbImportieren},
+                            this);
+  auto* fav = browser_->knopfHinzufuegen("cmdLinkFavEinAus", "Link Liste Ein-/Ausblenden");
+  connect(fav, &QToolButton::clicked, this, [this, funktion] { meldeNochNichtVorhanden(this, funktion); });
   auto* adresse = new QHBoxLayout;
-  steuerelementeAnlegen(browser, adresse, {{A::Auswahl, "txtLinkListeAdresse", "Adresse"}}, funktion);
-  qobject_cast<QVBoxLayout*>(browser->layout())->insertLayout(1, adresse);
-  layout->addWidget(browser, 1);
+  steuerelementeAnlegen(browser_, adresse, {{A::Auswahl, "txtLinkListeAdresse", "Adresse"}}, funktion);
+  qobject_cast<QVBoxLayout*>(browser_->layout())->insertLayout(1, adresse);
+  adresse_ = browser_->findChild<QComboBox*>("txtLinkListeAdresse");
+  if (adresse_) adresse_->setEditable(true);
+  layout->addWidget(browser_, 1);
+}
+
+bool LinkListeTab::adresseLaden(const QString& adresse) {
+  if (!adresse_) return browser_->laden(adresse);
+  adresse_->setEditText(adresse);
+  return browser_->laden(adresse_->currentText());
 }
 
 }  // namespace zelvarin::app

@@ -1,5 +1,8 @@
 #include "app/shell/Anbieter.h"
 
+#include <QByteArray>
+
+#include "app/shell/Shellhelfer.h"
 #include "core/base/Einstellungen.h"
 #include "platform/registry.h"
 
@@ -17,10 +20,19 @@ void jedesFeld(Anbieter& a, F&& f) {
   f("SeiteTicket", a.ticket);
   f("SeiteMarkeBSupport", a.markeBSupport);
   f("SeiteSuche", a.suche);
+  f("SeiteLinkListe", a.linkListe);
+  f("SeiteShopTicket", a.shopTicket);
+  f("SeiteMarkeBAnmelden", a.markeBAnmelden);
   f("SupportMail", a.supportMail);
 }
 
 std::vector<std::string> eintraege(Familie f) { return services::HostEintraege(f, *core::einstellungen()); }
+
+// One query value: everything but the unreserved characters percent-encoded,
+// so "+" and "&" stay inside their value.
+std::string abfrageWert(std::string_view wert) {
+  return QByteArray(wert.data(), static_cast<qsizetype>(wert.size())).toPercentEncoding().toStdString();
+}
 
 }  // namespace
 
@@ -33,6 +45,9 @@ Anbieter AnbieterStandard() {
   a.ticket = "https://www.brova.example/ticket/";
   a.markeBSupport = "https://www.markeb.example/support/upload";
   a.suche = "https://suche.example/";
+  a.linkListe = "http://nzbliste.example/";
+  a.shopTicket = "https://shop.brova.example/shop/ticket/index.php";
+  a.markeBAnmelden = "http://www.markeb.example/anmelden.htm";
   a.supportMail = "support@brova.example";
   return a;
 }
@@ -76,6 +91,30 @@ std::string Anbieter::communitySeite(std::string_view host) const {
     case Familie::MarkeB: return markeBChat;
     default: return forum;
   }
+}
+
+std::optional<std::string> Anbieter::supportSeite(std::string_view host) const {
+  switch (familie(host)) {
+    case Familie::MarkeB: return markeBSupport;
+    case Familie::Haupt: return ticket;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> Anbieter::supportKontoSeite(std::string_view host, std::string_view benutzer,
+                                                       std::string_view passwort, std::string_view email) const {
+  switch (familie(host)) {
+    case Familie::MarkeB: return markeBSupport;
+    case Familie::Haupt:
+      return shopTicket + "?username=" + abfrageWert(benutzer) + "&pass=" + MD5Text(passwort) +
+             "&email=" + abfrageWert(email) + "&host=F";
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> Anbieter::homepageSeite(std::string_view host) const {
+  if (familie(host) == Familie::MarkeB) return markeBAnmelden;
+  return std::nullopt;
 }
 
 }  // namespace zelvarin::app

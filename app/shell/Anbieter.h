@@ -6,6 +6,7 @@
 // under "Settings\" with the defaults below, read by `AnbieterLaden` in one
 // commit. No widgets; any thread once loaded.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,10 @@ struct Anbieter {
   // Retired server addresses; at start-up they become brand A's host, main
   // host 1 and main host 2.
   std::array<std::string, 3> alteAdressen;
-  // Pages of the browser tabs.
+  // Pages of the browser tabs: full addresses, their schemes and paths fixed
+  // by the defaults, their hosts the user's to change.
   std::string forum, markeAStart, markeBChat, ticket, markeBSupport, suche;
+  std::string linkListe, shopTicket, markeBAnmelden;
   std::string supportMail;
 
   Familie familie(std::string_view host) const;  // letter case ignored
@@ -35,6 +38,17 @@ struct Anbieter {
   std::string migriert(const std::string& host) const;
   // The community page of the host's family.
   std::string communitySeite(std::string_view host) const;
+  // The support page of the family: brand B's upload page, the main
+  // family's ticket page, nothing for the others.
+  std::optional<std::string> supportSeite(std::string_view host) const;
+  // The support page of the connect at start: the ticket page of the shop
+  // for the main family, with the account in its query (name and e-mail
+  // percent-encoded, the password only as its MD5); brand B's upload page;
+  // nothing for the others. The address holds the account: never log it.
+  std::optional<std::string> supportKontoSeite(std::string_view host, std::string_view benutzer,
+                                               std::string_view passwort, std::string_view email) const;
+  // Brand B's sign-up page; nothing for the other families.
+  std::optional<std::string> homepageSeite(std::string_view host) const;
 };
 
 Anbieter AnbieterStandard();

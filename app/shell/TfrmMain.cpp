@@ -27,6 +27,8 @@
 #include "app/links/LinkListeTab.h"
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/pool/PoolTab.h"
+#include <QFileDialog>
+#include <QInputDialog>
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/TfrmEinstellungen.h"
 #include "app/engine/EngineAdapter.h"
@@ -129,13 +131,17 @@ void TfrmMain::aufbauen() {
     PageControl1_->addTab(inhalt, titel);
     return inhalt;
   };
-  auto* community = new BrowserTab({"cmdComZurueck", "cmdComVor", "cmdComAbb", "cmdComAkt", "cmdConnectCommunity",
-                                    "Verbindung zum Community System erneut aufbauen", "txtCommunityChromeAusgabe",
-                                    "prbCommunityProgress", "Die Community"});
-  auto* support = new BrowserTab({"cmdTicketZurueck", "cmdTicketVor", "cmdTicketAbb", "cmdTicketAkt",
-                                  "cmdConnectTicketSystem", "Verbindung zum Support erneut aufbauen",
-                                  "txtTicketAusgabe", "prbTicketProgress", "Der Support"});
-  support->knopfHinzufuegen("cmdConnectHomepage", "Verbindung zur Homepage aufbauen")->setEnabled(true);
+  auto* community = ChromeCommunity_ =
+      new BrowserTab({"cmdComZurueck", "cmdComVor", "cmdComAbb", "cmdComAkt", "cmdConnectCommunity",
+                      "Verbindung zum Community System erneut aufbauen", "txtCommunityChromeAusgabe",
+                      "prbCommunityProgress", "Die Community"});
+  auto* support = ChromeSupport_ =
+      new BrowserTab({"cmdTicketZurueck", "cmdTicketVor", "cmdTicketAbb", "cmdTicketAkt", "cmdConnectTicketSystem",
+                      "Verbindung zum Support erneut aufbauen", "txtTicketAusgabe", "", "Der Support"});
+  support
+      ->knopfHinzufuegen("cmdConnectHomepage",
+                         "Verbindung zur Homepage aufbauen. Hier können neue Pakete gebucht werden.")
+      ->setEnabled(true);
   protokoll_ = new ProtokollTab;
   TransferSeite::Optionen transferOptionen;
   transferOptionen.lauf = [this] { return EngineLaufZustand(engine_.laufzustand(), engine_.laeuft()); };
@@ -148,16 +154,31 @@ void TfrmMain::aufbauen() {
   sPageControl2_ = new QTabWidget(suche);
   benennen(sPageControl2_, "sPageControl2", "Suche");
   sucheLayout->addWidget(sPageControl2_);
-  auto* suchmaschine = new BrowserTab({"cmdSuchZurueck", "cmdSuchVor", "cmdSuchAbb", "cmdSuchAkt",
-                                       "cmdConnectbinsearch", "Verbindung zur Suchmaschine erneut aufbauen",
-                                       "txtSuchmaschineChromeAusgabe", "prgSuchmaschineProgress",
-                                       "Die Suchmaschine"});
+  auto* suchmaschine = ChromeSuche_ =
+      new BrowserTab({"cmdSuchZurueck", "cmdSuchVor", "cmdSuchAbb", "cmdSuchAkt", "cmdConnectbinsearch",
+                      "Verbindung zur Suchmaschine erneut aufbauen", "txtSuchmaschineChromeAusgabe",
+                      "prgSuchmaschineProgress", "Die Suchmaschine", BrowserDownloads::NzbImportieren});
   suchmaschine->setObjectName("sTabSheet4");
   sPageControl2_->addTab(suchmaschine, "Suchmaschine");
-  auto* pool = new PoolTab;
+  PoolTab::Optionen poolOptionen;
+  poolOptionen.importieren = [this](const std::filesystem::path& datei, std::function<void()> fertig) {
+    engine_.nzbLaden(datei, [this, fertig = std::move(fertig)](const core::ImportBericht&) {
+      fertig();
+      LadenAbschliessen();
+    });
+  };
+  poolOptionen.nzbWaehlen = [this](const QString& ordner) {
+    return QFileDialog::getOpenFileNames(this, "NZB Files hochladen", ordner,
+                                         "NZB Files (*.NZB);;Alle Dateien (*.*)");
+  };
+  poolOptionen.bewertungEingeben = [this](const QString& datei) {
+    return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
+  };
+  poolOptionen.anfaenger = core::einstellungen()->Modus == "0";
+  auto* pool = new PoolTab(std::move(poolOptionen));
   pool->setObjectName("sTabSheet7");
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");
-  auto* links = new LinkListeTab;
+  auto* links = links_ = new LinkListeTab;
   newsreader_ = new NewsreaderTab;
   // The page carries the tab's name, the memo in it its own.
   auto* version = new QWidget;
@@ -176,7 +197,7 @@ void TfrmMain::aufbauen() {
     app::SeiteSchliessen(*PageControl1_, PageControl1_->widget(i), hauptseiten_[0]);
   });
   connect(PageControl1_, &QTabWidget::currentChanged, this, &TfrmMain::PageControl1Change);
-  connect(sPageControl2_, &QTabWidget::currentChanged, this, &TfrmMain::PageControl1Change);
+  connect(sPageControl2_, &QTabWidget::currentChanged, this, &TfrmMain::sPageControl2Change);
 
   stbStatus_ = new Statusleiste(this);
   setStatusBar(stbStatus_);
@@ -199,6 +220,7 @@ void TfrmMain::aufbauen() {
   });
   connect(transfer_, &TransferSeite::panelGesetzt, this, [this](int p, const QString& t) { stbStatus_->panel(p, t); });
   connect(transfer_, &TransferSeite::gaugeMaximumGesetzt, stbStatus_, &Statusleiste::gaugeMaximum);
+  browserEinrichten();
 }
 
 void TfrmMain::timerAnlegen() {
@@ -333,7 +355,10 @@ void TfrmMain::hauptleisteGewaehlt(const QString& knopf) {
   else if (knopf == "cmdHauptLeisteNewsreader") SeiteZeigen(hauptseiten_[6]);
   else if (knopf == "cmdHauptLeisteCommunity") SeiteZeigen(hauptseiten_[0]);
   else if (knopf == "cmdHauptLeisteLinkListe") SeiteZeigen(hauptseiten_[5]);
-  else if (knopf == "cmdHauptLeisteSupport") SeiteZeigen(hauptseiten_[1]);
+  else if (knopf == "cmdHauptLeisteSupport") {
+    SeiteZeigen(hauptseiten_[1]);
+    SupportMitWarteForm();
+  }
   else if (knopf == "cmdHauptLeisteExplorer")
     QDesktopServices::openUrl(QUrl::fromLocalFile(qs(core::einstellungen()->DownloadVerzeichnis)));
   else if (knopf == "cmdHauptLeisteEinstellungen") {
@@ -443,8 +468,8 @@ void TfrmMain::tmrAppIconTimer() {
 
 void TfrmMain::tmrBeginnerConnectTimer() {
   tmrBeginnerConnect_->stop();
-  // The browser tabs are not part of this version: nothing to connect. The
-  // restored job and the handed files count once their import is done.
+  BrowserVerbinden();
+  // The restored job and the handed files count once their import is done.
   engine_.nachImporten([this] {
     if (engine_.liste().Count() > 0 && engine_.wartenderAuftrag()) {
       tmrBeginDownload_->start();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <QMainWindow>
@@ -42,6 +43,8 @@ class Meldungsfenster;
 class TarifAnzeige;
 class TransferSeite;
 class NewsreaderTab;
+class BrowserTab;
+class LinkListeTab;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -119,7 +122,16 @@ class TfrmMain : public QMainWindow {
   // skins update: the program must then end. `text` gets the result text.
   bool OnlineUpdate(const std::function<void()>& splashVerbergen = {}, std::string* text = nullptr);
 
+  // The browser tabs' pages (status texts, wait form, pages by host family).
+  void BrowserVerbinden();
+  void SupportMitWarteForm();
+  BrowserTab* browserCommunity() const { return ChromeCommunity_; }
+  BrowserTab* browserSupport() const { return ChromeSupport_; }
+  BrowserTab* browserSuche() const { return ChromeSuche_; }
+  LinkListeTab* linkListe() const { return links_; }
+
  protected:
+  bool eventFilter(QObject* objekt, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
@@ -155,6 +167,15 @@ class TfrmMain : public QMainWindow {
   void autosaveIntervall(int millisekunden);
   void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);
+  void browserEinrichten();
+  void browserKnopf(const QString& knopf);
+  void sPageControl2Change();
+  bool seiteMelden(std::string_view versuch, std::string_view erfolg, std::string_view fehler,
+                   const std::function<bool()>& laden);
+  bool communityLaden();
+  bool sucheLaden();
+  bool supportLaden();
+  bool linkListeLaden();
 
   EngineAdapter& engine_;
   Programmzustand zustand_;
@@ -178,6 +199,10 @@ class TfrmMain : public QMainWindow {
   TransferSeite* transfer_ = nullptr;
   ProtokollTab* protokoll_ = nullptr;
   NewsreaderTab* newsreader_ = nullptr;
+  BrowserTab* ChromeCommunity_ = nullptr;
+  BrowserTab* ChromeSupport_ = nullptr;
+  BrowserTab* ChromeSuche_ = nullptr;
+  LinkListeTab* links_ = nullptr;
   Statusleiste* stbStatus_ = nullptr;
   QSystemTrayIcon* TrayIcon1_ = nullptr;
   QSystemTrayIcon* TrayIcon2_ = nullptr;

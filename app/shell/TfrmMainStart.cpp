@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/browser/BrowserTab.h"
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/SpracheMenue.h"
@@ -33,6 +34,7 @@
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TarifAnzeige.h"
 #include "app/shell/TfrmMain.h"
+#include "services/NzbPool.h"
 #include "app/transfer/TransferSeite.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Hilfsfunktionen.h"
@@ -253,9 +255,18 @@ void TfrmMain::FormShow() {
   DateienUebernehmen(std::exchange(kommandozeile_, {}));
   ersteAnzeige_ = false;
   DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
-  // The browser tabs are not part of this version, so no page is loaded.
   if (core::einstellungen()->Modus == "0") tmrBeginnerConnect_->start();
-  else if (core::einstellungen()->Modus == "1") BenutzermodusAnwenden("1");
+  else if (core::einstellungen()->Modus == "1") {
+    BenutzermodusAnwenden("1");
+    seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
+                "Verbindung zur Community fehlgeschlagen !", [this] { return communityLaden(); });
+  }
+  seiteMelden("Versuche die Verbindung zu der Suchmaschine herzustellen...", "Verbunden zur Suchmaschine...",
+              "Verbindung zur Suchmaschine fehlgeschlagen !", [this] { return sucheLaden(); });
+  // The ticket page at the first showing, whatever the family.
+  seiteMelden("Versuche die Verbindung zum Support herzustellen...", "Verbunden zum Support...",
+              "Verbindung zum Support fehlgeschlagen !",
+              [this] { return ChromeSupport_->laden(QString::fromStdString(anbieter_.ticket)); });
 }
 
 void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
@@ -361,6 +372,7 @@ bool TfrmMain::FormCloseQuery() {
   engine_.hilfsthreadsStoppen();
   // What the saved job's unfinished rows have fetched stays for its next run.
   engine_.cacheLeeren(auftragGespeichert);
+  services::NZBPoolTempLoeschen();
   core::StatusMelden("");
   return true;
 }

@@ -201,6 +201,12 @@ std::string LetzteMeldung() {
   return z.letzteMeldung;
 }
 
+void LetzteMeldungSetzen(std::string_view text) {
+  auto& z = zustand();
+  std::lock_guard lock(z.mutex);
+  z.letzteMeldung = std::string(text);
+}
+
 void HauptLogZeile(std::string_view text) {
   if (!text.empty()) HauptLogSchreiben(LogZeileBilden(text));
 }

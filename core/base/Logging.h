@@ -34,6 +34,8 @@ void StatusMelden(std::string_view text);
 void FehlerMelden(std::string_view text);
 // The last status text (what the wait form shows).
 std::string LetzteMeldung();
+// Sets the wait form's text without showing or logging it.
+void LetzteMeldungSetzen(std::string_view text);
 
 // Date, blank, time, blank, text.
 std::string LogZeileBilden(std::string_view text);

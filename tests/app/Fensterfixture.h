@@ -37,6 +37,11 @@ class Fensterfixture : public ::testing::Test {
     // refuses them at once unless a test serves them.
     einstellung("TarifWebHost", "127.0.0.1:1");
     einstellung("VolumenWebHost", "127.0.0.1:1");
+    // The browser tabs' pages have no address, so no browser starts unless
+    // a test gives one.
+    for (const char* seite : {"SeiteForum", "SeiteMarkeA", "SeiteMarkeBChat", "SeiteTicket", "SeiteMarkeBSupport",
+                              "SeiteSuche", "SeiteLinkListe", "SeiteShopTicket", "SeiteMarkeBAnmelden"})
+      einstellung(seite, "");
   }
   void TearDown() override {
     fenster_.reset();

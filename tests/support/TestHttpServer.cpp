@@ -156,8 +156,8 @@ void TestHttpServer::bedienen(int fd) {
     } else if (antwort.art == TestHttpAntwort::Art::Troepfeln) {
       troepfeln(fd);
     } else if (antwort.art == TestHttpAntwort::Art::Antworten) {
-      allesSenden(fd, "HTTP/1.1 " + std::to_string(antwort.status) + " Test\r\nContent-Type: text/html\r\n" +
-                          "Content-Length: " + std::to_string(antwort.koerper.size()) +
+      allesSenden(fd, "HTTP/1.1 " + std::to_string(antwort.status) + " Test\r\nContent-Type: " + antwort.typ +
+                          "\r\n" + antwort.kopf + "Content-Length: " + std::to_string(antwort.koerper.size()) +
                           "\r\nConnection: close\r\n\r\n" + antwort.koerper);
     }
   }

@@ -31,6 +31,8 @@ struct TestHttpAntwort {
   Art art = Art::Antworten;
   int status = 200;
   std::string koerper;
+  std::string typ = "text/html";  // Content-Type
+  std::string kopf = "";          // further header lines, each ending in CRLF
 };
 
 class TestHttpServer {

@@ -174,7 +174,7 @@ void TfrmMain::aufbauen() {
   poolOptionen.bewertungEingeben = [this](const QString& datei) {
     return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
   };
-  poolOptionen.anfaenger = core::einstellungen()->Modus == "0";
+  poolOptionen.anfaenger = core::einstellungen()->Modus == core::Benutzermodus::Beginner;
   poolOptionen.webSuche = [this](const QString& adresse) {
     links_->adresseLaden(adresse);
     SeiteZeigen(hauptseiten_[5]);

@@ -174,7 +174,7 @@ void TfrmMain::aufbauen() {
   poolOptionen.bewertungEingeben = [this](const QString& datei) {
     return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
   };
-  poolOptionen.anfaenger = core::einstellungen()->Modus == "0";
+  poolOptionen.anfaenger = core::einstellungen()->Modus == core::Benutzermodus::Beginner;
   auto* pool = new PoolTab(std::move(poolOptionen));
   pool->setObjectName("sTabSheet7");
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");

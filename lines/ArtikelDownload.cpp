@@ -289,8 +289,9 @@ core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftr
   try {
     return Artikelarbeit(leitung, auftrag, server, lauf).ausfuehren();
   } catch (const std::exception& e) {
-    core::ThreadLogMelden("00Downloadinstanz wurde auf Leitung " + std::to_string(leitung.nummer()) +
-                          " abgebrochen wegen folgendem Fehler : " + e.what());
+    core::ThreadLogMelden(core::Logkanal::FehlerLog, "Downloadinstanz wurde auf Leitung " +
+                                                         std::to_string(leitung.nummer()) +
+                                                         " abgebrochen wegen folgendem Fehler : " + e.what());
     leitung.zustand().zeilen = 0;
     leitung.zustand().neuVerbinden = true;
     leitung.zustand().belegt = false;

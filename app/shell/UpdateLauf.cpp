@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <atomic>
 #include <thread>
 
 namespace zelvarin::app {
@@ -72,11 +73,16 @@ services::OnlineUpdateErgebnis OnlineUpdateAusfuehren(const services::OnlineUpda
       gui.warten([&] { ok = oberflaeche.starten(QString::fromStdString(programm.string()), liste); });
       return ok;
     };
+  std::atomic<bool> fertig{false};
   std::thread arbeiter([&] {
     ergebnis = services::OnlineUpdate(u, dialog);
+    fertig = true;
     gui.spaeter([&schleife] { schleife.quit(); });
   });
   schleife.exec();
+  // A quit of the whole program ends every event loop, this one too; the
+  // worker may still wait for an answer shown on this thread.
+  while (!fertig) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   arbeiter.join();
   return ergebnis;
 }

@@ -246,13 +246,18 @@ void LeitungsLogSchreiben(int leitung, std::string_view zeile) {
   }
 }
 
+void ThreadLogMelden(Logkanal kanal, std::string_view text) {
+  if (text.empty()) return;
+  const int nummer = static_cast<int>(kanal);
+  if (kanal == Logkanal::FehlerLog) FehlerLogSchreiben(LogZeileBilden(text));
+  else if (nummer >= 1 && nummer <= 20) LeitungsLogSchreiben(nummer, LogZeileBilden(text));
+}
+
 void ThreadLogMelden(std::string_view nachricht) {
   if (nachricht.size() < 2) return;
   const auto ziel = platform::parseInt(nachricht.substr(0, 2));
-  const auto rest = nachricht.substr(2);
-  if (!ziel || rest.empty()) return;
-  if (*ziel == 0) FehlerLogSchreiben(LogZeileBilden(rest));
-  else if (*ziel >= 1 && *ziel <= 20) LeitungsLogSchreiben(static_cast<int>(*ziel), LogZeileBilden(rest));
+  if (!ziel) return;
+  ThreadLogMelden(*ziel == 0 ? Logkanal::FehlerLog : LeitungsKanal(static_cast<int>(*ziel)), nachricht.substr(2));
 }
 
 bool LogsSpeichern(const std::filesystem::path& ziel, int nummer) {

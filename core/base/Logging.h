@@ -9,6 +9,7 @@
 // (`setzeLogZiel`), before the engine's threads run; the logs and the lower
 // layers reach it as a `LogZiel`. The engine's own events go to the target
 // the engine was built with (core/run/Engine.h).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,8 +47,18 @@ void FehlerLogZeile(std::string_view text);
 void FehlerLogSchreiben(std::string_view zeile);
 void LeitungsLogSchreiben(int leitung, std::string_view zeile);  // leitung 1..20
 
-// A worker's message: two digits name the target ("00" error log, "01".."20"
-// the line logs), the rest is the text; an empty text writes nothing.
+// Where a worker's message goes: the error log, or the log of line 1..20
+// (`LeitungsKanal`). Any other value writes nothing.
+enum class Logkanal : std::uint8_t { FehlerLog = 0 };
+constexpr Logkanal LeitungsKanal(int leitung) {
+  return leitung >= 1 && leitung <= 20 ? static_cast<Logkanal>(leitung) : static_cast<Logkanal>(0xFF);
+}
+
+// A worker's message `text` (date and time are put in front) for `kanal`; an
+// empty text writes nothing.
+void ThreadLogMelden(Logkanal kanal, std::string_view text);
+// The same in the text form the line workers build: two digits name the
+// channel ("00" error log, "01".."20" the line logs), the rest is the text.
 void ThreadLogMelden(std::string_view nachricht);
 
 // Appends log `nummer` (1..20 line logs, 21 main, 22 error) to `ziel`, CP1252

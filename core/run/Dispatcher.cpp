@@ -1,7 +1,6 @@
 #include "core/run/Dispatcher.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -45,11 +44,9 @@ class Dispatcher::Melder final : public ArtikelRueckmeldung {
       if (ergebnis == ArtikelErgebnis::Zurueck && zuOftZurueck(auftrag.artikelIndex)) {
         // Another try would fail the same way, and each costs the server a
         // login: the article counts as missing.
-        char nr[4];
-        std::snprintf(nr, sizeof nr, "%02d", std::clamp(leitung, 0, 99));
-        ThreadLogMelden(nr + std::string("Artikel ") + auftrag.messageId + " ist " +
-                        std::to_string(kFehlversucheJeArtikel) +
-                        " mal in Folge fehlgeschlagen und wird übersprungen !");
+        ThreadLogMelden(leitung <= 0 ? Logkanal::FehlerLog : LeitungsKanal(leitung),
+                        "Artikel " + auftrag.messageId + " ist " + std::to_string(kFehlversucheJeArtikel) +
+                            " mal in Folge fehlgeschlagen und wird übersprungen !");
         ergebnis = auftrag.funktion == Funktion::Pruefung ? ArtikelErgebnis::KopfFehlt : ArtikelErgebnis::Fertig;
       }
       if (ergebnis == ArtikelErgebnis::Zurueck)
@@ -122,8 +119,8 @@ void Dispatcher::ausfuehren() {
   } catch (const std::exception& e) {
     lauf_->DispatcherStop = true;
     lauf_->AuftragNeuStarten = true;  // the run starts the row again
-    ThreadLogMelden(std::string("00DownloadDispatcherInstanz wurde abgebrochen wegen folgendem Fehler : ") +
-                    e.what());
+    ThreadLogMelden(Logkanal::FehlerLog,
+                    std::string("DownloadDispatcherInstanz wurde abgebrochen wegen folgendem Fehler : ") + e.what());
   }
   lauf_->DispatcherStop = true;
   beendet_ = true;

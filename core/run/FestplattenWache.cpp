@@ -123,7 +123,8 @@ void SchreibfehlerMelden(Laufzustand& lauf, SchreibOrdner ordner, const std::fil
   // A missing folder or a refused permission is left to the caller's retry,
   // and the folder warning of the disk watch.
   if (fehler != ENOSPC && fehler != EDQUOT && fehler != EIO && fehler != EROFS && fehler != EFBIG) return;
-  ThreadLogMelden("00Die Datei " + datei.string() + " konnte nicht geschrieben werden: " + std::strerror(fehler));
+  ThreadLogMelden(Logkanal::FehlerLog,
+                  "Die Datei " + datei.string() + " konnte nicht geschrieben werden: " + std::strerror(fehler));
   // As the disk watch does: the flag before the stop, so the run's ending
   // finds it as soon as it sees the stop. Lines fail together when a folder
   // fills: the first shows the message, and the others wait for it, so that

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <fstream>
@@ -76,6 +77,18 @@ TEST_F(OnlineUpdateGuiTest, ANewerProgramStartsTheUpdaterWithTheSixVersions) {
   EXPECT_EQ(argumente_, (QStringList{"1203", "0000", "1300", "0002", "0000", "0000"}));
   EXPECT_EQ(fenster().zustand().UpdaterGestartet, 1);
   EXPECT_TRUE(fragen_.empty());
+}
+
+TEST_F(OnlineUpdateGuiTest, AQuitOfTheProgramDuringTheCheckStillLetsItFinish) {
+  anbieten("0000\n1300\n0000\n0000\n");
+  fenster().rueckfragen.dialog = [this](const core::Dialog& d) {
+    gezeigt_.push_back(d.text);
+    QCoreApplication::exit(0);  // ends every running event loop
+    return core::Knopf::Ja;
+  };
+  onlineUpdateWaehlen();
+  EXPECT_EQ(gezeigt_.size(), 2u) << "the box after the question was still shown";
+  EXPECT_EQ(fenster().zustand().UpdaterGestartet, 1);
 }
 
 }  // namespace

@@ -175,6 +175,25 @@ TEST_F(LoggingTest, ThreadMessagesGoWhereTheirTwoDigitsSay) {
   }
 }
 
+TEST_F(LoggingTest, ThreadMessagesGoToTheirTypedChannel) {
+  struct Fall {
+    Logkanal kanal;
+    int memo;  // the memo that gets the line; 0 none
+  } faelle[] = {
+      {Logkanal::FehlerLog, kFehlerLog}, {LeitungsKanal(1), 1}, {LeitungsKanal(20), 20},
+      {LeitungsKanal(0), 0},             {LeitungsKanal(21), 0},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(static_cast<int>(f.kanal));
+    LogsZuruecksetzen();
+    ui_->vergessen();
+    modus(true, true);
+    ThreadLogMelden(f.kanal, "Hallo");
+    for (int memo = 1; memo <= kFehlerLog; ++memo)
+      EXPECT_EQ(ui_->memo(memo).size(), memo == f.memo ? 1u : 0u) << "memo " << memo;
+  }
+}
+
 TEST_F(LoggingTest, NoPasswordReachesAMemoOrAFile) {
   aendereEinstellungen([](Einstellungen& e) {
     e.DebugModus = "1";

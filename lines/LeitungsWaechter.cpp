@@ -9,7 +9,7 @@
 namespace zelvarin::lines {
 namespace {
 
-bool debug() { return core::einstellungen()->DebugModus == "1"; }
+bool debug() { return core::einstellungen()->DebugModus; }
 
 // The watchdog's lines show only in debug mode: in the line's log, the main
 // log and the status bar.
@@ -62,7 +62,7 @@ class Neuverbindung {
 
     for (int k = 1; k <= 2; ++k) {
       if (stoppen(lauf_)) return aufgeben(false);
-      const int port = core::einstellungen()->PortSSL == "0" ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
+      const int port = !core::einstellungen()->PortSSL ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
       setzePort(port);
       if (versuch(port)) return erfolg();
       if (abgelehnt()) return aufgeben(true);

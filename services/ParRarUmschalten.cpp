@@ -6,7 +6,9 @@ namespace zelvarin::services {
 
 core::ParRarSteuerung::Ergebnis ParRarUmschalten(bool gedrueckt, core::ParRarSteuerung& steuerung,
                                                  const std::filesystem::path& einstellungsDatei) {
-  core::aendereEinstellungen([gedrueckt](core::Einstellungen& e) { e.ParNRarPause.assign(1, gedrueckt ? '0' : '1'); });
+  core::aendereEinstellungen([gedrueckt](core::Einstellungen& e) {
+    e.ParNRarPause = gedrueckt ? core::ParRarPause::Laeuft : core::ParRarPause::Angehalten;
+  });
   std::error_code ec;
   if (!std::filesystem::exists(einstellungsDatei, ec)) {
     const auto geschrieben = ParRarStandardEinstellungen(core::einstellungen()->DownloadVerzeichnis, einstellungsDatei);

@@ -84,22 +84,20 @@ services::HostFamilie EinstellungenAnzeigen(EinstellungenSeiten& s, const core::
   s.txtLeitungen->setEnabled(e.TarifAuswahl == services::kTarifBenutzerdefiniert);
 
   // 5. and 6. Switches, port and language.
-  s.chkBeginner->setChecked(e.Modus == "0");
-  s.chkLogsAn->setChecked(e.Logs == "0");
-  s.chkDebugModus->setChecked(e.DebugModus != "0");
+  s.chkBeginner->setChecked(e.Modus == core::Benutzermodus::Beginner);
+  s.chkLogsAn->setChecked(e.Logs);
+  s.chkDebugModus->setChecked(e.DebugModus);
   waehleKnopf(s.ports, e.Port);
-  s.chkSSLPortErzwingen->setChecked(e.PortSSL != "0");
-  const auto sprache = platform::parseInt(e.Sprache);
-  waehleKnopf(s.sprachen, sprache && e.Sprache.size() == 1 ? static_cast<int>(*sprache) : -1);
+  s.chkSSLPortErzwingen->setChecked(e.PortSSL);
+  waehleKnopf(s.sprachen, static_cast<int>(e.Sprache));
 
   // 7. and 8.
   {
     const QSignalBlocker sperre(s.cboPrioritaet);
-    s.cboPrioritaet->setCurrentIndex(
-        s.cboPrioritaet->findText(qs(e.Prioritaet), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    s.cboPrioritaet->setCurrentIndex(static_cast<int>(e.Prioritaet));  // the levels in the list's order
   }
-  s.chkSchnellhilfeAn->setChecked(e.Kurzhilfe == "0");
-  s.chkDownloadCenterLoeschen->setChecked(e.DownloadCenter == "1");
+  s.chkSchnellhilfeAn->setChecked(e.Kurzhilfe);
+  s.chkDownloadCenterLoeschen->setChecked(e.DownloadCenter);
 
   // 9. The autosave slider; a text that is no number leaves it.
   if (const auto ms = platform::parseInt(e.Automatic)) {
@@ -117,8 +115,8 @@ services::HostFamilie EinstellungenAnzeigen(EinstellungenSeiten& s, const core::
   }
 
   // 11. Par/rar: ticking runs the switch's handling as a click would.
-  s.txtParAktivieren->setChecked(e.ParNRar != "0");
-  s.chkParDownloadPause->setChecked(e.ParDownloadPause != "0");
+  s.txtParAktivieren->setChecked(e.ParNRar);
+  s.chkParDownloadPause->setChecked(e.ParDownloadPause);
   services::ParRarWerte par;  // a new dialog's options
   par.pruefVerzeichnis = e.DownloadVerzeichnis;
   std::error_code ec;
@@ -126,8 +124,8 @@ services::HostFamilie EinstellungenAnzeigen(EinstellungenSeiten& s, const core::
   ParRarWerteZeigen(s, par);
 
   // 12. (13., the server list, is the list's own.)
-  s.chkTrayMinimieren->setChecked(e.Tray == "1");
-  s.chkMaximieren->setChecked(e.Maximiert != "0");
+  s.chkTrayMinimieren->setChecked(e.Tray);
+  s.chkMaximieren->setChecked(e.Maximiert);
 
   // 14. Silent download, only when it is on; else as a new dialog shows it.
   s.chkSilentDownloadAktivieren->setChecked(false);
@@ -135,7 +133,7 @@ services::HostFamilie EinstellungenAnzeigen(EinstellungenSeiten& s, const core::
   s.scbSilentDownloadZeit->setValue(s.scbSilentDownloadZeit->minimum());
   s.tmpSilentDownloadZeitAngabeVon->setTime(QTime(0, 0, 0));
   s.tmpSilentDownloadZeitAngabeBis->setTime(QTime(0, 0, 0));
-  if (e.SilentDownloadAktiviert == "1") {
+  if (e.SilentDownloadAktiviert) {
     s.chkSilentDownloadAktivieren->setChecked(true);
     s.txtSilentDownloadVerzeichnis->setzeOrdner(qs(e.SilentDownloadVerzeichnis));
     if (const auto ms = platform::parseInt(e.AutomaticZeit)) {

@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string st(const QString& s) { return s.toStdString(); }
-std::string jaNein(bool an) { return std::string(1, an ? '1' : '0'); }
 platform::Uhrzeit uhrzeit(const QTime& t) { return {t.hour(), t.minute(), t.second()}; }
 
 }  // namespace
@@ -74,27 +73,28 @@ void EingabenUebernehmen(const EinstellungenSeiten& s, core::Einstellungen& e) {
     e.AutomaticZeit = std::to_string(s.scbSilentDownloadZeit->value() * 1000);
     e.SilentDownloadVon = uhrzeit(s.tmpSilentDownloadZeitAngabeVon->time());
     e.SilentDownloadBis = uhrzeit(s.tmpSilentDownloadZeitAngabeBis->time());
-    e.SilentDownloadAktiviert = "1";
+    e.SilentDownloadAktiviert = true;
   } else {
     e.SilentDownloadVerzeichnis.clear();
     e.AutomaticZeit = "30000";
     e.SilentDownloadVon = {};
     e.SilentDownloadBis = {};
-    e.SilentDownloadAktiviert = "0";
+    e.SilentDownloadAktiviert = false;
   }
-  e.Modus = s.chkBeginner->isChecked() ? "0" : "1";
-  e.Logs = s.chkLogsAn->isChecked() ? "0" : "1";
-  e.DebugModus = jaNein(s.chkDebugModus->isChecked());
+  e.Modus = s.chkBeginner->isChecked() ? core::Benutzermodus::Beginner : core::Benutzermodus::Voll;
+  e.Logs = s.chkLogsAn->isChecked();
+  e.DebugModus = s.chkDebugModus->isChecked();
   if (s.ports->checkedId() > 0) e.Port = s.ports->checkedId();
-  e.PortSSL = jaNein(s.chkSSLPortErzwingen->isChecked());
-  if (s.sprachen->checkedId() >= 0) e.Sprache = std::to_string(s.sprachen->checkedId());
-  if (s.cboPrioritaet->currentIndex() >= 0) e.Prioritaet = st(s.cboPrioritaet->currentText());
-  e.Kurzhilfe = s.chkSchnellhilfeAn->isChecked() ? "0" : "1";
-  e.DownloadCenter = jaNein(s.chkDownloadCenterLoeschen->isChecked());
-  e.ParNRar = jaNein(s.txtParAktivieren->isChecked());
-  e.ParDownloadPause = jaNein(s.chkParDownloadPause->isChecked());
-  e.Tray = jaNein(s.chkTrayMinimieren->isChecked());
-  e.Maximiert = jaNein(s.chkMaximieren->isChecked());
+  e.PortSSL = s.chkSSLPortErzwingen->isChecked();
+  if (s.sprachen->checkedId() >= 0) e.Sprache = static_cast<core::Sprachwahl>(s.sprachen->checkedId());
+  // The list holds the levels in their order.
+  if (s.cboPrioritaet->currentIndex() >= 0) e.Prioritaet = static_cast<core::Prioritaetsstufe>(s.cboPrioritaet->currentIndex());
+  e.Kurzhilfe = s.chkSchnellhilfeAn->isChecked();
+  e.DownloadCenter = s.chkDownloadCenterLoeschen->isChecked();
+  e.ParNRar = s.txtParAktivieren->isChecked();
+  e.ParDownloadPause = s.chkParDownloadPause->isChecked();
+  e.Tray = s.chkTrayMinimieren->isChecked();
+  e.Maximiert = s.chkMaximieren->isChecked();
 }
 
 }  // namespace zelvarin::app::settings

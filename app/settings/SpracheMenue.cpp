@@ -9,11 +9,9 @@ namespace zelvarin::app::settings {
 
 void SpracheMenueSetzen(QObject& hauptfenster) {
   static constexpr const char* kEintraege[] = {"Deutsch1", "Englisch1", "Lettisch1", "Italinisch1", "Polnisch1"};
-  const std::string sprache = core::einstellungen()->Sprache;
-  const auto n = platform::parseInt(sprache);
-  if (!n || *n < 0 || *n > 4 || sprache.size() != 1) return;
+  const int n = static_cast<int>(core::einstellungen()->Sprache);
   for (int i = 0; i < 5; ++i)
-    if (auto* eintrag = hauptfenster.findChild<QAction*>(kEintraege[i])) eintrag->setChecked(i == *n);
+    if (auto* eintrag = hauptfenster.findChild<QAction*>(kEintraege[i])) eintrag->setChecked(i == n);
 }
 
 }  // namespace zelvarin::app::settings

@@ -232,8 +232,7 @@ void TfrmEinstellungen::txtParAktivierenClick() {
                                                     s_.txtParLoeschenRAR, s_.txtLoeschenPapierkorb,
                                                     s_.txtParRestlicheDatenKopieren})
     w->setEnabled(an);
-  // One character built as such: GCC 12 warns falsely on assigning the literal.
-  core::aendereEinstellungen([an](core::Einstellungen& e) { e.ParNRar = std::string(1, an ? '1' : '0'); });
+  core::aendereEinstellungen([an](core::Einstellungen& e) { e.ParNRar = an; });
   emit ParNRarGeschaltet(an);
 }
 

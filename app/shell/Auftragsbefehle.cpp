@@ -88,7 +88,7 @@ void Auftragsbefehle::DownloadauftragLadenDialog() {
   engine_.auftragLaden(datei.first().toStdString(), [this](const core::ImportBericht&) {
     QApplication::restoreOverrideCursor();
     const bool startbereit = !engine_.laeuft();
-    if (core::einstellungen()->Modus == "0" && startbereit && engine_.wartenderAuftrag()) {
+    if (core::einstellungen()->Modus == core::Benutzermodus::Beginner && startbereit && engine_.wartenderAuftrag()) {
       tmrBeginDownload_.start();
       core::StatusMelden("Der Download wird gestartet !");
       core::StatusMelden("");

@@ -91,7 +91,7 @@ void Steuergruppen::setzen(const QString& name, bool an) {
 void Steuergruppen::AlleSteuerelementeSperren() { schalten(gruppen::kAlle, false); }
 void Steuergruppen::TransferSteuerelementeSperren() { schalten(gruppen::kTransferSperren, false); }
 void Steuergruppen::TransferSteuerelementeFreigeben() {
-  const bool parRar = core::einstellungen()->ParNRar == "1";
+  const bool parRar = core::einstellungen()->ParNRar;
   schalten(gruppen::kTransferFreigeben, true, parRar ? QStringList{} : QStringList{"cmdRarandRar"});
 }
 void Steuergruppen::PoolIndexFelderSperren() { schalten(gruppen::kPoolIndexFelder, false); }

@@ -55,7 +55,9 @@ TfrmLizenz::TfrmLizenz(Programmzustand& zustand, QWidget* eltern)
 
 void TfrmLizenz::antworten(bool einverstanden) {
   zustand_.ProgrammBeenden = einverstanden ? "no" : "yes";
-  core::aendereEinstellungen([&](core::Einstellungen& e) { e.Disclaimer = einverstanden ? "yes" : "no"; });
+  core::aendereEinstellungen([&](core::Einstellungen& e) {
+    e.Disclaimer = einverstanden ? core::Zustimmung::Ja : core::Zustimmung::Nein;
+  });
   core::EinstellungenSpeichern();
   einverstanden ? accept() : reject();
 }

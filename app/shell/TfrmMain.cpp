@@ -179,7 +179,7 @@ void TfrmMain::aufbauen() {
     links_->adresseLaden(adresse);
     SeiteZeigen(hauptseiten_[5]);
   };
-  poolOptionen.anfaenger = core::einstellungen()->Modus == "0";
+  poolOptionen.anfaenger = core::einstellungen()->Modus == core::Benutzermodus::Beginner;
   auto* pool = new PoolTab(std::move(poolOptionen));
   pool->setObjectName("sTabSheet7");
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");

@@ -98,7 +98,7 @@ bool TfrmMain::FormCreate() {
   SkinAnwenden(zustand_.AppVerzeichnis);
 
   zustand_.ProgrammBeenden = "no";
-  if (core::einstellungen()->Disclaimer == "no") rueckfragen.lizenz(zustand_);
+  if (core::einstellungen()->Disclaimer == core::Zustimmung::Nein) rueckfragen.lizenz(zustand_);
   if (zustand_.ProgrammBeenden == "yes") return false;
 
   for (std::size_t i = 1; i < hauptseiten_.size(); ++i)
@@ -133,22 +133,22 @@ bool TfrmMain::FormCreate() {
   autosaveEinrichten();
   tmrFestplatte_->start();
 
-  if (e->ParNRar == "1") {
-    parRarKnopfDruecken(e->ParNRarPause == "0");
-    if (e->ParNRarPause == "0") engine_.parRarBeimStart();
+  if (e->ParNRar) {
+    parRarKnopfDruecken(e->ParNRarPause == core::ParRarPause::Laeuft);
+    if (e->ParNRarPause == core::ParRarPause::Laeuft) engine_.parRarBeimStart();
   }
   newsreader_->artikelBaum()->setColumnHidden(3, true);  // "Message ID"
 
-  if (e->Maximiert != "1") setGeometry(e->FormLeft, e->FormTop, e->FormWidth, e->FormHeight);
+  if (!e->Maximiert) setGeometry(e->FormLeft, e->FormTop, e->FormWidth, e->FormHeight);
   else setWindowState(Qt::WindowMaximized);
 
-  if (e->Logs == "1")
+  if (!e->Logs)
     for (int n = 1; n <= 20; ++n)
       protokoll_->memoZeilenAnhaengen(n, "Das Protokoll für Leitung " + QString::number(n) +
                                              " ist über die Einstellungen deaktiviert !");
-  if (e->Modus == "0") BenutzermodusAnwenden("0");
+  if (e->Modus == core::Benutzermodus::Beginner) BenutzermodusAnwenden("0");
   tmrSilentDownload_->stop();
-  if (core::einstellungen()->SilentDownloadAktiviert != "0") {
+  if (core::einstellungen()->SilentDownloadAktiviert) {
     tmrSilentDownload_->setInterval(std::max(1, zahl(core::einstellungen()->AutomaticZeit)));
     tmrSilentDownload_->start();
   }
@@ -234,7 +234,7 @@ void TfrmMain::trayEinrichten() {
   TrayIcon2_->setObjectName("TrayIcon2");
   TrayIcon2_->setToolTip("Zelvarin Kurzhilfe");
   connect(TrayIcon2_, &QSystemTrayIcon::messageClicked, this, &TfrmMain::hilfeAktiverSeite);
-  if (core::einstellungen()->Kurzhilfe == "0") TrayIcon2_->show();
+  if (core::einstellungen()->Kurzhilfe) TrayIcon2_->show();
 }
 
 void TfrmMain::parRarKnopfDruecken(bool gedrueckt) {
@@ -255,8 +255,8 @@ void TfrmMain::FormShow() {
   DateienUebernehmen(std::exchange(kommandozeile_, {}));
   ersteAnzeige_ = false;
   DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
-  if (core::einstellungen()->Modus == "0") tmrBeginnerConnect_->start();
-  else if (core::einstellungen()->Modus == "1") {
+  if (core::einstellungen()->Modus == core::Benutzermodus::Beginner) tmrBeginnerConnect_->start();
+  else if (core::einstellungen()->Modus == core::Benutzermodus::Voll) {
     BenutzermodusAnwenden("1");
     seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
                 "Verbindung zur Community fehlgeschlagen !", [this] { return communityLaden(); });
@@ -335,7 +335,7 @@ void TfrmMain::moveEvent(QMoveEvent* e) {
 void TfrmMain::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
   if (e->type() != QEvent::WindowStateChange || !isMinimized()) return;
-  if (core::einstellungen()->Tray == "1" && TrayIcon1_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (core::einstellungen()->Tray && TrayIcon1_ && QSystemTrayIcon::isSystemTrayAvailable()) {
     TrayIcon1_->show();
     QTimer::singleShot(0, this, &QWidget::hide);
   }
@@ -353,7 +353,7 @@ bool TfrmMain::FormCloseQuery() {
   engine_.importAbwarten();
   bool auftragGespeichert = engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
-  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != "yes") {
+  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != core::Zustimmung::Ja) {
     schliesst_ = true;
     return true;
   }

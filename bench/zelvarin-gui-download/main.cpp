@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       e.TarifLeitungen = leitungen;
       e.DownloadVerzeichnis = downloadOrdner;
       e.CacheVerzeichnis = cacheOrdner;
-      e.DownloadCenter.assign(1, '0');  // finished rows stay listed for the count
+      e.DownloadCenter = false;  // finished rows stay listed for the count
     });
     QStringList dateien;
     for (const auto& n : nzb) dateien << QString::fromStdString(fs::absolute(n).string());

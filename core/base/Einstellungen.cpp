@@ -1,5 +1,6 @@
 #include "core/base/Einstellungen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -80,6 +81,16 @@ enum class Art {
   Version,     // a version that the write-back never lowers
   NichtGehalten,  // read (and so created), not held; the write-back writes "1"
   NurSchreiben,   // not read by the load, written by the write-back
+  Wahl,           // a switch or choice: one text per value
+};
+
+// A switch (bool) or choice (enumeration) as the number of its value: the
+// value i is stored as texte[i]; any other stored text is held as `sonst`.
+struct Wahl {
+  std::vector<std::string_view> texte;
+  int sonst = 0;
+  std::function<int(const Einstellungen&)> holen;
+  std::function<void(Einstellungen&, int)> setzen;
 };
 
 struct Feld {
@@ -90,7 +101,22 @@ struct Feld {
   std::string Einstellungen::*text = nullptr;
   int Einstellungen::*zahl = nullptr;
   platform::Uhrzeit Einstellungen::*zeit = nullptr;
+  Wahl wahl{};
 };
+
+template <class T>
+Feld wahl(std::string_view k, std::string_view n, T Einstellungen::*f, std::vector<std::string_view> texte, T sonst) {
+  const T standard = Einstellungen{}.*f;
+  Feld feld{k, n, Art::Wahl, std::string(texte.at(static_cast<std::size_t>(standard)))};
+  feld.wahl = {std::move(texte), static_cast<int>(sonst),
+               [f](const Einstellungen& e) { return static_cast<int>(e.*f); },
+               [f](Einstellungen& e, int i) { e.*f = static_cast<T>(i); }};
+  return feld;
+}
+// The usual switch: "1" on, "0" off, any other text as `sonst`.
+Feld schalter(std::string_view k, std::string_view n, bool Einstellungen::*f, bool sonst = false) {
+  return wahl<bool>(k, n, f, {"0", "1"}, sonst);
+}
 
 Feld txt(std::string_view k, std::string_view n, std::string s, std::string Einstellungen::*f, Art a = Art::Text) {
   return {k, n, a, std::move(s), f};
@@ -127,23 +153,28 @@ std::vector<Feld> tabelle() {
       txt(S, "Email", "", &E::Email, Art::Zugang),
       zahl(S, "Port", "563", &E::Port),
       txt(S, "HostName", "", &E::HostName),
-      txt(S, "PortSSL", "1", &E::PortSSL),
-      txt(S, "Sprache", "0", &E::Sprache),
-      txt(S, "Kurzhilfe", "0", &E::Kurzhilfe),
-      txt(S, "DownloadCenter", "1", &E::DownloadCenter),
-      txt(S, "Disclaimer", "no", &E::Disclaimer),
+      // Only "0" lets the reconnection rotate the port.
+      schalter(S, "PortSSL", &E::PortSSL, true),
+      wahl<Sprachwahl>(S, "Sprache", &E::Sprache, {"0", "1", "2", "3", "4"}, Sprachwahl::Deutsch),
+      // "0": the short help is shown.
+      wahl<bool>(S, "Kurzhilfe", &E::Kurzhilfe, {"1", "0"}, false),
+      schalter(S, "DownloadCenter", &E::DownloadCenter),
+      wahl<Zustimmung>(S, "Disclaimer", &E::Disclaimer, {"no", "yes"}, Zustimmung::Unbestimmt),
       txt(S, "Page", "0-------", &E::Page),
-      txt(S, "Priorität", "Normal", &E::Prioritaet),
-      txt(S, "Modus", "1", &E::Modus),
-      txt(S, "Logs", "1", &E::Logs),
-      txt(S, "DebugModus", "0", &E::DebugModus),
+      wahl<Prioritaetsstufe>(S, "Priorität", &E::Prioritaet,
+                             {"über Normal", "Normal", "unter Normal", "niedrig", "Leerlauf"},
+                             Prioritaetsstufe::Normal),
+      wahl<Benutzermodus>(S, "Modus", &E::Modus, {"0", "1"}, Benutzermodus::Unbestimmt),
+      // "0": the lines' log lines are shown too.
+      wahl<bool>(S, "Logs", &E::Logs, {"1", "0"}, false),
+      schalter(S, "DebugModus", &E::DebugModus),
       txt(S, "Style", std::string(kStilStandard), &E::Style, Art::Stil),
       txt(S, "Automatic", "20000", &E::Automatic),
-      txt(S, "ParNRar", "0", &E::ParNRar),
-      txt(S, "ParNRarPause", "0", &E::ParNRarPause),
-      txt(S, "ParDownloadPause", "0", &E::ParDownloadPause),
-      txt(S, "Tray", "1", &E::Tray),
-      txt(S, "Maximiert", "0", &E::Maximiert),
+      schalter(S, "ParNRar", &E::ParNRar),
+      wahl<ParRarPause>(S, "ParNRarPause", &E::ParNRarPause, {"0", "1"}, ParRarPause::Unbestimmt),
+      schalter(S, "ParDownloadPause", &E::ParDownloadPause),
+      schalter(S, "Tray", &E::Tray),
+      schalter(S, "Maximiert", &E::Maximiert),
       txt(S, "TarifAuswahl", "Automatisch", &E::TarifAuswahl),
       zahl(S, "TarifLeitungen", "1", &E::TarifLeitungen),
       zahl(S, "FormLeft", "194", &E::FormLeft),
@@ -160,7 +191,8 @@ std::vector<Feld> tabelle() {
       txt(S, "VolumenAdressen", Einstellungen{}.VolumenAdressen, &E::VolumenAdressen),
       txt(S, "ResellerMarkeA", Einstellungen{}.ResellerMarkeA, &E::ResellerMarkeA),
       txt(S, "ResellerEigen", Einstellungen{}.ResellerEigen, &E::ResellerEigen),
-      txt(D, "Aktiviert", "0", &E::SilentDownloadAktiviert),
+      // Any text but "0" arms the watch folder's timer.
+      schalter(D, "Aktiviert", &E::SilentDownloadAktiviert, true),
       txt(D, "Verzeichnis", "", &E::SilentDownloadVerzeichnis),
       txt(D, "AutomaticZeit", "30000", &E::AutomaticZeit),
       zeit(D, "Von", &E::SilentDownloadVon),
@@ -240,6 +272,18 @@ void werteLesen(RegistryInhalt& inhalt, Einstellungen& e, std::vector<std::strin
                         "\") ist keine Uhrzeit; es gilt \"" + f.standard + "\".");
         }
         break;
+      case Art::Wahl: {
+        const auto& t = f.wahl.texte;
+        const auto it = std::find(t.begin(), t.end(), wert);
+        if (it != t.end()) {
+          f.wahl.setzen(e, static_cast<int>(it - t.begin()));
+          e.Fremdtexte.erase(std::string(f.name));
+        } else {
+          f.wahl.setzen(e, f.wahl.sonst);
+          e.Fremdtexte[std::string(f.name)] = wert;
+        }
+        break;
+      }
       case Art::NurSchreiben:
         break;
     }
@@ -254,6 +298,15 @@ void werteLesen(RegistryInhalt& inhalt, Einstellungen& e, std::vector<std::strin
       version != "0" || (abdruck && *abdruck == fingerabdruck(gespeichert[0], gespeichert[1], gespeichert[2]));
   std::string* ziele[3] = {&e.Username, &e.Password, &e.Email};
   for (int i = 0; i < 3; ++i) *ziele[i] = verwuerfelt ? TextVerwuerfeln(gespeichert[i]) : gespeichert[i];
+}
+
+// The text of a switch or choice: a foreign text read from the store while
+// the value is still what it was read as, else the value's own text.
+std::string wahlText(const Feld& f, const Einstellungen& e) {
+  const int i = f.wahl.holen(e);
+  if (const auto it = e.Fremdtexte.find(f.name); it != e.Fremdtexte.end() && i == f.wahl.sonst) return it->second;
+  if (i < 0 || i >= static_cast<int>(f.wahl.texte.size())) return f.standard;
+  return std::string(f.wahl.texte[static_cast<std::size_t>(i)]);
 }
 
 // The larger of the stored and the held version; the held text when equal.
@@ -297,6 +350,9 @@ void werteSchreiben(RegistryInhalt& inhalt, const Einstellungen& e, bool passwor
         break;
       case Art::NichtGehalten:
         wert = "1";
+        break;
+      case Art::Wahl:
+        wert = wahlText(f, e);
         break;
     }
     inhalt.schreiben(f.schluessel, f.name, wert);

@@ -3,6 +3,7 @@
 // snapshot; a change replaces the whole snapshot, so a reader never sees a
 // half-written text.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,21 @@
 
 namespace zelvarin::core {
 
+// The choices among the settings. Their stored texts live only in the
+// store's field table (Einstellungen.cpp).
+enum class Sprachwahl { Deutsch, Englisch, Lettisch, Italienisch, Polnisch };
+// The priority list's entries, in the list's order.
+enum class Prioritaetsstufe { UeberNormal, Normal, UnterNormal, Niedrig, Leerlauf };
+// Beginner or full mode, or the store holds neither (then the first showing
+// applies no mode).
+enum class Benutzermodus { Beginner, Voll, Unbestimmt };
+// The outside par/rar tool runs, is stopped, or the store holds neither
+// (then the starter leaves it as it is).
+enum class ParRarPause { Laeuft, Angehalten, Unbestimmt };
+// The terms of use: declined (or not yet shown), accepted, or the store holds
+// neither (then the start does not show them and the close asks nothing).
+enum class Zustimmung { Nein, Ja, Unbestimmt };
+
 struct Einstellungen {
   // "Settings\"
   std::string Username;  // held in plain text
@@ -19,23 +35,23 @@ struct Einstellungen {
   std::string Email;     // held in plain text
   int Port = 563;
   std::string HostName;
-  std::string PortSSL = "1";
-  std::string Sprache = "0";
-  std::string Kurzhilfe = "0";
-  std::string DownloadCenter = "1";
-  std::string Disclaimer = "no";
+  bool PortSSL = true;  // the configured port is kept on reconnection
+  Sprachwahl Sprache = Sprachwahl::Deutsch;
+  bool Kurzhilfe = true;  // the short help (hints) is shown
+  bool DownloadCenter = true;  // finished rows leave the transfer list
+  Zustimmung Disclaimer = Zustimmung::Nein;
   std::string Page = "0-------";
-  std::string Prioritaet = "Normal";
-  std::string Modus = "1";
-  std::string Logs = "1";
-  std::string DebugModus = "0";
+  Prioritaetsstufe Prioritaet = Prioritaetsstufe::Normal;
+  Benutzermodus Modus = Benutzermodus::Voll;
+  bool Logs = false;  // every line's log lines are shown in its memo too
+  bool DebugModus = false;
   std::string Style = "Windows 10 (internal)";
   std::string Automatic = "20000";
-  std::string ParNRar = "0";
-  std::string ParNRarPause = "0";
-  std::string ParDownloadPause = "0";
-  std::string Tray = "1";
-  std::string Maximiert = "0";
+  bool ParNRar = false;  // par/rar post-processing enabled
+  ParRarPause ParNRarPause = ParRarPause::Laeuft;
+  bool ParDownloadPause = false;  // par2 entries enter the list as "Download deaktiviert"
+  bool Tray = true;  // minimising hides the window to the tray
+  bool Maximiert = false;
   std::string TarifAuswahl = "Automatisch";
   int TarifLeitungen = 1;
   int FormLeft = 194;
@@ -43,7 +59,7 @@ struct Einstellungen {
   int FormHeight = 842;
   int FormWidth = 1043;
   // "SilentDownload\"
-  std::string SilentDownloadAktiviert = "0";
+  bool SilentDownloadAktiviert = false;
   std::string SilentDownloadVerzeichnis;
   std::string AutomaticZeit = "30000";
   platform::Uhrzeit SilentDownloadVon{};
@@ -82,6 +98,11 @@ struct Einstellungen {
   std::string VolumenAdressen = "192.0.2.10 192.0.2.11 192.0.2.12";
   std::string ResellerMarkeA = "markea";
   std::string ResellerEigen = "brova";
+
+  // Texts of the store that none of a switch's or choice's own texts are,
+  // by value name: the value is held as the field table says, and written
+  // back as it was read while the program leaves it unchanged.
+  std::map<std::string, std::string, std::less<>> Fremdtexte;
 };
 
 // Reads every stored value into a new snapshot, in the order of the table in

@@ -112,7 +112,7 @@ void anDateiAnhaengen(LogZustand& z, int memo, std::string_view zeile) {
          true);
 }
 
-bool debugModus() { return einstellungen()->DebugModus == "1"; }
+bool debugModus() { return einstellungen()->DebugModus; }
 
 void hauptLogUnterSperre(LogZustand& z, std::string_view zeile) {
   if (debugModus()) {
@@ -236,9 +236,9 @@ void LeitungsLogSchreiben(int leitung, std::string_view zeile) {
   const auto e = einstellungen();
   auto& z = zustand();
   const std::string sicher = ohnePasswort(zeile);
-  const bool zeigen = e->Logs == "0";
+  const bool zeigen = e->Logs;
   std::lock_guard lock(z.mutex);
-  if (e->DebugModus == "1") {
+  if (e->DebugModus) {
     anDateiAnhaengen(z, leitung, sicher);
     inMemo(z, leitung, kGrenzeKlein, sicher, zeigen);
   } else {

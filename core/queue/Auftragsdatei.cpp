@@ -398,7 +398,7 @@ AuftragLadeErgebnis AuftragsdateiLesen(
     const std::function<std::optional<std::string>()>& begleiter) {
   AuftragLadeErgebnis r;
   Ladevorgang lauf{liste, MessageIdPruefung(std::string(name)),
-                   einstellungen()->ParDownloadPause == "1"};
+                   einstellungen()->ParDownloadPause};
   try {
     Leser l(daten);
     if (l.bytes(kSignatur.size()) != kSignatur) throw Schaden{"die Kennung TPF0 fehlt"};

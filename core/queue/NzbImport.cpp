@@ -29,7 +29,7 @@ class NzbLeser final : public platform::XmlEreignisse {
  public:
   NzbLeser(const TTransferListe& liste, std::string basis, std::string anzeige)
       : liste_(liste), basis_(std::move(basis)), idPruefung_(std::move(anzeige)),
-        parPause_(einstellungen()->ParDownloadPause == "1") {}
+        parPause_(einstellungen()->ParDownloadPause) {}
 
   bool startTag(std::string_view name, const platform::XmlAttribute& a) override {
     letzter_ = tagArt(name);

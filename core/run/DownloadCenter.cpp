@@ -156,7 +156,7 @@ bool DownloadCenter::startPruefungen(bool pruefung) {
 }
 
 void DownloadCenter::gaugeSetzen() {
-  const bool aufraeumen = einstellungen()->DownloadCenter == "1";
+  const bool aufraeumen = einstellungen()->DownloadCenter;
   if (aufraeumen) {
     // The removed rows count as already downloaded: the maximum stays, and
     // the position is the maximum minus the rows still to do.
@@ -238,7 +238,7 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
       std::lock_guard lock(mutex_);
       pruefTeileGesamt_ = teile;
       pruefErgebnis_.clear();
-    } else if (einstellungen()->ParNRar == "1") {
+    } else if (einstellungen()->ParNRar) {
       phase(LaufPhase::ParRarFolgt);
     }
     lauf_->Pruefmodus = pruefung;

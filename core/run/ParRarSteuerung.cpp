@@ -160,9 +160,11 @@ ParRarSteuerung::Ergebnis ParRarSteuerung::neuStarten() {
 }
 
 ParRarSteuerung::Ergebnis ParRarSteuerung::ParRarStarten() {
-  const std::string pause = einstellungen()->ParNRarPause;
-  if (pause == "0") return starten();
-  if (pause == "1") return beenden();
+  switch (einstellungen()->ParNRarPause) {
+    case ParRarPause::Laeuft: return starten();
+    case ParRarPause::Angehalten: return beenden();
+    case ParRarPause::Unbestimmt: break;
+  }
   return {Art::NichtsZuTun, {}};
 }
 

@@ -109,7 +109,7 @@ TEST_F(DownloadTest, AnNzbLoadedThroughTheWindowIsDownloadedToTheSourceBytes) {
     e.Username = "nutzer";
     e.Password = "geheim";
     e.TarifLeitungen = 4;
-    e.DownloadCenter = "0";  // finished rows stay in the list
+    e.DownloadCenter = false;  // finished rows stay in the list
   });
   QString ordner;
   fenster().rueckfragen.oeffnen = [&](const QString&, const QString& o, const QString&, bool) {

@@ -85,7 +85,7 @@ class Auftragsdatei : public ::testing::Test {
  protected:
   void TearDown() override {
     aendereEinstellungen([](Einstellungen& e) {
-      e.ParDownloadPause = "0";
+      e.ParDownloadPause = false;
       e.Automatic = "20000";
       e.ZVRPfad.clear();
     });
@@ -426,7 +426,7 @@ TEST_F(Auftragsdatei, TextsOfOtherWritersAreReadAsValues) {
 }
 
 TEST_F(Auftragsdatei, Par2RuleOnLoad) {
-  aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = "1"; });
+  aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = true; });
   TTransferListe quelle;
   quelle.Add(zeile("x.vol00+01.PAR2", {"a@x", "b@x", "c@x"}));
   quelle.Add(zeile("x.par2", {"a@x"}));
@@ -532,7 +532,7 @@ class AuftragsdateiGolden : public Auftragsdatei {
   // One row per case the writer has to get right, imported the way a user's
   // NZB file is, then given every status a row can have.
   void importieren() {
-    aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = "1"; });
+    aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = true; });
     const std::string lang(300, 'L');
     const std::string nzb =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -603,7 +603,7 @@ class AuftragsdateiGolden : public Auftragsdatei {
     liste[4]->SetStatus(kDecodierenFehlgeschlagen);
     liste[5]->SetStatus(kPruefungErfolgreich);
     liste[7]->SetStatus(kPruefungFehlgeschlagen);
-    aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = "0"; });
+    aendereEinstellungen([](Einstellungen& e) { e.ParDownloadPause = false; });
   }
 
   // Generation 932, with a status in the ANSI code page.

@@ -138,7 +138,7 @@ TEST_F(DispatcherTest, GivenBackArticleIsHandedOutAgain) {
 }
 
 TEST_F(DispatcherTest, AnArticleThatKeepsComingBackIsGivenUpLikeAMissingOne) {
-  aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+  aendereEinstellungen([](Einstellungen& e) { e.Logs = true; });  // the line logs are shown
   for (const Funktion f : {Funktion::Download, Funktion::Pruefung}) {
     SCOPED_TRACE(static_cast<int>(f));
     const std::string name = f == Funktion::Download ? "immer" : "pruefimmer";
@@ -293,7 +293,7 @@ TEST_F(DispatcherTest, LostConnectionRestartsAndLateReportsOfTheOldPassChangeNot
 }
 
 TEST_F(DispatcherTest, AnErrorEndsTheDispatcherWithItsErrorLogLineAndAsksForARestart) {
-  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = "1"; });  // the error log shows only then
+  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = true; });  // the error log shows only then
   pool.leitungenBereit(2);
   pool.setzeUebergabeFehler(1, "Leitung 1 ist defekt");
   auto item = zeile("fehler", 4);

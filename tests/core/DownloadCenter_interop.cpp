@@ -135,11 +135,11 @@ class NservTest : public test::LaufTest {
     aendereEinstellungen([&](Einstellungen& e) {
       e.HostName = "127.0.0.1";
       e.Port = port_;
-      e.PortSSL = "1";
+      e.PortSSL = true;
       e.Username = "nutzer";
       e.Password = "geheim";
       e.TarifLeitungen = 4;
-      e.Logs = "0";  // the line logs are shown
+      e.Logs = true;  // the line logs are shown
     });
     lines::LeitungenOptionen o;
     o.ports = {{{port_, tls}, {80, false}, {443, true}, {563, true}}};

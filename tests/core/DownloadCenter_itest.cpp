@@ -91,7 +91,7 @@ class LaufITest : public test::LaufTest {
     aendereEinstellungen([&](Einstellungen& e) {
       e.HostName = server.host();
       e.Port = std::stoi(server.port());
-      e.PortSSL = "1";
+      e.PortSSL = true;
       e.Username = "nutzer";
       e.Password = "geheim";
       e.TarifLeitungen = 4;
@@ -372,7 +372,7 @@ class OhneHeadTest : public LaufITest {
  protected:
   void SetUp() override {
     LaufITest::SetUp();
-    aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+    aendereEinstellungen([](Einstellungen& e) { e.Logs = true; });  // the line logs are shown
     test::TestRegel r;
     r.antwort = "500 Unknown command";
     server.regel("HEAD", r);
@@ -444,7 +444,7 @@ TEST_F(LaufITest, AnArticleThatKeepsFailingIsGivenUpAndTheRowEndsAsWithAMissingO
          return r;
        }},
   };
-  aendereEinstellungen([](Einstellungen& e) { e.Logs = "0"; });  // the line logs are shown
+  aendereEinstellungen([](Einstellungen& e) { e.Logs = true; });  // the line logs are shown
   unsigned saat = 20;
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);

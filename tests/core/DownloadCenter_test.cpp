@@ -155,7 +155,7 @@ TEST_F(DownloadCenterTest, EveryRunAnnouncesItsPhasesInOrderAndEndsWithItsOutcom
       {"download to its end", [](FakeLeitungsPool&) {}, false,
        {P::Gestartet, P::Arbeitet, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
       {"download with par/rar work after it",
-       [](FakeLeitungsPool&) { aendereEinstellungen([](Einstellungen& e) { e.ParNRar = "1"; }); }, false,
+       [](FakeLeitungsPool&) { aendereEinstellungen([](Einstellungen& e) { e.ParNRar = true; }); }, false,
        {P::Gestartet, P::Arbeitet, P::ParRarFolgt, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
       {"check to its end", [](FakeLeitungsPool&) {}, true,
        {P::Gestartet, P::Arbeitet, P::KontoFrei, P::Stoppt, P::Frei}, A::Fertig},
@@ -199,7 +199,7 @@ TEST_F(DownloadCenterTest, EveryRunAnnouncesItsPhasesInOrderAndEndsWithItsOutcom
     pool.setzeVerhalten({});
     pool.setzeVerbindbar(true);
     aendereEinstellungen([](Einstellungen& e) {
-      e.ParNRar = "0";
+      e.ParNRar = false;
       e.TarifLeitungen = 3;
     });
     f.vorbereiten(pool);
@@ -258,7 +258,7 @@ TEST_F(DownloadCenterTest, DownloadRunFetchesAndDecodesEveryWaitingRowThenAsks) 
 }
 
 TEST_F(DownloadCenterTest, FinishedRowsLeaveTheListWhenTheDownloadCenterIsOn) {
-  aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = "1"; });
+  aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = true; });
   hinzu("alt", 1)->SetStatus(kDownloadErfolgreich);
   hinzu("neu", 2);
   DownloadCenter dc(liste, pool, umgebung);
@@ -268,7 +268,7 @@ TEST_F(DownloadCenterTest, FinishedRowsLeaveTheListWhenTheDownloadCenterIsOn) {
 }
 
 TEST_F(DownloadCenterTest, WithTheDownloadCenterOnTheTotalGaugeKeepsItsMaximumAndCountsTheRowsDone) {
-  aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = "1"; });
+  aendereEinstellungen([](Einstellungen& e) { e.DownloadCenter = true; });
   hinzu("alt", 1)->SetStatus(kDownloadErfolgreich);
   for (const char* name : {"a", "b", "c", "d"}) hinzu(name, 2);
   DownloadCenter dc(liste, pool, umgebung);
@@ -285,7 +285,7 @@ TEST_F(DownloadCenterTest, WithTheDownloadCenterOnTheTotalGaugeKeepsItsMaximumAn
 }
 
 TEST_F(DownloadCenterTest, ADispatcherErrorIsLoggedAndTheRowStartsAgain) {
-  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = "1"; });  // the error log shows only then
+  aendereEinstellungen([](Einstellungen& e) { e.DebugModus = true; });  // the error log shows only then
   auto item = hinzu("nochmal", 4);
   pool.setzeUebergabeFehler(1, "Leitung 1 ist defekt");
   DownloadCenter dc(liste, pool, umgebung);

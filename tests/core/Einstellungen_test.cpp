@@ -401,3 +401,58 @@ TEST(EinstellungenAendern, ASnapshotSetDuringAChangeIsNotLost) {
 
 }  // namespace
 }  // namespace zelvarin::core
+
+namespace zelvarin::core {
+namespace {
+
+TEST_F(EinstellungenTest, SwitchesAndChoicesAreHeldTypedAndATextOfAnotherProgramStaysAsStored) {
+  const std::vector<std::pair<std::string_view, std::string_view>> gespeicherteWerte = {
+      {"PortSSL", "0"},   {"Kurzhilfe", "1"},        {"Modus", "0"},        {"Priorität", "Leerlauf"},
+      {"Sprache", "3"},   {"Disclaimer", "yes"},     {"ParNRarPause", "1"}, {"DownloadCenter", "0"},
+      {"Logs", "7"},      {"Maximiert", "ja"},
+  };
+  for (const auto& [name, wert] : gespeicherteWerte) speichere(kSchluesselSettings, name, wert);
+  EinstellungenLaden();
+  const auto e = einstellungen();
+  EXPECT_FALSE(e->PortSSL);
+  EXPECT_FALSE(e->Kurzhilfe);
+  EXPECT_EQ(e->Modus, Benutzermodus::Beginner);
+  EXPECT_EQ(e->Prioritaet, Prioritaetsstufe::Leerlauf);
+  EXPECT_EQ(e->Sprache, Sprachwahl::Italienisch);
+  EXPECT_EQ(e->Disclaimer, Zustimmung::Ja);
+  EXPECT_EQ(e->ParNRarPause, ParRarPause::Angehalten);
+  EXPECT_FALSE(e->DownloadCenter);
+  // Texts the program never writes: held by the readers' rule, stored as read.
+  EXPECT_FALSE(e->Logs);
+  EXPECT_FALSE(e->Maximiert);
+  for (const auto& [name, wert] : gespeicherteWerte) EXPECT_EQ(gespeichert(kSchluesselSettings, name), wert) << name;
+
+  // A change writes the value's own text.
+  aendereEinstellungen([](Einstellungen& x) {
+    x.Logs = true;
+    x.Maximiert = false;  // unchanged: the foreign text stays
+    x.PortSSL = true;
+    x.Prioritaet = Prioritaetsstufe::UeberNormal;
+  });
+  EinstellungenSpeichern();
+  EXPECT_EQ(gespeichert(kSchluesselSettings, "Logs"), "0");
+  EXPECT_EQ(gespeichert(kSchluesselSettings, "Maximiert"), "ja");
+  EXPECT_EQ(gespeichert(kSchluesselSettings, "PortSSL"), "1");
+  EXPECT_EQ(gespeichert(kSchluesselSettings, "Priorität"), "über Normal");
+}
+
+TEST_F(EinstellungenTest, EachChangeIsToldOnceToEveryObserverUntilItsObservationEnds) {
+  std::vector<int> ports;
+  {
+    EinstellungenBeobachtung beobachtung([&](const std::shared_ptr<const Einstellungen>& neu) { ports.push_back(neu->Port); });
+    aendereEinstellungen([](Einstellungen& e) { e.Port = 119; });
+    Einstellungen ganz;
+    ganz.Port = 80;
+    setzeEinstellungen(ganz);
+  }
+  aendereEinstellungen([](Einstellungen& e) { e.Port = 443; });
+  EXPECT_EQ(ports, (std::vector<int>{119, 80}));
+}
+
+}  // namespace
+}  // namespace zelvarin::core

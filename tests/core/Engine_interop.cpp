@@ -106,7 +106,7 @@ class EngineInterop : public test::LaufTest {
     aendereEinstellungen([&](Einstellungen& e) {
       e.HostName = wert["HOST"];
       e.Port = port;
-      e.PortSSL = "1";
+      e.PortSSL = true;
       e.Username = wert["USER"];
       e.Password = wert["PASS"];
       e.TarifLeitungen = 4;

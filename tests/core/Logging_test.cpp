@@ -35,8 +35,8 @@ class LoggingTest : public ::testing::Test {
   }
   static void modus(bool debug, bool zeilenZeigen) {
     aendereEinstellungen([&](Einstellungen& e) {
-      e.DebugModus = debug ? "1" : "0";
-      e.Logs = zeilenZeigen ? "0" : "1";
+      e.DebugModus = debug;
+      e.Logs = zeilenZeigen;
     });
   }
   static int zaehle(const std::vector<std::string>& zeilen, std::string_view text) {
@@ -196,8 +196,8 @@ TEST_F(LoggingTest, ThreadMessagesGoToTheirTypedChannel) {
 
 TEST_F(LoggingTest, NoPasswordReachesAMemoOrAFile) {
   aendereEinstellungen([](Einstellungen& e) {
-    e.DebugModus = "1";
-    e.Logs = "0";
+    e.DebugModus = true;
+    e.Logs = true;
     e.Password = "Sesam0815";
   });
   ThreadLogMelden("03>> AUTHINFO PASS geheim1");

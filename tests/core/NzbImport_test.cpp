@@ -24,7 +24,7 @@ class NzbImport : public ::testing::Test {
  protected:
   void TearDown() override { parPause("0"); }
   static void parPause(const char* wert) {
-    aendereEinstellungen([&](Einstellungen& e) { e.ParDownloadPause = wert; });
+    aendereEinstellungen([&](Einstellungen& e) { e.ParDownloadPause = std::string_view(wert) == "1"; });
   }
   NzbImportErgebnis laden(std::string_view doc, std::string_view datei = "test.nzb") {
     return NZBTextLaden(liste, doc, datei, datei);

@@ -79,16 +79,17 @@ TEST_F(ParRarSteuerungTest, TheToolStartsOnceWithMinAndGoAndItsPidIsKept) {
 TEST_F(ParRarSteuerungTest, TheStarterFollowsParNRarPause) {
   auto s = steuerung();
   struct Fall {
-    const char* pause;
+    ParRarPause pause;  // the store's "0", "1", and "2"
     Art art;
     bool laeuftDanach;
   };
-  const Fall faelle[] = {{"0", Art::Gestartet, true},   {"0", Art::LaeuftSchon, true}, {"2", Art::NichtsZuTun, true},
-                         {"1", Art::Beendet, false},    {"1", Art::LiefNicht, false},  {"0", Art::Gestartet, true}};
+  constexpr auto L = ParRarPause::Laeuft, A = ParRarPause::Angehalten, U = ParRarPause::Unbestimmt;
+  const Fall faelle[] = {{L, Art::Gestartet, true}, {L, Art::LaeuftSchon, true}, {U, Art::NichtsZuTun, true},
+                         {A, Art::Beendet, false},  {A, Art::LiefNicht, false},  {L, Art::Gestartet, true}};
   for (const auto& f : faelle) {
     aendereEinstellungen([&](Einstellungen& e) { e.ParNRarPause = f.pause; });
-    EXPECT_EQ(s->ParRarStarten().art, f.art) << f.pause;
-    EXPECT_EQ(s->laeuft(), f.laeuftDanach) << f.pause;
+    EXPECT_EQ(s->ParRarStarten().art, f.art) << static_cast<int>(f.pause);
+    EXPECT_EQ(s->laeuft(), f.laeuftDanach) << static_cast<int>(f.pause);
   }
   EXPECT_EQ(s->beenden().art, Art::Beendet);
 }

@@ -145,11 +145,11 @@ class LeitungenTest : public ::testing::Test {
     core::aendereEinstellungen([&](core::Einstellungen& e) {
       e.HostName = "127.0.0.1";
       e.Port = port;
-      e.PortSSL = portSsl;
+      e.PortSSL = portSsl != "0";  // the store's texts
       e.Username = "nutzer";
       e.Password = "geheim";
-      e.DebugModus = "1";
-      e.Logs = "0";
+      e.DebugModus = true;
+      e.Logs = true;
       e.CacheVerzeichnis = cache().string();
     });
   }

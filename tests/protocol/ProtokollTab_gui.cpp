@@ -108,8 +108,8 @@ class ProtokollTabTest : public ::testing::Test {
     core::LogsZuruecksetzen();
     core::setzeLogVerzeichnis({});
     core::aendereEinstellungen([&](core::Einstellungen& e) {
-      e.DebugModus = "0";
-      e.Logs = "0";
+      e.DebugModus = false;
+      e.Logs = true;
       e.ZVRPfad = (dir_ / "auftraege").string();
       e.HostName = "news.example.org";
     });
@@ -206,7 +206,7 @@ TEST_F(ProtokollTabTest, SavingAppendsTheMainLogTheLineLogsAndTheErrorLogInThatO
     fs::create_directories(logs);
     core::LogsZuruecksetzen();
     core::setzeLogVerzeichnis(logs);
-    core::aendereEinstellungen([&](core::Einstellungen& e) { e.DebugModus = debug ? "1" : "0"; });
+    core::aendereEinstellungen([&](core::Einstellungen& e) { e.DebugModus = debug; });
     // Written in the reverse order, so the file's order is the saving's.
     core::FehlerLogZeile("Fehlerzeile");
     for (int n = 20; n >= 1; --n) core::LeitungsLogSchreiben(n, core::LogZeileBilden("Leitung " + std::to_string(n)));

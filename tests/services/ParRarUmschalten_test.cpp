@@ -25,13 +25,13 @@ TEST(ParRarUmschalten, PressingWritesTheMissingDefaultsThenStartsAndRaisingStops
   EXPECT_EQ(ParRarUmschalten(true, steuerung, datei).art, Art::Gestartet);
   EXPECT_EQ(ParRarWertLesen(datei, "<MonitorDir>"), "/daten/dl");
   EXPECT_TRUE(steuerung.laeuft());
-  EXPECT_EQ(core::einstellungen()->ParNRarPause, "0");
+  EXPECT_EQ(core::einstellungen()->ParNRarPause, core::ParRarPause::Laeuft);
 
   EXPECT_EQ(ParRarUmschalten(false, steuerung, datei).art, Art::Beendet);
   EXPECT_FALSE(steuerung.laeuft());
   core::setzeEinstellungen(core::Einstellungen{});
   core::EinstellungenLaden();
-  EXPECT_EQ(core::einstellungen()->ParNRarPause, "1") << "stored";
+  EXPECT_EQ(core::einstellungen()->ParNRarPause, core::ParRarPause::Angehalten) << "stored";
 
   const auto ohneOrdner = ParRarUmschalten(true, steuerung, dir / "fehlt" / "settings.dat");
   EXPECT_EQ(ohneOrdner.art, Art::Fehler);

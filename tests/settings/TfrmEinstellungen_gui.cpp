@@ -63,18 +63,18 @@ class TfrmEinstellungenTest : public EinstellungenFixture {
 TEST_F(TfrmEinstellungenTest, TheDialogShowsTheStoredValues) {
   core::aendereEinstellungen([&](core::Einstellungen& e) {
     e.Port = 443;
-    e.PortSSL = "0";
-    e.Modus = "0";
-    e.Logs = "1";
-    e.DebugModus = "1";
-    e.Prioritaet = "unter Normal";
+    e.PortSSL = false;
+    e.Modus = core::Benutzermodus::Beginner;
+    e.Logs = false;
+    e.DebugModus = true;
+    e.Prioritaet = core::Prioritaetsstufe::UnterNormal;
     e.Automatic = "45500";
-    e.Kurzhilfe = "1";
-    e.DownloadCenter = "1";
-    e.Tray = "0";
-    e.Maximiert = "1";
+    e.Kurzhilfe = false;
+    e.DownloadCenter = true;
+    e.Tray = false;
+    e.Maximiert = true;
     e.Style = "Nacht";
-    e.SilentDownloadAktiviert = "1";
+    e.SilentDownloadAktiviert = true;
     e.SilentDownloadVerzeichnis = (dir_ / "Silent").string();
     e.AutomaticZeit = "5000";  // below the slider's 30 s
     e.SilentDownloadVon = {22, 30, 0};
@@ -259,10 +259,10 @@ TEST_F(TfrmEinstellungenTest, OkChecksInOrderQueriesTheNewAccountAndStoresEveryV
   EXPECT_EQ(e->TarifAuswahl, "Benutzerdefiniert");
   EXPECT_EQ(e->TarifLeitungen, 5);
   EXPECT_EQ(e->Port, 119);
-  EXPECT_EQ(e->Modus, "0");
-  EXPECT_EQ(e->Prioritaet, "niedrig");
-  EXPECT_EQ(e->ParNRar, "1");
-  EXPECT_EQ(e->SilentDownloadAktiviert, "1");
+  EXPECT_EQ(e->Modus, core::Benutzermodus::Beginner);
+  EXPECT_EQ(e->Prioritaet, core::Prioritaetsstufe::Niedrig);
+  EXPECT_EQ(e->ParNRar, true);
+  EXPECT_EQ(e->SilentDownloadAktiviert, true);
   EXPECT_EQ(e->SilentDownloadVerzeichnis, silent.string());
   EXPECT_EQ(e->AutomaticZeit, "120000");
   EXPECT_EQ(e->SilentDownloadVon, (platform::Uhrzeit{1, 2, 3}));
@@ -283,7 +283,7 @@ TEST_F(TfrmEinstellungenTest, OkWithParRarAndSilentDownloadOffResetsThemAndRemov
   const auto e = core::einstellungen();
   EXPECT_EQ(e->AutomaticZeit, "30000");
   EXPECT_EQ(e->SilentDownloadVerzeichnis, "");
-  EXPECT_EQ(e->SilentDownloadAktiviert, "0");
+  EXPECT_EQ(e->SilentDownloadAktiviert, false);
 }
 
 struct FehlerFall {
@@ -513,7 +513,7 @@ TEST_F(TfrmEinstellungenTest, TheImmediateControlsActAtOnceAndStayAfterAbbruch) 
             "Die benötigten Par und Rar Komponenten sind nicht vorhanden. Diese bitte über das Update nachladen");
   EXPECT_FALSE(schalter->isChecked());
   EXPECT_FALSE(finde<QPushButton>("cmdParUpdate")->isHidden());
-  EXPECT_EQ(core::einstellungen()->ParNRar, "0");
+  EXPECT_EQ(core::einstellungen()->ParNRar, false);
   // The updater is not there yet: a clear line, and the button goes.
   finde<QPushButton>("cmdParUpdate")->click();
   ASSERT_EQ(meldungen_.size(), 2u);
@@ -524,7 +524,7 @@ TEST_F(TfrmEinstellungenTest, TheImmediateControlsActAtOnceAndStayAfterAbbruch) 
   schalter->click();
   EXPECT_TRUE(schalter->isChecked());
   EXPECT_TRUE(finde<QLineEdit>("txtParEntpackVerzeichnis")->isEnabled());
-  EXPECT_EQ(core::einstellungen()->ParNRar, "1");
+  EXPECT_EQ(core::einstellungen()->ParNRar, true);
   EXPECT_EQ(par.back()[0].toBool(), true);
 
   // The download work's priority at once, the GUI thread keeps its own; the
@@ -536,17 +536,17 @@ TEST_F(TfrmEinstellungenTest, TheImmediateControlsActAtOnceAndStayAfterAbbruch) 
     EXPECT_EQ(arbeit.nice(), 10);
   }
   EXPECT_EQ(platform::niceVon(platform::threadId()), gui);
-  EXPECT_EQ(core::einstellungen()->Prioritaet, "Normal");
+  EXPECT_EQ(core::einstellungen()->Prioritaet, core::Prioritaetsstufe::Normal);
 
   finde<QPushButton>("cmdAbbruch")->click();
   EXPECT_EQ(core::einstellungen()->Style, "Nacht");
   EXPECT_EQ(core::einstellungen()->Automatic, "90000");
-  EXPECT_EQ(core::einstellungen()->ParNRar, "1");
+  EXPECT_EQ(core::einstellungen()->ParNRar, true);
   EXPECT_FALSE(fs::exists(platform::registryOrdner())) << "Abbruch stores nothing";
 }
 
 TEST_F(TfrmEinstellungenTest, AStoredParRarSwitchWithoutTheToolIsTurnedOffAtCreationAndUpdateStartsTheUpdater) {
-  core::aendereEinstellungen([](core::Einstellungen& e) { e.ParNRar = "1"; });
+  core::aendereEinstellungen([](core::Einstellungen& e) { e.ParNRar = true; });
   const fs::path argumente = dir_ / "argumente";
   dateiSchreiben(app_ / "Updater", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + argumente.string() + "'\n");
   fs::permissions(app_ / "Updater", fs::perms::owner_all);
@@ -555,7 +555,7 @@ TEST_F(TfrmEinstellungenTest, AStoredParRarSwitchWithoutTheToolIsTurnedOffAtCrea
   ASSERT_EQ(meldungen_.size(), 1u) << "shown while the dialog is created";
   EXPECT_EQ(meldungen_[0].art, QMessageBox::Critical);
   EXPECT_FALSE(finde<QCheckBox>("txtParAktivieren")->isChecked());
-  EXPECT_EQ(core::einstellungen()->ParNRar, "0");
+  EXPECT_EQ(core::einstellungen()->ParNRar, false);
   auto* update = finde<QPushButton>("cmdParUpdate");
   ASSERT_FALSE(update->isHidden());
 
@@ -633,7 +633,8 @@ TEST_F(TfrmEinstellungenTest, ThePageShownFollowsEinstellungenSeiteAndTheLanguag
   }
   for (const auto& [wert, markiert] : std::vector<std::pair<std::string, int>>{{"3", 3}, {"0", 0}, {"9", 0}}) {
     const std::string sprache = wert;
-    core::aendereEinstellungen([&](core::Einstellungen& e) { e.Sprache = sprache; });
+    platform::RegSchreiben(platform::kSchluesselSettings, "Sprache", sprache);  // as stored
+    core::EinstellungenLaden();
     app::settings::SpracheMenueSetzen(fenster);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(eintraege[i]->isChecked(), i == markiert) << sprache << " " << i;
   }

@@ -29,7 +29,7 @@ class LaufTest : public ::testing::Test {
       e.DownloadVerzeichnis = (home.path() / "Download").string();
       e.CacheVerzeichnis = (home.path() / "Cache").string();
       e.TarifLeitungen = 3;
-      e.DownloadCenter = "0";
+      e.DownloadCenter = false;
     });
     std::filesystem::create_directories(cache());
   }

@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
     e.DownloadVerzeichnis = out.string();
     e.CacheVerzeichnis = cache.string();
     e.DownloadCenter = "0";  // finished rows stay listed for the report
-    e.ParNRar = "0";
+    e.ParNRar = false;
   });
 
   std::shared_ptr<platform::TlsKontext> tls;

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     e.HostName = "news.brova.example";
     e.DownloadVerzeichnis = (daten / "Download").string();
     e.CacheVerzeichnis = (daten / "Cache").string();
-    e.SilentDownloadAktiviert = "1";
+    e.SilentDownloadAktiviert = true;
     e.SilentDownloadVerzeichnis = (daten / "Silent").string();
     e.SilentDownloadVon = {22, 0, 0};
     e.SilentDownloadBis = {6, 0, 0};

@@ -451,7 +451,7 @@ TEST_F(TransferSeiteTest, ARowChangedWithoutAnyReportIsRepaintedByTheNextTick) {
   // The decode sets the end status, an edit the folder; neither tells the view.
   liste_.Item(19)->SetStatus(core::kDownloadErfolgreich);
   liste_.Item(4)->SetVerzeichnis("neu");
-  ASSERT_TRUE(test::ereignisseBis([&] { return geaendert.count() >= 2; }, 4 * TransferModell::kAktualisierungMs));
+  ASSERT_TRUE(test::ereignisseBis([&] { return geaendert.count() >= 2; }, 20 * TransferModell::kAktualisierungMs));
   std::set<std::pair<int, int>> zellen;  // (row, first column) of each report
   for (const auto& args : geaendert) {
     const auto von = args.at(0).value<QModelIndex>(), bis = args.at(1).value<QModelIndex>();

@@ -175,6 +175,11 @@ void TfrmMain::aufbauen() {
     return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
   };
   poolOptionen.anfaenger = core::einstellungen()->Modus == core::Benutzermodus::Beginner;
+  poolOptionen.webSuche = [this](const QString& adresse) {
+    links_->adresseLaden(adresse);
+    SeiteZeigen(hauptseiten_[5]);
+    SeitenAnzeigeSpeichern();
+  };
   auto* pool = new PoolTab(std::move(poolOptionen));
   pool->setObjectName("sTabSheet7");
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");

@@ -489,6 +489,7 @@ TEST_F(TfrmMainTest, TheStartRemovesWhatAKilledAutosaveLeftButNothingElse) {
   EXPECT_FALSE(fs::exists(zvr / ".automatic.zvr.Ab12Cd"));
   for (const char* name : {".automatic.zvr.bak", "auftrag.zvr", ".anders.zvr.Ab12Cd", "automatic.zvr"})
     EXPECT_TRUE(fs::exists(zvr / name)) << name;
+  engine_->importAbwarten();  // the autosave is parsed on the engine's import thread
   EXPECT_EQ(engine_->liste().Count(), 1);
 }
 

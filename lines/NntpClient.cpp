@@ -22,6 +22,20 @@ int statusAus(std::string_view zeile) {
   return static_cast<int>(negativ ? -wert : wert);
 }
 
+// The decimal number at the start of `s` (after blanks), 64-bit; -1 without digits.
+std::int64_t zahlAus(std::string_view& s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::int64_t wert = -1;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (wert < 0) wert = 0;
+    if (wert > (INT64_MAX - 9) / 10) return -1;
+    wert = wert * 10 + (s[i] - '0');
+  }
+  s.remove_prefix(i);
+  return wert;
+}
+
 // The LF of the next CR LF line end in [p, e), or null.
 const char* zeilenEnde(const char* p, const char* e) {
   const char* anfang = p;
@@ -337,14 +351,6 @@ std::uint16_t TSslNntpCli::Authenticate() {
   beginneAnfrage(TNntpRequest::nntpAuthenticate, "AUTHINFO");
   return fuehreAus(TNntpRequest::nntpAuthenticate, [this]() -> std::uint16_t {
     state_ = TNntpState::nntpWaitingResponse;
-    auto frage = [this](const std::string& befehl) {
-      sendeZeile(befehl);
-      std::string_view antwort = leseStatuszeile();
-      int code = statusAus(antwort);
-      statusCode_ = code;
-      setzeLastResponse(antwort);
-      return code;
-    };
     int code = frage("AUTHINFO USER " + userName_);
     if (code != 381) return static_cast<std::uint16_t>(code);
     code = frage("AUTHINFO PASS " + passWord_);
@@ -402,7 +408,10 @@ std::uint16_t TSslNntpCli::artikelAnfrage(TNntpRequest art, const char* verb, st
     if (!oeffnetDatenphase(code) && code != 223) return static_cast<std::uint16_t>(code);
     // "NNN number <id> ..." : the article's number and message-ID.
     std::string_view rest = antwort.substr(std::min(antwort.find(' '), antwort.size()));
-    articleNumber_ = statusAus(rest);
+    {
+      std::string_view nummer = rest;
+      articleNumber_ = zahlAus(nummer);
+    }
     auto auf = rest.find('<');
     auto zu = auf == std::string_view::npos ? auf : rest.find('>', auf + 1);
     if (zu != std::string_view::npos) {
@@ -428,6 +437,113 @@ std::uint16_t TSslNntpCli::artikelAnfrage(TNntpRequest art, const char* verb, st
     datenPhase(ziel);
     melde(OnMessageEnd);
     return 0;
+  });
+}
+
+int TSslNntpCli::frage(const std::string& befehl) {
+  sendeZeile(befehl);
+  std::string_view antwort = leseStatuszeile();
+  int code = statusAus(antwort);
+  statusCode_ = code;
+  setzeLastResponse(antwort);
+  return code;
+}
+
+std::uint16_t TSslNntpCli::einfacheAnfrage(TNntpRequest art, const std::string& befehl, int erwartet,
+                                           NntpZiel* ziel) {
+  return fuehreAus(art, [this, &befehl, erwartet, ziel]() -> std::uint16_t {
+    state_ = TNntpState::nntpWaitingResponse;
+    vorausAbholen({});
+    int code = frage(befehl);
+    if (code != erwartet) {
+      // A data phase we did not ask for still has to be read to keep the
+      // connection in step.
+      if (oeffnetDatenphase(code)) datenPhase(nullptr);
+      return static_cast<std::uint16_t>(code);
+    }
+    if (oeffnetDatenphase(code)) datenPhase(ziel);
+    return 0;
+  });
+}
+
+std::uint16_t TSslNntpCli::List(std::string_view argument, NntpZiel* ziel) {
+  if (!istSauber(argument, true)) throw NntpException("Ungültiges Argument für LIST");
+  beginneAnfrage(TNntpRequest::nntpList, "LIST");
+  std::string befehl = argument.empty() ? std::string("LIST") : "LIST " + std::string(argument);
+  return einfacheAnfrage(TNntpRequest::nntpList, befehl, 215, ziel);
+}
+
+std::uint16_t TSslNntpCli::Group(std::string_view gruppe) {
+  if (gruppe.empty() || !istSauber(gruppe, false)) throw NntpException("Ungültiger Gruppenname für GROUP");
+  beginneAnfrage(TNntpRequest::nntpGroup, "GROUP");
+  std::string befehl = "GROUP " + std::string(gruppe);
+  std::uint16_t code = einfacheAnfrage(TNntpRequest::nntpGroup, befehl, 211, nullptr);
+  if (code == 0) {
+    // "211 count low high group"
+    std::string antwort = LastResponse();
+    std::string_view rest(antwort);
+    rest.remove_prefix(std::min<std::size_t>(3, rest.size()));
+    groupCount_ = std::max<std::int64_t>(zahlAus(rest), 0);
+    groupLow_ = std::max<std::int64_t>(zahlAus(rest), 0);
+    groupHigh_ = std::max<std::int64_t>(zahlAus(rest), 0);
+  }
+  return code;
+}
+
+std::uint16_t TSslNntpCli::XOver(std::int64_t von, std::int64_t bis, NntpZiel* ziel) {
+  beginneAnfrage(TNntpRequest::nntpXOver, "XOVER");
+  const std::string bereich = std::to_string(von) + "-" + std::to_string(bis);
+  return fuehreAus(TNntpRequest::nntpXOver, [this, &bereich, ziel]() -> std::uint16_t {
+    state_ = TNntpState::nntpWaitingResponse;
+    vorausAbholen({});
+    int code = frage("XOVER " + bereich);
+    if (code == 500) code = frage("OVER " + bereich);
+    if (code != 224) {
+      if (oeffnetDatenphase(code)) datenPhase(nullptr);
+      return static_cast<std::uint16_t>(code);
+    }
+    datenPhase(ziel);
+    return 0;
+  });
+}
+
+std::uint16_t TSslNntpCli::ArticleByNumber(std::int64_t nummer, NntpZiel* ziel) {
+  if (nummer < 0) throw NntpException("Ungültige Artikelnummer für ARTICLE");
+  beginneAnfrage(TNntpRequest::nntpArticleByNumber, "ARTICLE");
+  articleNumber_ = -1;
+  std::uint16_t code =
+      einfacheAnfrage(TNntpRequest::nntpArticleByNumber, "ARTICLE " + std::to_string(nummer), 220, ziel);
+  if (code == 0) articleNumber_ = nummer;
+  return code;
+}
+
+std::uint16_t TSslNntpCli::Post(std::string_view artikel) {
+  beginneAnfrage(TNntpRequest::nntpPost, "POST");
+  return fuehreAus(TNntpRequest::nntpPost, [this, artikel]() -> std::uint16_t {
+    state_ = TNntpState::nntpWaitingResponse;
+    vorausAbholen({});
+    int code = frage("POST");
+    if (code != 340) return static_cast<std::uint16_t>(code);
+    // Dot-stuffed, every line ending with CR LF, then the terminating dot.
+    std::string draht;
+    draht.reserve(artikel.size() + artikel.size() / 64 + 8);
+    std::size_t pos = 0;
+    while (pos < artikel.size()) {
+      std::size_t lf = artikel.find('\n', pos);
+      std::size_t ende = lf == std::string_view::npos ? artikel.size() : lf;
+      std::string_view zeile = artikel.substr(pos, ende - pos);
+      if (!zeile.empty() && zeile.back() == '\r') zeile.remove_suffix(1);
+      if (!zeile.empty() && zeile.front() == '.') draht.push_back('.');
+      draht.append(zeile).append("\r\n");
+      pos = lf == std::string_view::npos ? artikel.size() : lf + 1;
+    }
+    draht.append(".\r\n");
+    stream_.schreiben(draht);
+    std::string_view antwort = leseStatuszeile();
+    code = statusAus(antwort);
+    statusCode_ = code;
+    setzeLastResponse(antwort);
+    return code == 240 ? 0 : static_cast<std::uint16_t>(code);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The NNTP client of the download lines: connect (TCP or TLS), AUTHINFO,
-// HEAD and BODY by message-ID, QUIT, and an abort from any thread.
+// The NNTP client of the download lines and the newsreader: connect (TCP or
+// TLS), AUTHINFO, HEAD and BODY by message-ID, LIST, GROUP, XOVER (OVER as
+// fallback), ARTICLE by number, POST, QUIT, and an abort from any thread.
 //
 // Requests block: the calling thread sends the command, reads the reply and
 // the data lines, fires the events and returns when the request is over.
@@ -138,6 +139,21 @@ class TSslNntpCli {
   // drops it.
   std::uint16_t HeadByID(std::string_view id, NntpZiel* ziel = nullptr, bool koerperVoraus = false);
   std::uint16_t BodyByID(std::string_view id, NntpZiel* ziel = nullptr);
+  // LIST, or "LIST <argument>" (ACTIVE, ACTIVE <wildmat>, NEWSGROUPS, ...):
+  // 215 gives 0 and the data lines in `ziel`, else the code.
+  std::uint16_t List(std::string_view argument = {}, NntpZiel* ziel = nullptr);
+  // GROUP: 211 gives 0 and fills GroupCount, GroupLow, GroupHigh; else the code.
+  std::uint16_t Group(std::string_view gruppe);
+  // XOVER of "low-high": 224 gives 0 and the overview lines in `ziel`. A
+  // server that knows no XOVER (500) is asked with OVER.
+  std::uint16_t XOver(std::int64_t von, std::int64_t bis, NntpZiel* ziel = nullptr);
+  // ARTICLE by number in the current group: 220 gives 0 and the article (head,
+  // empty line, body; dot-unstuffed, undecoded) in `ziel`.
+  std::uint16_t ArticleByNumber(std::int64_t nummer, NntpZiel* ziel = nullptr);
+  // POST of a whole article (lines ending with CR LF, not dot-stuffed: the
+  // client stuffs it on the wire). 240 gives 0; a refusal of POST (440) or of
+  // the article (441) gives the code.
+  std::uint16_t Post(std::string_view artikel);
   // Completes with 0 on any reply line and closes the connection.
   std::uint16_t Quit();
   // Any thread, any time. Closes the connection at once. A request that runs
@@ -152,7 +168,11 @@ class TSslNntpCli {
   // dot), or the description of a failure.
   std::string LastResponse() const;
   bool PostingPermited() const { return postingPermited_; }
-  int ArticleNumber() const { return articleNumber_; }
+  std::int64_t ArticleNumber() const { return articleNumber_; }
+  // The reply of the last successful GROUP.
+  std::int64_t GroupCount() const { return groupCount_; }
+  std::int64_t GroupLow() const { return groupLow_; }
+  std::int64_t GroupHigh() const { return groupHigh_; }
   std::string ArticleID() const;
   bool istTls() const { return stream_.istTls(); }
 
@@ -165,6 +185,10 @@ class TSslNntpCli {
   std::uint16_t fuehreAus(TNntpRequest art, const std::function<std::uint16_t()>& ablauf);
   std::uint16_t artikelAnfrage(TNntpRequest art, const char* verb, std::string_view id, NntpZiel* ziel,
                                bool koerperVoraus = false);
+  // Sends `befehl`, reads the status line; with `erwartet` a data phase into
+  // `ziel`. 0 when the reply code is `erwartet`, else the code.
+  std::uint16_t einfacheAnfrage(TNntpRequest art, const std::string& befehl, int erwartet, NntpZiel* ziel);
+  int frage(const std::string& befehl);
   void sendeZeile(std::string_view zeile, std::string_view zweite = {});
   bool vorausAbholen(const std::string& befehl);
   std::string_view leseStatuszeile();
@@ -190,7 +214,10 @@ class TSslNntpCli {
   std::atomic<TNntpState> state_{TNntpState::nntpNotConnected};
   std::atomic<int> statusCode_{503};
   bool postingPermited_ = false;
-  int articleNumber_ = -1;
+  std::int64_t articleNumber_ = -1;
+  std::int64_t groupCount_ = 0;
+  std::int64_t groupLow_ = 0;
+  std::int64_t groupHigh_ = 0;
   // A command sent ahead on this connection whose reply is still to be read
   // (the request thread's alone; every new or closed connection clears it).
   std::string vorausBefehl_;

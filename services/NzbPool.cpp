@@ -83,6 +83,8 @@ class NzbPool::Sitzung {
 NzbPool::NzbPool(platform::FtpKonto indexKonto, platform::FtpZeitlimits limits)
     : indexKonto_(std::move(indexKonto)), limits_(limits) {}
 
+void NzbPool::beginnen() { abbruch_.store(false); }
+
 void NzbPool::abbrechen() {
   std::lock_guard lock(m_);
   abbruch_.store(true);
@@ -119,7 +121,6 @@ std::optional<std::string> NzbPool::indexHolen(FtpKlient& ftp, PoolRueckmeldung&
 }
 
 std::optional<std::vector<PoolEintrag>> NzbPool::PoolIndexLaden(PoolRueckmeldung& r) {
-  abbruch_.store(false);
   auto s = verbinden(indexKonto_, "Verbindung zum NZB-Pool-Index wird aufgebaut...", r);
   if (!s) {
     r.status("Verbindung zum NZB-Pool-Index fehlgeschlagen !");
@@ -132,7 +133,6 @@ std::optional<std::vector<PoolEintrag>> NzbPool::PoolIndexLaden(PoolRueckmeldung
 }
 
 std::optional<std::vector<PoolEintrag>> NzbPool::PoolIndexErweitern(const PoolEintrag& neu, PoolRueckmeldung& r) {
-  abbruch_.store(false);
   if (!PoolFelderZulaessig(neu)) {
     r.meldung(kFeldUnzulaessig);
     return std::nullopt;
@@ -180,9 +180,9 @@ void NzbPool::tagListen(FtpKlient& ftp, const std::string& ordner, const PoolSuc
 
 void NzbPool::PoolTagSuche(const PoolEintrag& pool, const std::string& ordner, const std::string& suchworte,
                            PoolRueckmeldung& r) {
-  abbruch_.store(false);
   auto s = verbinden(PoolKonto(pool), "Verbindung zu der NZB-Pool Suche wird aufgebaut (Suche starten)...", r);
   if (!s) {
+    if (abbruch_.exchange(false)) return;  // aborted before the login finished
     r.status("Verbindung zum NZB-Pool Suche fehlgeschlagen !");
     r.meldung("Verbindung zum NZB-Pool Suche fehlgeschlagen !");
     return;
@@ -216,9 +216,9 @@ void NzbPool::PoolTagSuche(const PoolEintrag& pool, const std::string& ordner, c
 
 void NzbPool::PoolGesamtSuche(const PoolEintrag& pool, int tage, std::chrono::sys_days heute,
                               const std::string& suchworte, PoolRueckmeldung& r) {
-  abbruch_.store(false);
   auto s = verbinden(PoolKonto(pool), "Verbindung zu der NZB-Pool Suche wird aufgebaut (Suche starten)...", r);
   if (!s) {
+    if (abbruch_.exchange(false)) return;  // aborted before the login finished
     r.meldung("Verbindung zum NZB-Pool Suche fehlgeschlagen !");
     r.status("Verbindung zum NZB-Pool Suche fehlgeschlagen !");
     return;
@@ -241,9 +241,9 @@ void NzbPool::PoolGesamtSuche(const PoolEintrag& pool, int tage, std::chrono::sy
 
 HochladenAusgang NzbPool::NZBHochladen(const PoolEintrag& pool, const std::vector<fs::path>& dateien,
                                        const std::string& heute, PoolRueckmeldung& r) {
-  abbruch_.store(false);
   auto s = verbinden(PoolKonto(pool), "Verbindung zu der NZB-Pool Suche wird aufgebaut (NZB-Files Hochladen)...", r);
   if (!s) {
+    if (abbruch_.exchange(false)) return HochladenAusgang::NichtsVerarbeitet;
     r.status("Verbindung zum NZB-Pool Suche fehlgeschlagen !");
     return HochladenAusgang::KeineVerbindung;
   }
@@ -324,7 +324,6 @@ const PoolEintrag& poolDerZeile(const std::vector<PoolEintrag>& index, const std
 std::vector<std::size_t> NzbPool::NZBZumDownload(const std::vector<PoolErgebnis>& zeilen,
                                                  const std::vector<PoolEintrag>& index, PoolEintrag& aktuell,
                                                  const Importieren& importieren, PoolRueckmeldung& r) {
-  abbruch_.store(false);
   std::vector<std::size_t> erledigt;
   for (std::size_t i = 0; i < zeilen.size() && !abbruch_.load(); ++i) {
     const PoolErgebnis& zeile = zeilen[i];
@@ -369,7 +368,6 @@ std::vector<std::size_t> NzbPool::NZBZumDownload(const std::vector<PoolErgebnis>
 
 std::string NzbPool::BewertungLesen(const std::vector<PoolErgebnis>& zeilen, const std::vector<PoolEintrag>& index,
                                     PoolEintrag& aktuell, PoolRueckmeldung& r) {
-  abbruch_.store(false);
   std::string memo;
   for (const auto& zeile : zeilen) {
     if (!zeile.bewertung) continue;
@@ -401,7 +399,6 @@ std::string NzbPool::BewertungLesen(const std::vector<PoolErgebnis>& zeilen, con
 BewertungAusgang NzbPool::BewertungSchreiben(const std::string& bewertungDatei, const std::string& poolName,
                                              const std::string& text, const std::vector<PoolEintrag>& index,
                                              PoolEintrag& aktuell, PoolRueckmeldung& r) {
-  abbruch_.store(false);
   if (text.empty()) return BewertungAusgang::KeinText;
   const PoolEintrag& pool = poolDerZeile(index, poolName, aktuell);
   auto s = verbinden(PoolKonto(pool),

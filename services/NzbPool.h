@@ -4,8 +4,10 @@
 // into the transfer list, reading and writing ratings and registering a new
 // pool. Each call blocks and belongs on a worker thread; one runs at a time.
 // `abbrechen` may be called from any thread: it ends the running loop
-// between two files or two days and cuts a running transfer short. Every
-// operation clears the abort request when it starts.
+// between two files or two days and cuts a running transfer short. The
+// caller clears the request with `beginnen` on its own thread before it
+// hands an operation to the worker, so an abort pressed right after the
+// start is never lost and one left from before never stops the next.
 //
 // Files the index, a rating or the link list hold are replaced on the server
 // by storing under a temporary name and renaming, so a failed store leaves
@@ -40,6 +42,7 @@ class NzbPool {
  public:
   explicit NzbPool(platform::FtpKonto indexKonto, platform::FtpZeitlimits limits = {});
 
+  void beginnen();
   void abbrechen();
   bool abbruchVerlangt() const { return abbruch_.load(); }
 

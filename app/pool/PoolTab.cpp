@@ -21,6 +21,7 @@
 #include <future>
 
 #include "app/pool/PoolErgebnisModell.h"
+#include "app/widgets/EnterFilter.h"
 #include "app/widgets/Steuerelemente.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
@@ -42,25 +43,6 @@ constexpr const char* kHinweis =
     "damit vollinhaltlich einverstanden sind.";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// Enter in a line edit runs `tun` and goes no further.
-class EnterFilter : public QObject {
- public:
-  EnterFilter(QObject* eltern, std::function<void()> tun) : QObject(eltern), tun_(std::move(tun)) {}
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress) {
-      const int k = static_cast<QKeyEvent*>(e)->key();
-      if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-        tun_();
-        return true;
-      }
-    }
-    return QObject::eventFilter(o, e);
-  }
-
- private:
-  std::function<void()> tun_;
-};
 
 }  // namespace
 
@@ -287,6 +269,7 @@ void PoolTab::sperren(bool an) {
 
 void PoolTab::starten(std::function<void(services::PoolRueckmeldung&)> arbeit, std::function<void()> danach) {
   if (arbeiter_.joinable()) return;
+  pool_.beginnen();
   sperren(true);
   danach_ = std::move(danach);
   arbeiter_ = std::thread([this, arbeit = std::move(arbeit)] {

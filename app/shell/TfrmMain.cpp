@@ -174,7 +174,17 @@ void TfrmMain::aufbauen() {
   poolOptionen.bewertungEingeben = [this](const QString& datei) {
     return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
   };
+  // The web search for a pool row opens in the link-list tab, which is shown.
+  poolOptionen.webSuche = [this](const QString& adresse) {
+    links_->adresseLaden(adresse);
+    SeiteZeigen(hauptseiten_[5]);
+  };
   poolOptionen.anfaenger = core::einstellungen()->Modus == core::Benutzermodus::Beginner;
+  poolOptionen.webSuche = [this](const QString& adresse) {
+    links_->adresseLaden(adresse);
+    SeiteZeigen(hauptseiten_[5]);
+    SeitenAnzeigeSpeichern();
+  };
   auto* pool = new PoolTab(std::move(poolOptionen));
   pool->setObjectName("sTabSheet7");
   sPageControl2_->addTab(pool, "NZB-Pool Suchmaschine");

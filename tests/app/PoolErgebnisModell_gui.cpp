@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "support/QtUmgebung.h"
 
 namespace zelvarin::app {
 namespace {
@@ -27,10 +27,6 @@ std::vector<std::string> pfade(const PoolErgebnisModell& m) {
 }
 
 TEST(PoolErgebnisModell, SortsEachColumnByItsKindAndReversesOnTheNextClick) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name};
-  QApplication app(argc, argv);
   PoolErgebnisModell m;
   m.anhaengen({zeile("b/2.nzb", 10, 300, false, "Pool B"), zeile("a/1.nzb", 500, 0, true, "Pool C"),
                zeile("c/3.nzb", 70, 100, false, "Pool A")});

@@ -114,6 +114,7 @@ TEST_F(NzbPoolTest, AbortEndsTheSearchAfterTheCurrentDayAndTheNextSearchRunsWhol
   EXPECT_FALSE(pool.abbruchVerlangt());
 
   pool.abbrechen();  // a request left over from before does not touch the next search
+  pool.beginnen();
   Aufzeichnung b;
   pool.PoolGesamtSuche(poolVon(server), 5, heute, "", b);
   EXPECT_EQ(b.zeilen.size(), 6u);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "core/base/Logging.h"
 #include "platform/text.h"
@@ -156,6 +157,8 @@ struct TestNewsServer::Verbindung {
   std::atomic<bool> fertig{false};
   std::string benutzer;
   std::shared_ptr<const std::string> anhang;  // data lines of the reply being built
+  bool postet = false;   // after "340": the lines are an article up to its dot line
+  std::string gepostet;  // that article as it came on the wire
 };
 
 std::filesystem::path TestNewsServer::caDatei() { return zertifikate().caPfad; }
@@ -222,6 +225,11 @@ void TestNewsServer::regel(const std::string& befehl, TestRegel r) {
 void TestNewsServer::keineRegeln() {
   std::lock_guard lock(mutex_);
   regeln_.clear();
+}
+
+std::vector<std::string> TestNewsServer::gepostet() const {
+  std::lock_guard lock(mutex_);
+  return gepostet_;
 }
 
 std::vector<std::string> TestNewsServer::befehle() const {
@@ -338,6 +346,20 @@ void TestNewsServer::bediene(Verbindung& v) {
       std::string zeile = eingang.substr(0, lf);
       eingang.erase(0, lf + 1);
       if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
+      if (v.postet) {
+        v.gepostet.append(zeile).append("\r\n");
+        if (zeile != ".") continue;
+        v.postet = false;
+        {
+          std::lock_guard lock(mutex_);
+          gepostet_.push_back(std::exchange(v.gepostet, {}));
+        }
+        mitRegel = regelFuer("POSTED", r);
+        std::string antwort = mitRegel && !r.antwort.empty() ? r.antwort : "240 Article posted";
+        if (antwort.size() < 2 || antwort.compare(antwort.size() - 2, 2, "\r\n") != 0) antwort += "\r\n";
+        weiter = sende(v, antwort, mitRegel ? &r : nullptr);
+        continue;
+      }
       {
         std::lock_guard lock(mutex_);
         if (befehle_.size() < MaxBefehle) befehle_.push_back(core::ohnePasswort(zeile));
@@ -410,6 +432,10 @@ std::string TestNewsServer::antwortAuf(Verbindung& v, const std::string& zeile, 
     return "205 Bye\r\n";
   }
   if (befehl == "MODE") return "200 Reader\r\n";
+  if (befehl == "POST") {
+    v.postet = true;
+    return "340 Send article\r\n";
+  }
   return "500 Unbekannter Befehl\r\n";
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A scripted NNTP server for tests, in-process on 127.0.0.1 with a free port,
 // plain or TLS. It serves HEAD, BODY and ARTICLE from the articles it is given
-// (dot-stuffed on the wire), answers AUTHINFO for one account, and lets a test
+// (dot-stuffed on the wire), answers AUTHINFO for one account, takes POST
+// (340, the article up to its dot line, then 240 or the rule of the pseudo
+// command "POSTED"; a rule for "POST" refuses it), and lets a test
 // change the reply of any command: a chosen reply, a stall before or inside
 // it, a close or a reset after some bytes, a slow drip, an endless stream.
 //
@@ -93,6 +95,9 @@ class TestNewsServer {
   // Command lines received, in order (the first million); AUTHINFO PASS
   // arguments blanked.
   std::vector<std::string> befehle() const;
+  // The articles received by POST, as they came on the wire (dot-stuffed,
+  // with the dot line).
+  std::vector<std::string> gepostet() const;
   std::size_t verbindungenGesamt() const;
   std::size_t offeneVerbindungen() const;
   // Waits (bounded) until at most `anzahl` connections are open.
@@ -120,6 +125,7 @@ class TestNewsServer {
   std::map<std::string, std::shared_ptr<const std::string>> koepfe_, koerper_;  // on the wire
   std::map<std::string, TestRegel> regeln_;
   std::vector<std::string> befehle_;
+  std::vector<std::string> gepostet_;
   std::size_t gesamt_ = 0;
   std::size_t offen_ = 0;
   std::list<std::unique_ptr<Verbindung>> verbindungen_;

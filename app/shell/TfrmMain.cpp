@@ -174,11 +174,6 @@ void TfrmMain::aufbauen() {
   poolOptionen.bewertungEingeben = [this](const QString& datei) {
     return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
   };
-  // The web search for a pool row opens in the link-list tab, which is shown.
-  poolOptionen.webSuche = [this](const QString& adresse) {
-    links_->adresseLaden(adresse);
-    SeiteZeigen(hauptseiten_[5]);
-  };
   poolOptionen.anfaenger = core::einstellungen()->Modus == core::Benutzermodus::Beginner;
   poolOptionen.webSuche = [this](const QString& adresse) {
     links_->adresseLaden(adresse);

@@ -478,6 +478,8 @@ TEST_F(LaufITest, AnArticleThatKeepsFailingIsGivenUpAndTheRowEndsAsWithAMissingO
     importieren();
     const std::string schlecht = std::string(f.name) + ".2@zelvarin.test";
     server.regel("BODY <" + schlecht + ">", f.regel(schlecht));
+    // A reconnect the last case's end cut short may not be counted yet.
+    ASSERT_TRUE(server.alleAngenommen(std::chrono::seconds(10)));
     const std::size_t vorher = server.verbindungenGesamt();
     DownloadCenter dc(liste, *pool, umgebung);
     ASSERT_TRUE(endetVonSelbst(dc, [&] { dc.DownloadStarten(); }));
@@ -486,6 +488,7 @@ TEST_F(LaufITest, AnArticleThatKeepsFailingIsGivenUpAndTheRowEndsAsWithAMissingO
     EXPECT_EQ(bodies(schlecht), kFehlversucheJeArtikel);
     EXPECT_EQ(leitungsLogZeilen("Artikel " + schlecht + " ist 3 mal in Folge fehlgeschlagen"), 1u);
     // The first login of each line and one per failed try.
+    ASSERT_TRUE(server.alleAngenommen(std::chrono::seconds(10)));
     EXPECT_LE(server.verbindungenGesamt() - vorher, 4u + kFehlversucheJeArtikel);
     // The good parts stay for another try; nothing is left of the bad one.
     EXPECT_TRUE(ArtikelImCache(cache(), *zeile, std::string(f.name) + ".1@zelvarin.test"));

@@ -36,6 +36,9 @@ TestHttpAntwort schliessen() { return {TestHttpAntwort::Art::Schliessen, 0, ""};
 
 class TarifabfragenTest : public ::testing::Test {
  protected:
+  // A query that stores the line count saves the settings, which queues
+  // keyring work; it ends before this home and its store go away.
+  void TearDown() override { EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30))); }
   // `volumenHost`: the configured host resolves to a volume address.
   void starten(Dienst dienst, bool volumenHost = false, std::string tarif = "Benutzerdefiniert") {
     server_ = std::make_unique<test::TestHttpServer>(dienst);
@@ -163,7 +166,6 @@ TEST_F(TarifabfragenTest, TarifAnzeigenWithAutomatischSetsAndStoresTheLinesOrKee
   EXPECT_EQ(core::einstellungen()->TarifLeitungen, 7);
   core::setzeEinstellungen(core::Einstellungen{});
   core::EinstellungenLaden();
-  EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));  // the load's keyring read, before the home goes
   EXPECT_EQ(core::einstellungen()->TarifLeitungen, 7) << "stored";
 
   starten(Dienst{{{"Tarif", ok("Tarif: 6 Mbit Flat")}, {"Leitungen", ok("99")}}}, false, "Automatisch");

@@ -8,10 +8,12 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -178,6 +180,9 @@ TestNewsServer::TestNewsServer(TestNewsServerOptionen optionen) : optionen_(std:
   }
   sockaddr_in adresse;
   listenFd_ = lausche(128, adresse);
+  // The acceptor waits in poll, so an accept never blocks (a client may
+  // reset its connection before it is taken).
+  ::fcntl(listenFd_, F_SETFL, ::fcntl(listenFd_, F_GETFL) | O_NONBLOCK);
   port_ = ntohs(adresse.sin_port);
   annehmer_ = std::thread([this] { annehmen(); });
 }
@@ -252,6 +257,19 @@ bool TestNewsServer::warteBisOffen(std::size_t anzahl, std::chrono::milliseconds
   return cv_.wait_for(lock, hoechstens, [&] { return offen_ <= anzahl; });
 }
 
+bool TestNewsServer::alleAngenommen(std::chrono::milliseconds hoechstens) const {
+  const auto grenze = std::chrono::steady_clock::now() + hoechstens;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (!annehmend_ && ::poll(&p, 1, 0) == 0) return true;
+    // A queued connection does not wake us; look again shortly.
+    const auto jetzt = std::chrono::steady_clock::now();
+    if (jetzt >= grenze) return false;
+    cv_.wait_until(lock, std::min(grenze, jetzt + std::chrono::milliseconds(5)));
+  }
+}
+
 bool TestNewsServer::warteAufStopp(std::chrono::milliseconds dauer) const {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, dauer, [&] { return stopp_; });
@@ -272,14 +290,29 @@ bool TestNewsServer::regelFuer(const std::string& zeile, const std::string& befe
 
 void TestNewsServer::annehmen() {
   for (;;) {
+    // A waiting connection is marked before it leaves the queue, so
+    // alleAngenommen never finds it neither queued nor counted. The
+    // shutdown at the end wakes the poll too.
+    pollfd p{listenFd_, POLLIN, 0};
+    ::poll(&p, 1, -1);
+    {
+      std::lock_guard lock(mutex_);
+      if (stopp_) return;
+      annehmend_ = true;
+    }
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fehler = errno;
     std::lock_guard lock(mutex_);
+    annehmend_ = false;
+    cv_.notify_all();
     if (stopp_) {
       if (fd >= 0) ::close(fd);
       return;
     }
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE) continue;
+      if (fehler == EINTR || fehler == ECONNABORTED || fehler == EMFILE || fehler == EAGAIN ||
+          fehler == EWOULDBLOCK)
+        continue;
       return;
     }
     // A reply is often a single short write; without this each waits for the

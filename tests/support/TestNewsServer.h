@@ -102,6 +102,10 @@ class TestNewsServer {
   std::size_t offeneVerbindungen() const;
   // Waits (bounded) until at most `anzahl` connections are open.
   bool warteBisOffen(std::size_t anzahl, std::chrono::milliseconds hoechstens) const;
+  // Waits (bounded) until every connection a client has made so far is
+  // accepted and counted: the kernel completes a loopback connect before
+  // this server's thread takes it, so a count read at once can miss some.
+  bool alleAngenommen(std::chrono::milliseconds hoechstens) const;
 
  private:
   struct Verbindung;
@@ -122,6 +126,7 @@ class TestNewsServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable cv_;
   bool stopp_ = false;
+  bool annehmend_ = false;  // a connection left the queue and is not counted yet
   std::map<std::string, std::shared_ptr<const std::string>> koepfe_, koerper_;  // on the wire
   std::map<std::string, TestRegel> regeln_;
   std::vector<std::string> befehle_;

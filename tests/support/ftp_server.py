@@ -41,7 +41,18 @@ def make_cert(folder):
     return cert_path, key_path
 
 
+def end_with_parent():
+    # A test killed before it could stop the server takes the server along.
+    import ctypes
+    import signal
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() == 1:
+        sys.exit(1)
+
+
 def main():
+    end_with_parent()
     p = argparse.ArgumentParser()
     p.add_argument("--home", required=True)
     p.add_argument("--user", required=True)

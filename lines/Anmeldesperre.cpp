@@ -7,9 +7,9 @@
 
 namespace zelvarin::lines {
 
-bool Anmeldesperre::lehntAb(int code, std::string_view antwort) {
+bool Anmeldesperre::lehntAb(int code, std::string_view antwort, const core::Einstellungen& konto) {
   if (code == 481 || code == 482) return true;
-  if (code != 502 || StatusAuswerten(502) == kKlasseNeuVerbinden) return false;
+  if (code != 502 || StatusAuswerten(502, konto) == kKlasseNeuVerbinden) return false;
   const std::string gross = platform::asciiUpper(antwort);
   return gross.find("TOO MANY CONNECTIONS") == std::string::npos && gross.find("NO ACCOUNTSHARING") == std::string::npos;
 }

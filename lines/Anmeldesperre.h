@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Einstellungen.h"
+
 namespace zelvarin::lines {
 
 class Anmeldesperre {
@@ -19,7 +21,8 @@ class Anmeldesperre {
   // more than a passing refusal (not on the provider's own hosts, and not
   // "Too many connections" or "No accountsharing", which the reconnect waits
   // out).
-  static bool lehntAb(int code, std::string_view antwort);
+  static bool lehntAb(int code, std::string_view antwort, const core::Einstellungen& konto);
+  static bool lehntAb(int code, std::string_view antwort) { return lehntAb(code, antwort, *core::einstellungen()); }
 
   // Records the refusal of line `leitung` with the server's reply. The first
   // of the run goes to the error log and the status bar ("Anmeldung

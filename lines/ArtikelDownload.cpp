@@ -60,7 +60,7 @@ class Artikelarbeit {
     if (gestoppt()) return stopp();
     int code = l_.statusCode();
     log(pp_ + "Folgender Status ist aufgetreten (Artikelprüfung) : " + std::to_string(code));
-    StatusKlasse klasse = StatusAuswerten(code);
+    StatusKlasse klasse = StatusAuswerten(code, *lauf_.einstellungen());
     if (code == 220 || code == 221) {
       log(pp_ + "Artikelprüfung erfolgreich. Status : " + std::to_string(code) +
           (pruefen ? ". Ihr Download könnte angefordert werden !" : ". Ihr Download wird angefordert !"));
@@ -102,7 +102,7 @@ class Artikelarbeit {
     if (gestoppt()) return stopp();
     const int code = l_.statusCode();
     log(pp_ + "Folgender Status ist aufgetreten (Artikeldownload) : " + std::to_string(code));
-    StatusKlasse klasse = StatusAuswerten(code);
+    StatusKlasse klasse = StatusAuswerten(code, *lauf_.einstellungen());
     if (code == 221 || haengt_) klasse = kKlasseNeuVerbinden;
     if (klasse == kKlasseErfolg && !groesse) {
       // The body was received but could not be stored.
@@ -153,7 +153,7 @@ class Artikelarbeit {
       SenkenZiel ziel(*senke);
       const auto k = klientFuerAnfrage();
       const std::uint16_t fehler = k->BodyByID(a_.messageId, &ziel);
-      if (anfrageAuswerten(fehler, "Der Download") && StatusAuswerten(k->StatusCode()) == kKlasseErfolg &&
+      if (anfrageAuswerten(fehler, "Der Download") && StatusAuswerten(k->StatusCode(), *lauf_.einstellungen()) == kKlasseErfolg &&
           k->StatusCode() != 221)
         groesse = senke->uebernehmen();
       anfrageFertig(z_, Anfrage::Koerper, groesse);

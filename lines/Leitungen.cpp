@@ -140,7 +140,10 @@ void Leitungen::erstellen(int n) {
 bool Leitungen::verbinden(int n) {
   Leitung& l = leitung(n);
   if (anmeldesperre_.gesperrt() || !leerlaufAbwarten(abbruchFrist(), n)) return false;
-  l.verbinden(core::einstellungen()->Port, optionen_.ports);
+  // The run's value; outside a run, the current settings.
+  const auto lauf = this->lauf();
+  const auto e = lauf ? lauf->einstellungen() : core::einstellungen();
+  l.verbinden(lauf ? lauf->port() : e->Port, optionen_.ports, *e);
   if (l.anmeldungAbgelehnt()) anmeldesperre_.sperren(n, l.letzteAntwort());
   const int code = l.statusCode();
   return code == 250 || code == 281;

@@ -119,7 +119,7 @@ void Leitung::freigeben() {
   if (alt) alt->Abort();
 }
 
-void Leitung::verbinden(int port, const Portzyklus& zyklus) {
+void Leitung::verbinden(int port, const Portzyklus& zyklus, const core::Einstellungen& e) {
   std::lock_guard reihe(verbindenMutex_);
   anmeldungAbgelehnt_ = false;
   zustand_.geschwindigkeit = 0.0;
@@ -127,11 +127,10 @@ void Leitung::verbinden(int port, const Portzyklus& zyklus) {
   if (!k) return;
   // A live connection is dropped at once, without QUIT.
   if (k->State() != TNntpState::nntpNotConnected) k->Abort();
-  const auto e = core::einstellungen();
   k->setPort(std::to_string(port));
-  k->setHost(e->HostName);
-  k->setUserName(e->Username);
-  k->setPassWord(e->Password);
+  k->setHost(e.HostName);
+  k->setUserName(e.Username);
+  k->setPassWord(e.Password);
   // TLS follows the port of this attempt, not the one the line began with.
   k->setTlsWahl(tlsImZyklus(port, zyklus) ? TlsWahl::Immer : TlsWahl::Nie);
   try {
@@ -150,7 +149,7 @@ void Leitung::verbinden(int port, const Portzyklus& zyklus) {
       anfrageBeginnt();
       k->Authenticate();
     }
-    anmeldungAbgelehnt_ = Anmeldesperre::lehntAb(k->StatusCode(), k->LastResponse());
+    anmeldungAbgelehnt_ = Anmeldesperre::lehntAb(k->StatusCode(), k->LastResponse(), e);
   } catch (const std::exception&) {
     // The caller judges the outcome from the status code and the last reply.
   }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/base/Einstellungen.h"
 #include "lines/LeitungsZustand.h"
 #include "lines/NntpClient.h"
 
@@ -52,7 +53,8 @@ class Leitung {
   // (Re)connects to `HostName` on `port` and logs in with the account of the
   // settings. Returns normally in every case; the outcome is in the client's
   // status code and last reply (250 or 281 is success).
-  void verbinden(int port, const Portzyklus& zyklus);
+  // Host and account come from `konto`, the run's settings value.
+  void verbinden(int port, const Portzyklus& zyklus, const core::Einstellungen& konto);
   // The last verbinden() reached the login and the server refused it
   // (Anmeldesperre::lehntAb).
   bool anmeldungAbgelehnt() const { return anmeldungAbgelehnt_.load(); }

@@ -9,12 +9,12 @@
 namespace zelvarin::lines {
 namespace {
 
-bool debug() { return core::einstellungen()->DebugModus; }
+bool debug(const core::Laufzustand& lauf) { return lauf.einstellungen()->DebugModus; }
 
 // The watchdog's lines show only in debug mode: in the line's log, the main
 // log and the status bar.
-void zeigen(const std::string& nachricht) {
-  if (!debug()) return;
+void zeigen(const core::Laufzustand& lauf, const std::string& nachricht) {
+  if (!debug(lauf)) return;
   core::ThreadLogMelden(nachricht);
   if (nachricht.size() > 2) core::StatusMelden(nachricht.substr(2));
 }
@@ -28,9 +28,10 @@ bool enthaelt(const std::string& text, const std::string& teil) {
 // The run stops, or the watchdog is told to end (which joins it).
 bool stoppen(const core::Laufzustand& lauf) { return lauf.StartLeitungenStop.load() || lauf.DownloadGestoppt(); }
 
-int aktuellerPort() { return core::einstellungen()->Port; }
-
-void setzePort(int port) {
+// The rotated port is the run's from now on, and the stored setting for the
+// next start.
+void setzePort(const core::Laufzustand& lauf, int port) {
+  lauf.portSetzen(port);
   core::aendereEinstellungen([port](core::Einstellungen& e) { e.Port = port; });
 }
 
@@ -44,16 +45,16 @@ class Neuverbindung {
   void ausfuehren() {
     // Another line's login was refused in this run: this one would be too.
     if (sperre_ && sperre_->gesperrt()) return aufgeben(false);
-    zeigen(pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
-    const int startPort = aktuellerPort();
+    zeigen(lauf_, pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
+    const int startPort = lauf_.port();
     if (versuch(startPort)) return erfolg();
     if (abgelehnt()) return aufgeben(true);
-    zeigen(zeile("Versuche erneute Verbindung !"));
+    zeigen(lauf_, zeile("Versuche erneute Verbindung !"));
 
     if (l_.statusCode() == 502) {
       for (const char* grund : {"Too many connections", "No accountsharing"}) {
         if (!enthaelt(l_.letzteAntwort(), grund)) continue;
-        zeigen(pp_ + "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
+        zeigen(lauf_, pp_ + "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
         const auto zv = core::zeitvorgaben();
         if (core::warteBis([this] { return stoppen(lauf_); }, zv.zuVieleVerbindungen)) return aufgeben(false);
       }
@@ -62,11 +63,11 @@ class Neuverbindung {
 
     for (int k = 1; k <= 2; ++k) {
       if (stoppen(lauf_)) return aufgeben(false);
-      const int port = !core::einstellungen()->PortSSL ? naechsterPort(aktuellerPort(), zyklus_) : startPort;
-      setzePort(port);
+      const int port = !lauf_.einstellungen()->PortSSL ? naechsterPort(lauf_.port(), zyklus_) : startPort;
+      setzePort(lauf_, port);
       if (versuch(port)) return erfolg();
       if (abgelehnt()) return aufgeben(true);
-      zeigen(zeile("Versuche erneute Verbindung !"));
+      zeigen(lauf_, zeile("Versuche erneute Verbindung !"));
     }
     aufgeben(true);
   }
@@ -77,7 +78,7 @@ class Neuverbindung {
     // No attempt may be judged by the code of an earlier request: one that
     // got no reply at all must not pass for a success.
     l_.setzeStatusCode(0);
-    l_.verbinden(port, zyklus_);
+    l_.verbinden(port, zyklus_, *lauf_.einstellungen());
     return erfolgreich(l_.statusCode());
   }
 
@@ -95,7 +96,7 @@ class Neuverbindung {
   }
 
   void erfolg() {
-    zeigen(pp_ + "Verbindung " + nr_ + " zum Usenet System hergestellt. Port: " + std::to_string(port_) + ", (" +
+    zeigen(lauf_, pp_ + "Verbindung " + nr_ + " zum Usenet System hergestellt. Port: " + std::to_string(port_) + ", (" +
            std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort());
     // An abort of all lines that came while this one connected may have
     // closed the new connection: the line asks again.
@@ -103,7 +104,7 @@ class Neuverbindung {
   }
 
   void aufgeben(bool melden) {
-    if (melden) zeigen(zeile("Verbindung kann nicht hergestellt werden !"));
+    if (melden) zeigen(lauf_, zeile("Verbindung kann nicht hergestellt werden !"));
     l_.zustand().neuVerbinden.behalten();
   }
 
@@ -128,7 +129,7 @@ void LeitungNeuVerbinden(Leitung& leitung, const Portzyklus& zyklus, const core:
   // A line left unconnected waits longer before its next reconnect; one
   // left by a stop did not fail.
   if (leitung.zustand().neuVerbinden.load() && !stoppen(lauf)) leitung.zustand().fehlerFolge.fehlschlag();
-  if (debug()) core::StatusMelden("");
+  if (debug(lauf)) core::StatusMelden("");
 }
 
 bool keineLeitungVerbindbar(const LeitungsTabelle& leitungen, const OhneVerbindung& ohneVerbindung) {

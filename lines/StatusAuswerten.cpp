@@ -42,13 +42,14 @@ StatusKlasse StatusAuswerten(int code, std::string_view hostName, const std::vec
   return klasse;
 }
 
-StatusKlasse StatusAuswerten(int code) {
-  const auto e = core::einstellungen();
-  if (code != 502) return StatusAuswerten(code, e->HostName, {});
+StatusKlasse StatusAuswerten(int code, const core::Einstellungen& e) {
+  if (code != 502) return StatusAuswerten(code, e.HostName, {});
   std::vector<std::string> hosts;
-  std::istringstream liste(e->EigeneNewsHosts);
+  std::istringstream liste(e.EigeneNewsHosts);
   for (std::string host; liste >> host;) hosts.push_back(host);
-  return StatusAuswerten(code, e->HostName, hosts);
+  return StatusAuswerten(code, e.HostName, hosts);
 }
+
+StatusKlasse StatusAuswerten(int code) { return StatusAuswerten(code, *core::einstellungen()); }
 
 }  // namespace zelvarin::lines

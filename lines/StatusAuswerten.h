@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Einstellungen.h"
+
 namespace zelvarin::lines {
 
 // The classes of a reply's status code (their numbers are the ones the
@@ -29,7 +31,9 @@ inline constexpr StatusKlasse kKlasseUnbekannt = StatusKlasse::Unbekannt;
 // compared exactly, letter case included.
 StatusKlasse StatusAuswerten(int code, std::string_view hostName, const std::vector<std::string>& eigeneHosts);
 
-// The same with the configured news host and host list.
+// The same with the news host and host list of `e` (a run's settings value),
+// or of the current settings.
+StatusKlasse StatusAuswerten(int code, const core::Einstellungen& e);
 StatusKlasse StatusAuswerten(int code);
 
 }  // namespace zelvarin::lines

@@ -19,6 +19,11 @@ NewsreaderSitzung::NewsreaderSitzung(NewsreaderServer server) : server_(std::mov
 
 NewsreaderSitzung::~NewsreaderSitzung() { trennen(); }
 
+void NewsreaderSitzung::setServer(NewsreaderServer server) {
+  trennen();
+  server_ = std::move(server);
+}
+
 void NewsreaderSitzung::trennen() {
   std::shared_ptr<lines::TSslNntpCli> alt;
   {

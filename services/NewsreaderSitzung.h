@@ -50,8 +50,10 @@ struct NewsAntwort {
 
 class NewsreaderSitzung {
  public:
-  explicit NewsreaderSitzung(NewsreaderServer server);
+  explicit NewsreaderSitzung(NewsreaderServer server = {});
   ~NewsreaderSitzung();
+  // Another server for the next operations; closes the kept connection.
+  void setServer(NewsreaderServer server);
 
   // A new connection (the old one closed first); true when the server
   // greeted and, with a user name, accepted the login.

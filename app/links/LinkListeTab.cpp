@@ -200,7 +200,7 @@ void LinkListeTab::LinklisteLaden() {
       item->setData(Qt::UserRole, services::LandBildIndex(l.land));
     }
   };
-  imHintergrund([this, zeigen, konto = konten.linkliste, limits = limits, fav = favoritenDatei, alt = favoritenAlt] {
+  imHintergrund([zeigen, konto = konten.linkliste, limits = limits, fav = favoritenDatei, alt = favoritenAlt] {
     auto favoriten = services::FavoritenLaden(fav, alt);
     std::vector<std::string> meldungen;
     Bericht b(meldungen);

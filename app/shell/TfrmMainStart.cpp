@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWindowStateChangeEvent>
 
@@ -122,6 +123,18 @@ bool TfrmMain::FormCreate() {
   newsreader_->serverAuswahl()->clear();
   for (const auto& zeile : server.Daten)
     newsreader_->serverAuswahl()->addItem(zeile.empty() ? QString() : qs(zeile.front()));
+  {
+    NewsreaderUmgebung u;
+    u.ordner = zustand_.NewsreaderVerzeichnis;
+    // The worker reads the row anew, with its password from the keyring.
+    u.serverLesen = [datei = zustand_.NewsreaderVerzeichnis / "NewsServer.lst"](int index) {
+      services::NewsServerListe liste(datei);
+      liste.Laden();
+      return liste.Auswaehlen(index);
+    };
+    u.nachrichtenHost = [this] { return hauptleiste_->host()->currentText(); };
+    newsreader_->setUmgebung(std::move(u));
+  }
 
   ordnerAnlegen();
   QFile historie(qs((zustand_.AppVerzeichnis / "Daten" / "Histrorie.txt").string()));
@@ -137,7 +150,7 @@ bool TfrmMain::FormCreate() {
     parRarKnopfDruecken(e->ParNRarPause == core::ParRarPause::Laeuft);
     if (e->ParNRarPause == core::ParRarPause::Laeuft) engine_.parRarBeimStart();
   }
-  newsreader_->artikelBaum()->setColumnHidden(3, true);  // "Message ID"
+  newsreader_->artikelBaum()->setColumnHidden(4, true);  // "Message ID"
 
   if (!e->Maximiert) setGeometry(e->FormLeft, e->FormTop, e->FormWidth, e->FormHeight);
   else setWindowState(Qt::WindowMaximized);

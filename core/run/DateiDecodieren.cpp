@@ -375,10 +375,7 @@ fs::path Base64Decodieren(const fs::path& sammeldatei, const fs::path& zielOrdne
   return aus->ziel();
 }
 
-DecodierOrdner DecodierOrdner::ausEinstellungen() {
-  auto e = einstellungen();
-  return {e->DownloadVerzeichnis, e->CacheVerzeichnis};
-}
+DecodierOrdner DecodierOrdner::aus(const Einstellungen& e) { return {e.DownloadVerzeichnis, e.CacheVerzeichnis}; }
 
 DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner, Laufzustand* laufzustand,
                                  std::shared_ptr<Direktausgabe> direkt) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Einstellungen.h"
 #include "core/queue/TransferListeItem.h"
 
 namespace zelvarin::core {
@@ -41,11 +42,12 @@ std::filesystem::path Base64Decodieren(const std::filesystem::path& sammeldatei,
                                        const std::filesystem::path& zielOrdner,
                                        std::filesystem::path* gewuenscht = nullptr);
 
-// The folders a decode works in; by default those of the settings.
+// The folders a decode works in: those of a settings value (a run's), by
+// default of the current settings.
 struct DecodierOrdner {
   std::filesystem::path download;
   std::filesystem::path cache;
-  static DecodierOrdner ausEinstellungen();
+  static DecodierOrdner aus(const Einstellungen& e);
 };
 
 // The outcome of one decode, which the run reports and the row shows.
@@ -73,7 +75,7 @@ class Laufzustand;
 DecodierErgebnis DateiDecodieren(TTransferListeItem& item, const DecodierOrdner& ordner, Laufzustand* lauf = nullptr,
                                  std::shared_ptr<Direktausgabe> direkt = nullptr);
 inline DecodierErgebnis DateiDecodieren(TTransferListeItem& item) {
-  return DateiDecodieren(item, DecodierOrdner::ausEinstellungen());
+  return DateiDecodieren(item, DecodierOrdner::aus(*einstellungen()));
 }
 
 // Name of the collection file that the UU and Base64 paths build in the cache.

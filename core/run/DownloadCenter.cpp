@@ -143,7 +143,7 @@ bool DownloadCenter::startPruefungen(bool pruefung) {
   if (liste_.Count() == 0) return startFehler("Kein Downloadauftrag vorhanden.");
   if (!pruefung) rufe(umgebung_.automatischSpeichern);
   if (!liste_.PruefenObWartenderDownloadAuftrag()) return startFehler("Kein wartender Downloadauftrag vorhanden.");
-  const auto e = einstellungen();
+  const auto e = lauf_->einstellungen();
   if (e->DownloadVerzeichnis.empty())
     return startFehler("Kein Download Verzeichnis gewählt. Bitte unter Einstellungen ein Verzeichnis wählen !");
   if (!ordnerAnlegen(e->DownloadVerzeichnis))
@@ -159,7 +159,7 @@ bool DownloadCenter::startPruefungen(bool pruefung) {
 }
 
 void DownloadCenter::gaugeSetzen() {
-  const bool aufraeumen = einstellungen()->DownloadCenter;
+  const bool aufraeumen = lauf_->einstellungen()->DownloadCenter;
   if (aufraeumen) {
     // The removed rows count as already downloaded: the maximum stays, and
     // the position is the maximum minus the rows still to do.
@@ -190,6 +190,12 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
   // asked for (a slow or locked keyring) is waited for here, on the run's
   // thread, within the keyring's own time-outs.
   PasswortAbwarten(platform::kSchluesselbundPruefen + platform::kSchluesselbundAnfrage);
+  // The run's one settings value, for it, its dispatcher and its lines.
+  lauf_->einstellungenSetzen(einstellungen());
+  struct Freigabe {
+    Laufzustand& lauf;
+    ~Freigabe() { lauf.einstellungenSetzen(nullptr); }
+  } freigabe{*lauf_};
   if (!startPruefungen(pruefung)) return ende_;
 
   // A dispatcher of an earlier, stopped run may still wait for its lines;
@@ -212,7 +218,7 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
   pool_.verbindungswacheStarten();
   zeit_.starten();
   if (umgebung_.festplattenWache) festplatte_.starten();
-  tarifLeitungen_ = std::clamp(einstellungen()->TarifLeitungen, 0, kMaxLeitungen);
+  tarifLeitungen_ = std::clamp(lauf_->einstellungen()->TarifLeitungen, 0, kMaxLeitungen);
   // A check run keeps the clients left from before (their creation says QUIT
   // to the server), but never more of them than the account now allows: a
   // client left above the line count would connect and take articles too.
@@ -241,7 +247,7 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
       std::lock_guard lock(mutex_);
       pruefTeileGesamt_ = teile;
       pruefErgebnis_.clear();
-    } else if (einstellungen()->ParNRar) {
+    } else if (lauf_->einstellungen()->ParNRar) {
       phase(LaufPhase::ParRarFolgt);
     }
     lauf_->Pruefmodus = pruefung;
@@ -325,7 +331,7 @@ DownloadCenter::Ausgang DownloadCenter::zeileLaufen(const TransferItemPtr& item,
     direkt->nochDa();
   }
   dispatcher_ = std::make_unique<Dispatcher>(pool_, lauf_, item, pruefung ? Funktion::Pruefung : Funktion::Download,
-                                             einstellungen()->CacheVerzeichnis, direkt,
+                                             lauf_->einstellungen()->CacheVerzeichnis, direkt,
                                              [this, item] { zeileNeuZeichnen(item); });
   direkt_ = dispatcher_->direktausgabe();
   direktZeile_ = direkt_ ? item : nullptr;
@@ -389,7 +395,7 @@ void DownloadCenter::zeileDecodieren(const TransferItemPtr& item) {
       umgebung_.decodieren(item);
     } else {
       // Sets the row's final status itself.
-      DateiDecodieren(*item, DecodierOrdner::ausEinstellungen(), lauf_.get(), direkt);
+      DateiDecodieren(*item, DecodierOrdner::aus(*lauf_->einstellungen()), lauf_.get(), direkt);
     }
   } catch (const std::exception& e) {
     StatusMelden(std::string("Ein Fehler ist aufgetreten. Datei konnte nicht decodiert werden ! Fehlermeldung : ") +
@@ -535,7 +541,7 @@ void DownloadCenter::normalesEnde(bool pruefung) {
     d.standard = Knopf::Nein;
     if (ui_->dialog(d) == Knopf::Ja) {
       try {
-        rufe(umgebung_.ordnerOeffnen, std::filesystem::path(einstellungen()->DownloadVerzeichnis));
+        rufe(umgebung_.ordnerOeffnen, std::filesystem::path(lauf_->einstellungen()->DownloadVerzeichnis));
       } catch (const std::exception& e) {
         // The run has ended all the same; the folder is only a convenience.
         FehlerLogZeile("Das Downloadverzeichnis kann nicht geöffnet werden: " + std::string(e.what()));

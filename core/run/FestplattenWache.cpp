@@ -109,7 +109,7 @@ void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
 }
 
 void FestplattenWache::FestplattePruefen() {
-  const auto e = einstellungen();
+  const auto e = lauf_.einstellungen();
   if (!ordnerPruefen(e->DownloadVerzeichnis, "Achtung !!!! Das Download Verzeichnis existiert nicht !")) return;
   if (!ordnerPruefen(e->CacheVerzeichnis, "Achtung !!!! Das Cache Verzeichnis existiert nicht !")) return;
   const auto freiDownload = freierPlatz_(e->DownloadVerzeichnis);

@@ -15,6 +15,29 @@ void Laufzustand::zuruecksetzen() {
                      &FestplatteVoll, &SchreibenFehlgeschlagen})
     *flag = false;
   AktuellesItem.reset();
+  einstellungenSetzen(nullptr);
+}
+
+void Laufzustand::einstellungenSetzen(std::shared_ptr<const Einstellungen> e) {
+  Port_ = 0;
+  std::lock_guard lock(einstellungenMutex_);
+  einstellungen_ = std::move(e);
+}
+
+int Laufzustand::port() const {
+  std::lock_guard lock(einstellungenMutex_);
+  // Outside a run the rotation moves the settings' port itself.
+  if (!einstellungen_) return core::einstellungen()->Port;
+  const int p = Port_.load();
+  return p > 0 ? p : einstellungen_->Port;
+}
+
+std::shared_ptr<const Einstellungen> Laufzustand::einstellungen() const {
+  {
+    std::lock_guard lock(einstellungenMutex_);
+    if (einstellungen_) return einstellungen_;
+  }
+  return core::einstellungen();
 }
 
 }  // namespace zelvarin::core

@@ -16,7 +16,9 @@
 // connection watch's `Verbindungsabbruch`.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
+#include "core/base/Einstellungen.h"
 #include "core/run/ItemVerweis.h"
 #include "core/run/Laufsignal.h"
 
@@ -63,11 +65,28 @@ class Laufzustand {
 
   ItemVerweis AktuellesItem;
 
+  // The settings the run took at its start (folders, account, ports, line
+  // count, clean-up): the run, its dispatcher, its lines and the disk watch
+  // read these, never the settings of the moment. Set by the run's start,
+  // cleared at its end; outside a run, the current settings.
+  void einstellungenSetzen(std::shared_ptr<const Einstellungen> e);
+  std::shared_ptr<const Einstellungen> einstellungen() const;
+  // The port the run's lines connect to: the value's port, moved on by the
+  // reconnection's rotation (`portSetzen`).
+  int port() const;
+  void portSetzen(int port) const { Port_ = port; }
+
   // A stop value, unless the run is stopped already: the first reason
   // stands (one atomic step).
   void stoppen(DownloadZustand wert = kDownloadStopp);
   // Every member back to its first value (0, false, no entry).
   void zuruecksetzen();
+
+ private:
+  mutable std::mutex einstellungenMutex_;  // guards einstellungen_
+  std::shared_ptr<const Einstellungen> einstellungen_;
+  // 0: the settings' port. Moved by the lines, which see the run read-only.
+  mutable Laufsignal<int> Port_{0};
 };
 
 }  // namespace zelvarin::core

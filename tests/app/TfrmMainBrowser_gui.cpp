@@ -3,6 +3,9 @@
 // the search tab reaching the transfer list.
 #include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
@@ -101,6 +104,33 @@ TEST_F(TfrmMainBrowserTest, AHostOfNoFamilyGetsTheForumAndNoSupportPageButStillR
   const std::string log = hauptLog();
   EXPECT_NE(log.find("Verbunden zum Support..."), std::string::npos);
   EXPECT_EQ(log.find("Verbindung zum Support fehlgeschlagen !"), std::string::npos);
+}
+
+TEST_F(TfrmMainBrowserTest, TheSearchSubTabLoadsOnceAndTheSupportButtonAndTabClickLoadTheTicketPage) {
+  einstellung("HostName", "news.brova.example");
+  ASSERT_TRUE(fenster().FormCreate());
+  auto anzahl = [&](const std::string& ziel) {
+    int n = 0;
+    for (const auto& a : server_.anfragen()) n += a.ziel == ziel;
+    return n;
+  };
+  auto* unterseiten = kind<QTabWidget>("sPageControl2");
+  unterseiten->setCurrentIndex(1);
+  unterseiten->setCurrentIndex(0);
+  ASSERT_TRUE(ereignisseBis([&] { return anzahl("/suche/") == 1; }));
+  unterseiten->setCurrentIndex(1);
+  unterseiten->setCurrentIndex(0);
+  EXPECT_EQ(fenster().zustand().SucheGeladen, 1);
+
+  kind<QToolButton>("cmdHauptLeisteSupport")->click();
+  EXPECT_EQ(fenster().seiten()->currentWidget(), fenster().hauptseiten()[1]);
+  ASSERT_TRUE(ereignisseBis([&] { return anzahl("/ticket/") == 1; }));
+  // A click on the tabs while Support is the active one loads it again.
+  auto* reiter = fenster().seiten()->tabBar();
+  QTest::mouseClick(reiter, Qt::LeftButton, {}, reiter->tabRect(reiter->currentIndex()).center());
+  ASSERT_TRUE(ereignisseBis([&] { return anzahl("/ticket/") == 2; }));
+  EXPECT_EQ(anzahl("/suche/"), 1);
+  EXPECT_TRUE(core::LetzteMeldung().empty());
 }
 
 TEST_F(TfrmMainBrowserTest, TwoQuickNzbDownloadsOfTheSearchTabAreBothImported) {

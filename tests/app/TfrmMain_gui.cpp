@@ -504,13 +504,23 @@ TEST_F(TfrmMainTest, AStartWithParRarOnEndsTheToolAnEarlierRunLeftAndLeavesExact
   };
   const fs::path pidDatei = home_.path() / "parnrar.pid";
   core::ParRarSteuerung frueher(ZELVARIN_PARNRAR_ATTRAPPE, pidDatei);
+  fenster();
+  engine_->parRar().setzeWerkzeug(ZELVARIN_PARNRAR_ATTRAPPE, pidDatei);
+  // Whatever the outcome, no stand-in outlives the test.
+  struct Aufraeumen {
+    core::ParRarSteuerung& alt;
+    core::ParRarSteuerung& neu;
+    ~Aufraeumen() {
+      neu.beenden();
+      alt.beenden();
+      unsetenv("ZELVARIN_ATTRAPPE_PROTOKOLL");
+    }
+  } aufraeumen{frueher, engine_->parRar()};
   ASSERT_EQ(frueher.starten().art, core::ParRarSteuerung::Art::Gestartet);
   const std::string alt = std::to_string(frueher.pid());
   ASSERT_TRUE(ereignisseBis([&] { return zeilen().size() == 1; }));
   einstellung("ParNRar", "1");
   einstellung("ParNRarPause", "0");
-  fenster();
-  engine_->parRar().setzeWerkzeug(ZELVARIN_PARNRAR_ATTRAPPE, pidDatei);
   ASSERT_TRUE(fenster().FormCreate());
   ASSERT_TRUE(ereignisseBis([&] { return zeilen().size() >= 3; })) << ::testing::PrintToString(zeilen());
   ereignisseBis([] { return false; }, 300);  // time for a second start, which must not come
@@ -523,7 +533,6 @@ TEST_F(TfrmMainTest, AStartWithParRarOnEndsTheToolAnEarlierRunLeftAndLeavesExact
   EXPECT_TRUE(kind<QToolButton>("cmdRarandRar")->isChecked());
   EXPECT_EQ(engine_->parRar().beenden().art, core::ParRarSteuerung::Art::Beendet);
   frueher.laeuft();  // reaps the ended one
-  unsetenv("ZELVARIN_ATTRAPPE_PROTOKOLL");
 }
 
 TEST_F(TfrmMainTest, AnsweringNoToTheCloseQuestionKeepsTheWindowButSavesItsState) {

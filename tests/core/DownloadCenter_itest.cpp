@@ -287,6 +287,31 @@ TEST_F(LaufITest, StopMidRowKeepsItWaitingAndTheNextRunFetchesOnlyWhatIsMissing)
   EXPECT_TRUE(ausgabe("stopp.bin") == quellen["stopp.bin"]);
 }
 
+// The run took its settings at its start: folders changed meanwhile are the
+// next run's.
+TEST_F(LaufITest, ASettingsChangeDuringARunReachesOnlyTheNextRun) {
+  posten("wert.bin", zufall(8 * kTeil, 11));
+  ASSERT_NO_FATAL_FAILURE(importieren());
+  langsameBodies(2ms, 2000);
+  const fs::path anderer = home.path() / "anderer";
+  fs::create_directories(anderer / "Download");
+  fs::create_directories(anderer / "Cache");
+  DownloadCenter dc(liste, *pool, umgebung);
+  auto lauf = std::async(std::launch::async, [&] { dc.DownloadStarten(); });
+  const auto zeile = liste.Item(0);
+  ASSERT_TRUE(warteBis([&] { return ArtikelImCache(cache(), *zeile, "wert.bin.1@zelvarin.test"); }, 20s));
+  aendereEinstellungen([&](Einstellungen& e) {
+    e.DownloadVerzeichnis = (anderer / "Download").string();
+    e.CacheVerzeichnis = (anderer / "Cache").string();
+  });
+  server.keineRegeln();
+  lauf.get();
+  EXPECT_EQ(zeile->Status(), kDownloadErfolgreich);
+  EXPECT_TRUE(ausgabe("wert.bin") == quellen["wert.bin"]);
+  EXPECT_TRUE(fs::is_empty(anderer / "Download"));
+  EXPECT_TRUE(fs::is_empty(anderer / "Cache"));
+}
+
 TEST_F(LaufITest, StallMidBodyRestartsTheRowAndTheFileStillDecodes) {
   posten("stau.bin", zufall(6 * kTeil, 8));
   ASSERT_NO_FATAL_FAILURE(importieren());

@@ -57,7 +57,9 @@ class EngineAdapter : public QObject {
 
   // The tariff update each run start waits for, on the run's thread; empty:
   // none. Any thread.
-  void setzeTarifAktualisieren(std::function<void()> tarif) { engine_->setzeTarifAktualisieren(std::move(tarif)); }
+  void setzeTarifAktualisieren(std::function<void(const core::Einstellungen&)> tarif) {
+    engine_->setzeTarifAktualisieren(std::move(tarif));
+  }
 
   // --- runs ---
   bool laeuft() const { return engine_->laeuft(); }

@@ -49,11 +49,11 @@ void TarifAnzeige::kontoGewechselt() {
   });
 }
 
-void TarifAnzeige::laufBeginn(services::Tarifabfragen& abfragen) {
+void TarifAnzeige::laufBeginn(services::Tarifabfragen& abfragen, const core::Einstellungen& konto) {
   if (abfragen.VolumenTarif() != 0)
-    abfragen.RestvolumenAbfragen();
+    abfragen.RestvolumenAbfragen(konto);
   else
-    abfragen.TarifAbfragen();
+    abfragen.TarifAbfragen(konto);
 }
 
 }  // namespace zelvarin::app

@@ -36,7 +36,7 @@ class TarifAnzeige : public QObject {
   void kontoGewechselt();
   // The tariff update of a run's start, on the run's thread (it waits for
   // it): the remaining volume for the volume hosts, else the tariff.
-  static void laufBeginn(services::Tarifabfragen& abfragen);
+  static void laufBeginn(services::Tarifabfragen& abfragen, const core::Einstellungen& konto);
 
  signals:
   void panelGesetzt(const QString& text);

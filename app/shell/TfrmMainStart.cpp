@@ -66,7 +66,8 @@ void TfrmMain::tarifEinrichten() {
     tarif_ = std::make_unique<TarifAnzeige>(tarifZeitlimits);
     connect(tarif_.get(), &TarifAnzeige::panelGesetzt, stbStatus_,
             [this](const QString& t) { stbStatus_->panel(0, t); });
-    engine_.setzeTarifAktualisieren([abfragen = tarif_->abfragen()] { TarifAnzeige::laufBeginn(*abfragen); });
+    engine_.setzeTarifAktualisieren(
+        [abfragen = tarif_->abfragen()](const core::Einstellungen& konto) { TarifAnzeige::laufBeginn(*abfragen, konto); });
   }
   tarif_->anzeigen();
 }

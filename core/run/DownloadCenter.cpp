@@ -235,7 +235,7 @@ Laufende DownloadCenter::lauf(Funktion funktion) {
   for (;;) {  // restart point
     phase(LaufPhase::Arbeitet);
     const LeitungsMenge verbunden = pruefung ? leitungenVerbinden() : LeitungsMenge{};
-    rufe(umgebung_.tarifAktualisieren);
+    rufe(umgebung_.tarifAktualisieren, *lauf_->einstellungen());
     StatusMelden(pruefung ? "Beginne mit dem Prüfen der ausgewählten Dateien..."
                           : "Beginne mit dem Download der ausgewählten Dateien...");
     StatusMelden("");

@@ -26,13 +26,13 @@ Engine::Engine(std::shared_ptr<Ereignisse> ereignisse, std::unique_ptr<LeitungsP
   if (!umgebung.automatischSpeichernBeenden)
     umgebung.automatischSpeichernBeenden = [this] { automatischSpeichernBeenden(); };
   if (!umgebung.tarifAktualisieren)
-    umgebung.tarifAktualisieren = [this] {
-      std::function<void()> tarif;
+    umgebung.tarifAktualisieren = [this](const Einstellungen& konto) {
+      std::function<void(const Einstellungen&)> tarif;
       {
         std::lock_guard lock(tarifMutex_);
         tarif = tarif_;
       }
-      if (tarif) tarif();
+      if (tarif) tarif(konto);
     };
   if (!umgebung.herunterfahren) umgebung.herunterfahren = [] { WindowsBeenden(true); };
   const FreierPlatz freierPlatz = umgebung.freierPlatz;
@@ -59,7 +59,7 @@ Engine::~Engine() {
   center_.reset();
 }
 
-void Engine::setzeTarifAktualisieren(std::function<void()> tarif) {
+void Engine::setzeTarifAktualisieren(std::function<void(const Einstellungen&)> tarif) {
   std::lock_guard lock(tarifMutex_);
   tarif_ = std::move(tarif);
 }

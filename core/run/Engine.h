@@ -77,7 +77,7 @@ class Engine {
   Laufzustand& laufzustand() { return center_->laufzustand(); }
   Statusleiste& statusleiste() { return center_->statusleiste(); }
   // The tariff update each run start waits for, on the run thread.
-  void setzeTarifAktualisieren(std::function<void()> tarif);
+  void setzeTarifAktualisieren(std::function<void(const Einstellungen&)> tarif);
 
   // --- runs ---
   using LaufFertig = std::function<void(const Laufende&)>;
@@ -128,7 +128,7 @@ class Engine {
   std::shared_ptr<Ereignisse> ereignisse_;
   std::unique_ptr<LeitungsPool> pool_;
   std::mutex tarifMutex_;  // guards tarif_
-  std::function<void()> tarif_;
+  std::function<void(const Einstellungen&)> tarif_;
   std::unique_ptr<DownloadCenter> center_;
   std::unique_ptr<FestplattenWache> festplatte_;
   Listenbearbeitung bearbeitung_;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/base/Einstellungen.h"
 #include "core/queue/TransferListeItem.h"
 #include "core/run/FestplattenWache.h"
 
@@ -15,7 +16,8 @@ namespace zelvarin::core {
 struct LaufUmgebung {
   std::function<void()> automatischSpeichern;         // save the job at a start
   std::function<void()> automatischSpeichernBeenden;  // save the job at the end
-  std::function<void()> tarifAktualisieren;           // tariff or remaining volume
+  // tariff or remaining volume, for the account of the run's settings value
+  std::function<void(const Einstellungen&)> tarifAktualisieren;
   std::function<void(const std::filesystem::path&)> ordnerOeffnen;
   std::function<void()> herunterfahren;  // forced shutdown of the computer
   // Decodes a finished row into the download folder and sets its final

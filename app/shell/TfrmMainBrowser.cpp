@@ -100,6 +100,8 @@ void TfrmMain::BrowserVerbinden() {
   zustand_.SucheGeladen = 1;
   seiteMelden("Versuche die Verbindung zu der Link Liste herzustellen...", "Verbunden zur Link Liste...",
               "Verbindung zur Link Liste fehlgeschlagen !", [this] { return linkListeLaden(); });
+  links_->LinklisteLaden();  // the side bar, in the background
+  links_->LinkListeGeladen = true;
   zustand_.LinkListeGeladen = 1;
   seiteMelden(kSupportVersuch, kSupportVerbunden, kSupportFehler, [this] {
     const auto e = core::einstellungen();

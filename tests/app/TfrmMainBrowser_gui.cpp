@@ -18,6 +18,7 @@
 #include "app/links/LinkListeTab.h"
 #include "app/shell/Shellhelfer.h"
 #include "app/shell/Statusleiste.h"
+#include "services/NzbPoolKonten.h"
 #include "support/NzbBuilder.h"
 #include "support/TestHttpServer.h"
 #include "tests/app/Fensterfixture.h"
@@ -44,6 +45,8 @@ class TfrmMainBrowserTest : public Fensterfixture {
     einstellung("SeiteLinkListe", basis + "/links/");
     einstellung("SeiteTicket", basis + "/ticket/");
     einstellung("SeiteShopTicket", basis + "/shop/ticket/index.php");
+    // The link list's side bar asks a closed port on this machine.
+    setze(services::kSchluesselNzbPool, "LinkHost", "127.0.0.1");
   }
   // The main log as saved.
   std::string hauptLog() {
@@ -86,6 +89,7 @@ TEST_F(TfrmMainBrowserTest, TheBeginnerConnectLoadsThePagesOfTheFamilyWithTheAcc
   })) << [&] { std::string t; for (const auto& a : server_.anfragen()) t += a.ziel + "\n"; return t; }();
   EXPECT_EQ(fenster().zustand().SucheGeladen, 1);
   EXPECT_EQ(fenster().zustand().LinkListeGeladen, 1);
+  EXPECT_TRUE(fenster().linkListe()->LinkListeGeladen);
   EXPECT_EQ(kind<QComboBox>("txtLinkListeAdresse")->currentText().toStdString(),
             "http://" + server_.adresse() + "/links/");
   EXPECT_TRUE(core::LetzteMeldung().empty());

@@ -485,6 +485,14 @@ void DownloadCenter::StandbyBeenden() {
   phase(LaufPhase::Stoppt);
   stopFlagsSetzen();
   lauf_->DispatcherStop = true;
+  // The system sleeps once the run has ended: its lines finish what they
+  // hold first (the dispatcher waits for them, bounded), and the row waits
+  // again, so the resume finds the job to restart.
+  if (dispatcher_) dispatcher_->beenden();
+  if (auto item = lauf_->AktuellesItem.load(); item && item->HatStatus(kBeginneMitDownload)) {
+    item->SetStatus(kWarteAufDownload);
+    zeileNeuZeichnen(item);
+  }
   leiste_.gaugePosition(0);
   if (auto item = lauf_->AktuellesItem.load()) item->SetFortschrittPosition(0);
   StatusanzeigeZuruecksetzen();

@@ -17,6 +17,7 @@
 #include "app/shell/TfrmLizenz.h"
 #include "app/shell/TfrmMain.h"
 #include "core/base/Einstellungen.h"
+#include "core/base/PasswortAblage.h"
 #include "core/base/Logging.h"
 #include "platform/registry.h"
 #include "services/NzbPoolKonten.h"
@@ -50,6 +51,9 @@ class Fensterfixture : public ::testing::Test {
   void TearDown() override {
     fenster_.reset();
     engine_.reset();
+    // The keyring's worker ends what a load or save queued before this
+    // home and its store go away.
+    EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));
     core::setzeEinstellungen(core::Einstellungen{});
     core::setzeLogVerzeichnis({});
     core::LogsZuruecksetzen();

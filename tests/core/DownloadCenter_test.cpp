@@ -425,6 +425,7 @@ TEST_F(DownloadCenterTest, StandbyEndsQuietly) {
   EXPECT_TRUE(ui->dialoge().empty());
   EXPECT_TRUE(statusGesehen("Der Rechner geht in den Standby Betrieb. Download wird unterbrochen !"));
   EXPECT_EQ(dc.laufzustand().DownloadStatus.load(), kDownloadStandby);
+  EXPECT_EQ(item->Status(), kWarteAufDownload) << "the resume finds the job waiting";
 }
 
 TEST_F(DownloadCenterTest, FullDiskStopsTheRunWithItsWarning) {

@@ -73,6 +73,9 @@ class EinstellungenTest : public ::testing::Test {
     setzeEinstellungen({});
   }
   void TearDown() override {
+    // The keyring's worker ends what a load or save queued before this
+    // home and its store go away.
+    EXPECT_TRUE(PasswortAbwarten(std::chrono::seconds(30)));
     platform::setzeSchluesselbund(std::make_shared<FakeBund>(false));
     setzeEreignisse(nullptr);
     setzeEinstellungen({});

@@ -135,6 +135,9 @@ class LeitungenTest : public ::testing::Test {
   }
   void TearDown() override {
     pool.reset();
+    // The keyring's worker ends what a load or save queued before this
+    // home and its store go away.
+    EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));
     core::setzeZeitvorgaben(core::Zeitvorgaben{});
     core::setzeEinstellungen(core::Einstellungen{});
   }

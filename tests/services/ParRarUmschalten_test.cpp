@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/base/Einstellungen.h"
+#include "core/base/PasswortAblage.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::services {
@@ -31,6 +32,7 @@ TEST(ParRarUmschalten, PressingWritesTheMissingDefaultsThenStartsAndRaisingStops
   EXPECT_FALSE(steuerung.laeuft());
   core::setzeEinstellungen(core::Einstellungen{});
   core::EinstellungenLaden();
+  EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));  // the load's keyring read, before the home goes
   EXPECT_EQ(core::einstellungen()->ParNRarPause, core::ParRarPause::Angehalten) << "stored";
 
   const auto ohneOrdner = ParRarUmschalten(true, steuerung, dir / "fehlt" / "settings.dat");

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/base/Einstellungen.h"
+#include "core/base/PasswortAblage.h"
 #include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
@@ -162,6 +163,7 @@ TEST_F(TarifabfragenTest, TarifAnzeigenWithAutomatischSetsAndStoresTheLinesOrKee
   EXPECT_EQ(core::einstellungen()->TarifLeitungen, 7);
   core::setzeEinstellungen(core::Einstellungen{});
   core::EinstellungenLaden();
+  EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));  // the load's keyring read, before the home goes
   EXPECT_EQ(core::einstellungen()->TarifLeitungen, 7) << "stored";
 
   starten(Dienst{{{"Tarif", ok("Tarif: 6 Mbit Flat")}, {"Leitungen", ok("99")}}}, false, "Automatisch");

@@ -16,6 +16,7 @@
 
 #include "app/settings/TfrmEinstellungen.h"
 #include "core/base/Einstellungen.h"
+#include "core/base/PasswortAblage.h"
 #include "platform/registry.h"
 #include "platform/secrets.h"
 #include "support/Dateien.h"
@@ -65,6 +66,9 @@ class EinstellungenFixture : public ::testing::Test {
   }
   void TearDown() override {
     dialog_.reset();
+    // The keyring's worker ends what a load or save queued before this
+    // home and its store go away.
+    EXPECT_TRUE(core::PasswortAbwarten(std::chrono::seconds(30)));
     platform::setzeSchluesselbund(nullptr);
   }
 

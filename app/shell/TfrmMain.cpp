@@ -28,7 +28,6 @@
 #include "app/newsreader/NewsreaderTab.h"
 #include "app/pool/PoolTab.h"
 #include <QFileDialog>
-#include <QInputDialog>
 #include "app/protocol/ProtokollTab.h"
 #include "app/settings/TfrmEinstellungen.h"
 #include "app/engine/EngineAdapter.h"
@@ -170,9 +169,6 @@ void TfrmMain::aufbauen() {
   poolOptionen.nzbWaehlen = [this](const QString& ordner) {
     return QFileDialog::getOpenFileNames(this, "NZB Files hochladen", ordner,
                                          "NZB Files (*.NZB);;Alle Dateien (*.*)");
-  };
-  poolOptionen.bewertungEingeben = [this](const QString& datei) {
-    return QInputDialog::getMultiLineText(this, "Bewertung schreiben", datei);
   };
   poolOptionen.anfaenger = core::einstellungen()->Modus == core::Benutzermodus::Beginner;
   poolOptionen.webSuche = [this](const QString& adresse) {

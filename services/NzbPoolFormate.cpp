@@ -118,12 +118,17 @@ std::vector<PoolErgebnis> PoolErgebnisse(const TNZBPoolGesamt& dateien, std::str
                                          const PoolSuchworte& worte, std::string_view poolName,
                                          const std::atomic<bool>* abbruch) {
   std::vector<PoolErgebnis> zeilen;
+  zeilen.reserve(dateien.size());
   const auto staemme = bewertungsStaemme(dateien);
   std::string test;
   for (const auto& d : dateien) {
+    if (!endetAufNzb(d.TFilename)) {
+      if (abbruch && abbruch->load()) break;
+      continue;
+    }
     std::string pfad = std::string(ordner) + "/" + d.TFilename;
     test.assign(pfad).append(" ").append(d.TDatum).append(" ").append(d.TZeit);
-    if (endetAufNzb(d.TFilename) && worte.passt(test)) {
+    if (worte.passt(test)) {
       const std::string_view stamm = std::string_view(d.TFilename).substr(0, d.TFilename.size() - 4);
       zeilen.push_back({std::move(pfad), d.TDatum + " " + d.TZeit, d.TSize, staemme.contains(stamm),
                         std::string(poolName), d.bytes, d.minuten});

@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "services/ParRarEinstellungen.h"
 #include "services/ParRarUmschalten.h"
+#include "services/Statistiktexte.h"
 
 namespace zelvarin::app {
 
@@ -50,15 +51,11 @@ class EngineAdapter::Ereignisziel final : public core::Ereignisse {
   void phase(core::LaufPhase phase) override {
     mitAdapter([phase](EngineAdapter& a) { a.posten([&a, phase] { emit a.laufPhaseErreicht(phase); }); });
   }
-  void panel(int nummer, const std::string& text) override {
-    const QString t = qs(text);
-    mitAdapter([nummer, t](EngineAdapter& a) { a.posten([&a, nummer, t] { emit a.panelGesetzt(nummer, t); }); });
+  void statistik(const core::Statistik& stand, unsigned felder) override {
+    mitAdapter([&](EngineAdapter& a) { a.statistikVormerken(stand, felder); });
   }
-  void gauge(int minimum, int maximum, int position) override {
-    mitAdapter([=](EngineAdapter& a) { a.gaugeVormerken(minimum, maximum, position); });
-  }
-  void trayHinweis(const std::string& text) override {
-    const QString t = qs(text);
+  void trayHinweis(const core::TrayHinweis& hinweis) override {
+    const QString t = qs(services::TrayText(hinweis));
     mitAdapter([t](EngineAdapter& a) { a.posten([&a, t] { emit a.trayHinweisGesetzt(t); }); });
   }
   void trayAnimation(bool an) override {
@@ -130,10 +127,11 @@ void EngineAdapter::vormerken(bool& merker) {
   zustellen();
 }
 
-void EngineAdapter::gaugeVormerken(int minimum, int maximum, int position) {
+void EngineAdapter::statistikVormerken(const core::Statistik& stand, unsigned felder) {
+  // The newest figures, and every figure changed since the last delivery.
   std::lock_guard lock(mutex_);
-  gauge_ = true;
-  gaugeWerte_[0] = minimum, gaugeWerte_[1] = maximum, gaugeWerte_[2] = position;
+  statistik_ = stand;
+  statistikFelder_ |= felder;
   zustellen();
 }
 
@@ -164,15 +162,16 @@ void EngineAdapter::zustellen() {
 
 void EngineAdapter::ausstehendeZustellen() {
   std::vector<Meldung> meldungen;
-  bool zeilen, liste, gauge;
-  int g[3];
+  bool zeilen, liste;
+  core::Statistik statistik;
+  unsigned statistikFelder;
   {
     std::lock_guard lock(mutex_);
     meldungen.swap(meldungen_);
     zeilen = std::exchange(zeilen_, false);
     liste = std::exchange(liste_geaendert_, false);
-    gauge = std::exchange(gauge_, false);
-    std::copy(std::begin(gaugeWerte_), std::end(gaugeWerte_), g);
+    statistik = statistik_;
+    statistikFelder = std::exchange(statistikFelder_, 0u);
     zustellungAussteht_ = false;
   }
   // Lines for the same memo in a row go to it as one block.
@@ -195,7 +194,8 @@ void EngineAdapter::ausstehendeZustellen() {
   }
   if (liste) emit listeGeaendert();
   if (zeilen || liste) emit zeilenGeaendert();
-  if (gauge) emit gaugeGesetzt(g[0], g[1], g[2]);
+  for (const auto& [nummer, text] : services::PanelTexte(statistik, statistikFelder)) emit panelGesetzt(nummer, qs(text));
+  if (statistikFelder & core::Statistik::Gauge) emit gaugeGesetzt(0, statistik.gaugeMaximum, statistik.gaugePosition);
 }
 
 core::Knopf EngineAdapter::dialogBeantworten(const core::Dialog& d) {

@@ -28,6 +28,7 @@
 #include "core/run/LaufPhase.h"
 #include "core/run/Laufzustand.h"
 #include "core/run/ParRarSteuerung.h"
+#include "core/run/Statistik.h"
 #include "lines/Leitungen.h"
 
 namespace zelvarin::app {
@@ -152,7 +153,7 @@ class EngineAdapter : public QObject {
   void melden(Meldung m);
   void posten(std::function<void()> arbeit);  // runs it on the GUI thread, queued
   void vormerken(bool& merker);                // a gathered change, delivered once
-  void gaugeVormerken(int minimum, int maximum, int position);
+  void statistikVormerken(const core::Statistik& stand, unsigned felder);
   void zustellen();  // posts one delivery when none is pending
 
   std::shared_ptr<Ereignisziel> ereignisse_;
@@ -165,8 +166,9 @@ class EngineAdapter : public QObject {
 
   std::mutex mutex_;  // guards the pending deliveries below
   std::vector<Meldung> meldungen_;
-  bool zeilen_ = false, liste_geaendert_ = false, gauge_ = false;
-  int gaugeWerte_[3] = {0, 0, 0};
+  bool zeilen_ = false, liste_geaendert_ = false;
+  core::Statistik statistik_;
+  unsigned statistikFelder_ = 0;
   bool zustellungAussteht_ = false;
 
   // Last, so it ends first: no change is posted to a half-destroyed adapter.

@@ -1,5 +1,7 @@
 #include "app/newsreader/GruppenModell.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 #include "platform/text.h"
@@ -53,6 +55,7 @@ QVariant GruppenModell::data(const QModelIndex& index, int rolle) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   if (rolle == Qt::DisplayRole) return QString::fromStdString(feld(gruppen_[static_cast<std::size_t>(index.row())], index.column()));
   if (rolle == Qt::TextAlignmentRole && index.column() > 0) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  if (rolle == Qt::BackgroundRole && index.column() == sortSpalte_) return QColor(0xF7, 0xF7, 0xF7);
   return {};
 }
 
@@ -65,6 +68,7 @@ QVariant GruppenModell::headerData(int spalte, Qt::Orientation richtung, int rol
 
 void GruppenModell::sort(int spalte, Qt::SortOrder reihenfolge) {
   emit layoutAboutToBeChanged();
+  sortSpalte_ = spalte;
   sortieren(gruppen_, spalte, reihenfolge);
   emit layoutChanged();
 }

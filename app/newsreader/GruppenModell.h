@@ -1,6 +1,6 @@
 #pragma once
 // The rows of the group tree ("Gruppe", "Posts", "Status") over the group
-// list the newsreader's worker built. Sorting compares the column's text
+// list the newsreader's worker built; the sort column's cells are #F7F7F7. Sorting compares the column's text
 // without letter case, also for "Posts" (so "100" before "20"). The filter
 // goes through a proxy in front of it. GUI thread only.
 #include <QAbstractTableModel>
@@ -32,6 +32,7 @@ class GruppenModell : public QAbstractTableModel {
 
  private:
   std::vector<services::TServerData> gruppen_;
+  int sortSpalte_ = 0;
 };
 
 }  // namespace zelvarin::app

@@ -1,13 +1,30 @@
 #include "app/pool/PoolErgebnisModell.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <numeric>
 
 namespace zelvarin::app {
 
-PoolErgebnisModell::PoolErgebnisModell(QObject* eltern) : QAbstractTableModel(eltern) {
-  collator_.setCaseSensitivity(Qt::CaseSensitive);
+namespace {
+
+// The locale's collation key of a text: byte order of keys is the locale's
+// case-sensitive order of the texts.
+std::string sortSchluessel(const std::string& text) {
+  std::string key(text.size() * 4 + 16, '\0');
+  std::size_t n = std::strxfrm(key.data(), text.c_str(), key.size());
+  if (n >= key.size()) {
+    key.resize(n + 1);
+    n = std::strxfrm(key.data(), text.c_str(), key.size());
+  }
+  key.resize(n);
+  return key;
 }
+
+}  // namespace
+
+PoolErgebnisModell::PoolErgebnisModell(QObject* eltern) : QAbstractTableModel(eltern) {}
 
 int PoolErgebnisModell::rowCount(const QModelIndex& eltern) const {
   return eltern.isValid() ? 0 : static_cast<int>(zeilen_.size());
@@ -58,10 +75,9 @@ void PoolErgebnisModell::anhaengen(std::vector<services::PoolErgebnis> zeilen) {
   if (zeilen.empty()) return;
   const int von = rowCount();
   beginInsertRows({}, von, von + static_cast<int>(zeilen.size()) - 1);
-  zeilen_.reserve(zeilen_.size() + zeilen.size());
   for (auto& e : zeilen) {
-    auto pfad = collator_.sortKey(QString::fromStdString(e.pfad));
-    auto server = collator_.sortKey(QString::fromStdString(e.server));
+    auto pfad = sortSchluessel(e.pfad);
+    auto server = sortSchluessel(e.server);
     zeilen_.push_back({std::move(e), std::move(pfad), std::move(server), false});
   }
   endInsertRows();
@@ -75,27 +91,36 @@ void PoolErgebnisModell::leeren() {
 
 void PoolErgebnisModell::sortieren(int spalte) {
   if (spalte < 0 || spalte >= 5) return;
-  std::vector<std::size_t> folge(zeilen_.size());
-  std::iota(folge.begin(), folge.end(), 0);
-  auto kleiner = [&](std::size_t a, std::size_t b) {
-    const Zeile &x = zeilen_[a], &y = zeilen_[b];
-    switch (spalte) {
-      case 0: return x.pfadSchluessel.compare(y.pfadSchluessel) < 0;
-      case 1: return x.e.minuten < y.e.minuten;
-      case 2: return x.e.bytes > y.e.bytes;
-      case 3: return x.e.bewertung && !y.e.bewertung;  // "Ja" before "Nein"
-      default: return x.serverSchluessel.compare(y.serverSchluessel) < 0;
-    }
+  // The keys sit side by side with their row numbers, so the comparisons
+  // stay in a compact array; equal keys keep their order (the row number
+  // decides), in both directions.
+  const bool ab = absteigend_[spalte];
+  std::vector<std::uint32_t> folge(zeilen_.size());
+  auto ordnen = [&](auto schluessel, auto kleiner) {
+    using K = decltype(schluessel(zeilen_.front()));
+    std::vector<std::pair<K, std::uint32_t>> v;
+    v.reserve(zeilen_.size());
+    for (std::uint32_t i = 0; i < zeilen_.size(); ++i) v.emplace_back(schluessel(zeilen_[i]), i);
+    std::sort(v.begin(), v.end(), [&](const auto& x, const auto& y) {
+      if (kleiner(x.first, y.first)) return !ab;
+      if (kleiner(y.first, x.first)) return ab;
+      return x.second < y.second;
+    });
+    for (std::size_t i = 0; i < v.size(); ++i) folge[i] = v[i].second;
   };
-  if (absteigend_[spalte])
-    std::stable_sort(folge.begin(), folge.end(), [&](std::size_t a, std::size_t b) { return kleiner(b, a); });
-  else
-    std::stable_sort(folge.begin(), folge.end(), kleiner);
-  absteigend_[spalte] = !absteigend_[spalte];
+  if (zeilen_.empty()) return;
+  switch (spalte) {
+    case 0: ordnen([](const Zeile& z) { return std::string_view(z.pfadSchluessel); }, std::less<>()); break;
+    case 1: ordnen([](const Zeile& z) { return z.e.minuten; }, std::less<>()); break;
+    case 2: ordnen([](const Zeile& z) { return z.e.bytes; }, std::greater<>()); break;
+    case 3: ordnen([](const Zeile& z) { return !z.e.bewertung; }, std::less<>()); break;  // "Ja" before "Nein"
+    default: ordnen([](const Zeile& z) { return std::string_view(z.serverSchluessel); }, std::less<>()); break;
+  }
+  absteigend_[spalte] = !ab;
   emit layoutAboutToBeChanged();
   std::vector<Zeile> neu;
   neu.reserve(zeilen_.size());
-  for (std::size_t i : folge) neu.push_back(std::move(zeilen_[i]));
+  for (std::uint32_t i : folge) neu.push_back(std::move(zeilen_[i]));
   zeilen_ = std::move(neu);
   emit layoutChanged();
 }

@@ -1,13 +1,12 @@
 #pragma once
 // The result list of the NZB pool as a table model: "Dateiname",
 // "Anlagedatum", "Größe der Datei", "Bewertung", "Server", with a tick box in
-// the first column. Each row's sort keys are made once when it arrives, so a
-// sort only compares keys. GUI thread only.
+// the first column. Each row's sort keys are made once when it arrives (the
+// C library's collation keys of the locale, compared as bytes), so a sort
+// only compares keys. GUI thread only.
 #include <vector>
 
 #include <QAbstractTableModel>
-#include <QCollator>
-#include <QCollatorSortKey>
 
 #include "services/NzbPoolFormate.h"
 
@@ -41,10 +40,9 @@ class PoolErgebnisModell : public QAbstractTableModel {
  private:
   struct Zeile {
     services::PoolErgebnis e;
-    QCollatorSortKey pfadSchluessel, serverSchluessel;
+    std::string pfadSchluessel, serverSchluessel;
     bool haken = false;
   };
-  QCollator collator_;
   std::vector<Zeile> zeilen_;
   bool absteigend_[5] = {};
 };

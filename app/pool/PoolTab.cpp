@@ -13,14 +13,17 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <future>
 
 #include "app/pool/PoolErgebnisModell.h"
+#include "app/pool/TfrmDatenSenden.h"
 #include "app/widgets/EnterFilter.h"
 #include "app/widgets/Steuerelemente.h"
 #include "core/base/Einstellungen.h"
@@ -55,10 +58,12 @@ class PoolTab::Bericht : public services::PoolRueckmeldung {
   void meldung(const std::string& text) override {
     QMetaObject::invokeMethod(tab_, [t = tab_, text] { t->optionen_.information(q(text)); }, Qt::QueuedConnection);
   }
+  // Rows wait in a buffer that the GUI thread empties on a timer: one
+  // insertion per tick keeps the view's per-insert work rare.
   void ergebnisse(std::vector<services::PoolErgebnis> zeilen) override {
-    QMetaObject::invokeMethod(
-        tab_, [t = tab_, z = std::move(zeilen)]() mutable { t->modell_->anhaengen(std::move(z)); },
-        Qt::QueuedConnection);
+    std::lock_guard lock(tab_->pufferMutex_);
+    auto& p = tab_->puffer_;
+    p.insert(p.end(), std::make_move_iterator(zeilen.begin()), std::make_move_iterator(zeilen.end()));
   }
   void fortschritt(std::int64_t bisher, std::int64_t gesamt) override {
     QMetaObject::invokeMethod(
@@ -239,6 +244,30 @@ PoolTab::PoolTab(Optionen optionen, QWidget* eltern)
   benennen(prbDownloadNZB_, "prbDownloadNZB", "Fortschritt");
   prbDownloadNZB_->setValue(0);
   layout->addWidget(prbDownloadNZB_);
+  zeilenTakt_ = new QTimer(this);
+  zeilenTakt_->setInterval(100);
+  connect(zeilenTakt_, &QTimer::timeout, this, [this] { pufferLeeren(); });
+}
+
+void PoolTab::pufferLeeren(bool alle) {
+  // At most a few thousand rows at a time; the rest follows once the events
+  // that came meanwhile have had their turn.
+  constexpr std::size_t kStueck = 4000;
+  std::vector<services::PoolErgebnis> zeilen;
+  bool mehr = false;
+  {
+    std::lock_guard lock(pufferMutex_);
+    if (alle || puffer_.size() <= kStueck) {
+      zeilen.swap(puffer_);
+    } else {
+      const auto ende = puffer_.begin() + static_cast<std::ptrdiff_t>(kStueck);
+      zeilen.assign(std::make_move_iterator(puffer_.begin()), std::make_move_iterator(ende));
+      puffer_.erase(puffer_.begin(), ende);
+      mehr = true;
+    }
+  }
+  modell_->anhaengen(std::move(zeilen));
+  if (mehr) QTimer::singleShot(0, this, [this] { pufferLeeren(); });
 }
 
 PoolTab::~PoolTab() {
@@ -271,6 +300,7 @@ void PoolTab::starten(std::function<void(services::PoolRueckmeldung&)> arbeit, s
   if (arbeiter_.joinable()) return;
   pool_.beginnen();
   sperren(true);
+  zeilenTakt_->start();
   danach_ = std::move(danach);
   arbeiter_ = std::thread([this, arbeit = std::move(arbeit)] {
     Bericht bericht(this);
@@ -279,6 +309,8 @@ void PoolTab::starten(std::function<void(services::PoolRueckmeldung&)> arbeit, s
         this,
         [this] {
           if (arbeiter_.joinable()) arbeiter_.join();
+          zeilenTakt_->stop();
+          pufferLeeren(true);
           sperren(false);
           prbDownloadNZB_->setValue(0);
           if (auto d = std::exchange(danach_, {})) d();
@@ -435,16 +467,27 @@ void PoolTab::cmdBewertungLesenNZBClick() {
 
 void PoolTab::cmdBewertungSchreibenNZBClick() {
   const int zeile = ausgewaehlteZeile();
-  if (zeile < 0 || !optionen_.bewertungEingeben) return;
+  if (zeile < 0) return;
   const std::string BewertungDatei = services::BewertungDateiname(modell_->zeile(zeile).pfad);
   const std::string BewertungPool = modell_->zeile(zeile).server;
-  const QString text = optionen_.bewertungEingeben(q(BewertungDatei));
-  if (text.isEmpty()) return;
-  auto aktuell = std::make_shared<services::PoolEintrag>(aktuell_);
-  starten(
-      [this, BewertungDatei, BewertungPool, t = text.toStdString(), aktuell, index = PoolIndex_](
-          services::PoolRueckmeldung& r) { pool_.BewertungSchreiben(BewertungDatei, BewertungPool, t, index, *aktuell, r); },
-      [this, aktuell] { aktuell_ = *aktuell; });
+  QPointer<TfrmDatenSenden> dialog = new TfrmDatenSenden(q(BewertungDatei), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->hochladen = [this, dialog, BewertungDatei, BewertungPool](const QString& text) {
+    auto ausgang = std::make_shared<services::BewertungAusgang>();
+    auto aktuell = std::make_shared<services::PoolEintrag>(aktuell_);
+    starten(
+        [this, BewertungDatei, BewertungPool, t = text.toStdString(), aktuell, ausgang, index = PoolIndex_](
+            services::PoolRueckmeldung& r) {
+          *ausgang = pool_.BewertungSchreiben(BewertungDatei, BewertungPool, t, index, *aktuell, r);
+        },
+        [this, dialog, aktuell, ausgang] {
+          aktuell_ = *aktuell;
+          // Without a connection the dialog stays for another try.
+          if (dialog) dialog->beendet(*ausgang != services::BewertungAusgang::KeineVerbindung);
+        });
+  };
+  if (optionen_.bewertungDialog) optionen_.bewertungDialog(*dialog);
+  else dialog->open();
 }
 
 void PoolTab::cmdNZBPoolIndexSpeichernClick() {

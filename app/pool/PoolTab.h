@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,12 +23,14 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QTableView;
+class QTimer;
 class QToolButton;
 class QWidget;
 
 namespace zelvarin::app {
 
 class PoolErgebnisModell;
+class TfrmDatenSenden;
 
 class PoolTab : public QWidget {
   Q_OBJECT
@@ -40,7 +43,8 @@ class PoolTab : public QWidget {
     std::function<bool(const QString& frage)> jaNein;
     std::function<void(const QString& text)> information;
     std::function<QStringList(const QString& ordner)> nzbWaehlen;  // the upload's open dialog
-    std::function<QString(const QString& datei)> bewertungEingeben;  // the rating dialog; empty when left
+    // Shows the rating dialog (tests drive it themselves); else it opens window-modal.
+    std::function<void(TfrmDatenSenden& dialog)> bewertungDialog;
     std::function<void(const QString& adresse)> webSuche;           // into the link-list tab
     bool anfaenger = false;  // beginner mode: listing the pools runs the day search
   };
@@ -78,6 +82,7 @@ class PoolTab : public QWidget {
   void poolWaehlen(int zeile);
   void txtNZBDatumChange();
   int ausgewaehlteZeile() const;
+  void pufferLeeren(bool alle = false);  // moves the worker's rows into the model
 
   Optionen optionen_;
   services::NzbPool pool_;
@@ -86,6 +91,9 @@ class PoolTab : public QWidget {
   int PoolSuchPosition_ = 0;
   std::thread arbeiter_;
   std::function<void()> danach_;
+  std::mutex pufferMutex_;
+  std::vector<services::PoolErgebnis> puffer_;  // rows of the worker not yet in the model
+  QTimer* zeilenTakt_ = nullptr;
 
   PoolErgebnisModell* modell_ = nullptr;
   QListWidget* lstPoolServerAuswahl_ = nullptr;

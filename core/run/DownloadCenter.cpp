@@ -114,9 +114,13 @@ std::string DownloadCenter::pruefErgebnisBilden() {
 }
 
 void DownloadCenter::StatistikAktualisieren() {
-  const double mb = static_cast<double>(liste_.GesamtDownloadGroesse()) / 1024.0 / 1024.0;
-  leiste_.panel(kPanelGroesse, MegabyteText(mb));
-  if (lauf_->Pruefmodus.load()) leiste_.trayHinweis("Anzahl Prüfung Gesamt :" + pruefErgebnisBilden());
+  leiste_.groesse(liste_.GesamtDownloadGroesse());
+  if (lauf_->Pruefmodus.load()) {
+    TrayHinweis hinweis;
+    hinweis.art = TrayHinweis::Art::Pruefung;
+    hinweis.pruefErgebnis = pruefErgebnisBilden();
+    leiste_.trayHinweis(hinweis);
+  }
 }
 
 void DownloadCenter::StatusanzeigeZuruecksetzen() {
@@ -125,10 +129,9 @@ void DownloadCenter::StatusanzeigeZuruecksetzen() {
     std::lock_guard lock(mutex_);
     pruefFehlerGesamt_ = 0;
   }
-  leiste_.panel(kPanelGroesse, "0 MB");
-  leiste_.panel(kPanelGeschwindigkeit, "(0 L) 0.00 KB/s");
-  leiste_.panel(kPanelRestzeit, "0 Std. 0 min.");
-  leiste_.trayHinweis("Zelvarin");
+  leiste_.groesse(0);
+  leiste_.tempo(std::nullopt, std::nullopt);
+  leiste_.trayHinweis(TrayHinweis{});
 }
 
 void DownloadCenter::StatusNachPruefungZuruecksetzen() {
@@ -165,7 +168,7 @@ void DownloadCenter::gaugeSetzen() {
   }
   const int maximum = liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen();
   const int position = aufraeumen ? maximum - liste_.GetAuftraegeCount() : liste_.GetPruefGesamtProgressBleiben();
-  leiste_.gauge(0, maximum, position);
+  leiste_.gauge(maximum, position);
 }
 
 void DownloadCenter::stopFlagsSetzen() {

@@ -1,7 +1,7 @@
 #pragma once
 // The one way the engine reaches its user: what changed (rows, the list, the
-// run's phase and outcome, status-bar panels, gauge, tray, status text and
-// log memos), and questions that block until answered.
+// run's phase and outcome, the job's figures, tray, status text and log
+// memos), and questions that block until answered.
 //
 // The engine (core::Engine) is handed its user at construction and gives it
 // to its runs and its disk watch; the logs keep their own sink on the logging
@@ -27,6 +27,7 @@
 #include "core/queue/TransferListeItem.h"
 #include "core/run/LaufPhase.h"
 #include "core/run/Laufende.h"
+#include "core/run/Statistik.h"
 
 namespace zelvarin::core {
 
@@ -47,11 +48,10 @@ class Ereignisse : public LogZiel {
   // its lines after a stop may report its row once more afterwards.
   virtual void laufEnde(const Laufende& /*ende*/) {}
 
-  // Status-bar panel `nummer` (kPanel..., core/run/Statusleiste.h) shows `text`.
-  virtual void panel(int /*nummer*/, const std::string& /*text*/) {}
-  // The total gauge of the job.
-  virtual void gauge(int /*minimum*/, int /*maximum*/, int /*position*/) {}
-  virtual void trayHinweis(const std::string& /*text*/) {}
+  // The job's figures are now `stand`; `felder` (Statistik::Feld bits) are
+  // the ones this change set (shown again even when equal).
+  virtual void statistik(const Statistik& /*stand*/, unsigned /*felder*/) {}
+  virtual void trayHinweis(const TrayHinweis& /*hinweis*/) {}
   virtual void trayAnimation(bool /*an*/) {}
 
   // The status text, the log memos and the dialogs: see LogZiel.

@@ -78,11 +78,12 @@ bool FestplattenWache::ordnerPruefen(const std::string& ordner, const char* warn
   return true;
 }
 
-double FestplattenWache::freiMB(const std::string& ordner) const {
-  const auto frei = freierPlatz_(ordner);
+namespace {
+double alsMB(std::optional<std::uint64_t> frei) {
   if (!frei) return -1;  // unreadable counts as no space
   return static_cast<double>(*frei) / 1024.0 / 1024.0;
 }
+}  // namespace
 
 void FestplattenWache::platzPruefen(double freiDownload, double freiCache) {
   // One verdict for both drives, written once: the run reads the flag on its
@@ -111,11 +112,11 @@ void FestplattenWache::FestplattePruefen() {
   const auto e = lauf_.einstellungen();
   if (!ordnerPruefen(e->DownloadVerzeichnis, "Achtung !!!! Das Download Verzeichnis existiert nicht !")) return;
   if (!ordnerPruefen(e->CacheVerzeichnis, "Achtung !!!! Das Cache Verzeichnis existiert nicht !")) return;
-  const double freiDownload = freiMB(e->DownloadVerzeichnis);
-  platzPruefen(freiDownload, freiMB(e->CacheVerzeichnis));
+  const auto freiDownload = freierPlatz_(e->DownloadVerzeichnis);
+  platzPruefen(alsMB(freiDownload), alsMB(freierPlatz_(e->CacheVerzeichnis)));
   leiste_.gaugeMaximum(liste_.GetMaxFortschrittCount() + liste_.BereitsHerunterGeladen());
-  leiste_.panel(kPanelAuftraege, "Aufträge : " + std::to_string(liste_.GetAuftraegeCount()));
-  leiste_.panel(kPanelFrei, "Frei : " + MegabyteText(freiDownload));
+  leiste_.zeilen(liste_.GetAuftraegeCount());
+  leiste_.frei(freiDownload);
   if (nachPruefung_) nachPruefung_();
 }
 

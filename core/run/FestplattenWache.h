@@ -50,7 +50,6 @@ class FestplattenWache {
 
  private:
   bool ordnerPruefen(const std::string& ordner, const char* warnung);
-  double freiMB(const std::string& ordner) const;
   void platzPruefen(double freiDownload, double freiCache);
 
   const TTransferListe& liste_;

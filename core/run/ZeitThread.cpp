@@ -50,28 +50,24 @@ void ZeitThread::laufen() {
     FehlerLogZeile("Die Zeitberechnung wurde beendet: " + std::string(e.what()));
     lauf_.ZeitRechnungStop = true;
   }
-  leiste_.panel(kPanelGeschwindigkeit, "(0 L) 0.00 KB/s");
-  leiste_.panel(kPanelRestzeit, "0 Std. 0 min.");
+  leiste_.tempo(std::nullopt, std::nullopt);
 }
 
 void ZeitThread::ZeitBerechnen() {
-  double speed = 0;
-  int aktiv = 0;
+  Tempo tempo;
+  double kbProSekunde = 0;
   for (int n = 1; n <= kMaxLeitungen; ++n) {
     const LeitungsStand s = pool_.stand(n);
-    speed += s.geschwindigkeit;
-    aktiv += std::max(0, s.aktiv);
+    kbProSekunde += s.geschwindigkeit;
+    tempo.leitungen += std::max(0, s.aktiv);
   }
-  const std::string geschwindigkeit = GeschwindigkeitText(speed);
   const bool pruefung = lauf_.Pruefmodus.load();
-  if (!pruefung && speed <= 0) return;  // the panels keep their texts
-  const std::string restzeit =
-      pruefung ? "0 Std. 0 min." : RestlaufzeitText(static_cast<double>(liste_.GesamtDownloadGroesse()), speed);
-  leiste_.panel(kPanelRestzeit, restzeit);
-  const std::string panel3 = "(" + std::to_string(aktiv) + " L) " + geschwindigkeit;
-  leiste_.panel(kPanelGeschwindigkeit, panel3);
-  leiste_.trayHinweis("Status : " + std::to_string(leiste_.gaugeProzent()) + " Prozent\r\nGesamtgröße : " +
-                      leiste_.panel(kPanelGroesse) + "\r\nSpeed : " + panel3 + "\r\nRestzeit : " + restzeit);
+  if (!pruefung && kbProSekunde <= 0) return;  // the panels keep their figures
+  tempo.bytesProSekunde = kbProSekunde * 1024.0;
+  std::optional<double> restBytes;
+  if (!pruefung) restBytes = static_cast<double>(liste_.GesamtDownloadGroesse());
+  leiste_.tempo(tempo, restBytes);
+  leiste_.trayHinweisLauf();
 }
 
 }  // namespace zelvarin::core

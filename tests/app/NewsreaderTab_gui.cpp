@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,6 +102,12 @@ TEST_F(NewsreaderTabTest, FilterNarrowsTheListAndSaysWhenNothingIsLeft) {
   kind<QToolButton>("cmdNewsServerAuswahlFilter")->click();
   EXPECT_EQ(informationen.size(), 1) << "no list yet";
   serverWaehlen();
+  // Header clicks: another column ascending, the same one reversed; text order also for "Posts".
+  auto* kopf = kind<QTreeView>("lstNewsServerGroup")->header();
+  kopf->setSortIndicator(1, Qt::AscendingOrder);
+  EXPECT_EQ(gruppenZeile(0), "de.test|10|R/W");
+  kopf->setSortIndicator(1, Qt::DescendingOrder);
+  EXPECT_EQ(gruppenZeile(0), "alt.bin|None|RO");
   kind<QLineEdit>("cboNewsServerAuswahlFilter")->setText("alt");
   kind<QToolButton>("cmdNewsServerAuswahlFilter")->click();
   EXPECT_EQ(kind<QTreeView>("lstNewsServerGroup")->model()->rowCount(), 1);

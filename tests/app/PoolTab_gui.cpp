@@ -13,11 +13,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
 #include "app/links/LinkListeTab.h"
 #include "app/pool/PoolErgebnisModell.h"
+#include "app/pool/TfrmDatenSenden.h"
 #include "app/shell/Shellhelfer.h"
 #include "support/Dateien.h"
 #include "support/QtUmgebung.h"
@@ -69,6 +72,8 @@ TEST_F(PoolTabTest, ListsPoolsSearchesOffTheGuiThreadAndFetchesTickedRows) {
     EXPECT_TRUE(fs::exists(p));  // still there while the import reads it
     fertig();
   };
+  QPointer<TfrmDatenSenden>* gezeigt = nullptr;
+  o.bewertungDialog = [&](TfrmDatenSenden& d) { *gezeigt = &d; };
   PoolTab tab(o);
   tab.cmdPoolSuchenNZBClick();
   tab.warten();
@@ -117,6 +122,24 @@ TEST_F(PoolTabTest, ListsPoolsSearchesOffTheGuiThreadAndFetchesTickedRows) {
   EXPECT_FALSE(m.angehakt(0));
   EXPECT_FALSE(m.angehakt(5));
   EXPECT_TRUE(boxen.empty());
+
+  // A rating: an empty text is refused in the dialog, a text is stored and closes it.
+  QPointer<TfrmDatenSenden> dialog;
+  gezeigt = &dialog;
+  tab.findChild<QTableView*>("txtNZBAusgabe")->selectRow(0);
+  const std::string pfad = m.zeile(0).pfad;
+  tab.cmdBewertungSchreibenNZBClick();
+  ASSERT_TRUE(dialog);
+  std::vector<QString> fehler;
+  dialog->fehler = [&](const QString& t) { fehler.push_back(t); };
+  dialog->tbtUploadClick();
+  EXPECT_EQ(fehler, (std::vector<QString>{"Keine Bewertung eingegeben !"}));
+  dialog->text()->setPlainText("Gut.");
+  dialog->tbtUploadClick();
+  tab.warten();
+  EXPECT_TRUE(test::ereignisseBis([&] { return !dialog || !dialog->isVisible(); }));
+  const std::string datei = test::dateiInhalt(pool_ / "nzb" / services::BewertungDateiname(pfad));
+  EXPECT_NE(datei.find("\r\nGut.\r\n"), std::string::npos);
 }
 
 TEST_F(PoolTabTest, LinkListFillsItsGroupsOpensOnlyWebAddressesAndShakesHandsWithThePartner) {

@@ -45,7 +45,8 @@ struct Aufzeichnung : PoolRueckmeldung {
   bool hatStatus(const std::string& t) const { return std::find(stati.begin(), stati.end(), t) != stati.end(); }
 };
 
-constexpr platform::FtpZeitlimits kLimits{milliseconds(5000), milliseconds(5000)};
+// Generous: no test waits for a time-out, and a loaded machine must not fail one.
+constexpr platform::FtpZeitlimits kLimits{milliseconds(30000), milliseconds(30000)};
 
 class NzbPoolTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/Logging.h"
+#include "services/Statistiktexte.h"
 
 namespace zelvarin::test {
 namespace {
@@ -39,15 +40,16 @@ void UiRecorder::laufEnde(const core::Laufende& ende) {
   aufnehmen([&] { enden_.push_back(ende); });
 }
 
-void UiRecorder::panel(int nummer, const std::string& text) {
-  aufnehmen([&] { panels_[nummer].push_back(text); });
+void UiRecorder::statistik(const core::Statistik& stand, unsigned felder) {
+  const auto texte = services::PanelTexte(stand, felder);
+  aufnehmen([&] {
+    for (const auto& [nummer, text] : texte) panels_[nummer].push_back(text);
+    if (felder & core::Statistik::Gauge) gauges_.push_back({0, stand.gaugeMaximum, stand.gaugePosition});
+  });
 }
 
-void UiRecorder::gauge(int minimum, int maximum, int position) {
-  aufnehmen([&] { gauges_.push_back({minimum, maximum, position}); });
-}
-
-void UiRecorder::trayHinweis(const std::string& text) {
+void UiRecorder::trayHinweis(const core::TrayHinweis& hinweis) {
+  const std::string text = services::TrayText(hinweis);
   aufnehmen([&] { hinweise_.push_back(text); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's user for tests: it records every event (rows with the status
-// they had, list changes, run phases and outcomes, panels, gauge, tray, status
-// texts, memo lines and clears, dialogs), and answers dialogs from a scripted
+// they had, list changes, run phases and outcomes, the job's figures with the
+// panel and tray texts the app makes of them, gauge, status texts, memo lines and clears, dialogs), and answers dialogs from a scripted
 // queue, or with each dialog's default once the queue is empty. Safe to call
 // from any thread; the wait helpers end as soon as the awaited entry arrives,
 // or give false at their time-out.
@@ -32,9 +32,8 @@ class UiRecorder final : public core::Ereignisse {
   void listeGeaendert() override;
   void phase(core::LaufPhase phase) override;
   void laufEnde(const core::Laufende& ende) override;
-  void panel(int nummer, const std::string& text) override;
-  void gauge(int minimum, int maximum, int position) override;
-  void trayHinweis(const std::string& text) override;
+  void statistik(const core::Statistik& stand, unsigned felder) override;
+  void trayHinweis(const core::TrayHinweis& hinweis) override;
   void trayAnimation(bool an) override;
   void statusSetzen(const std::string& text) override;
   void memoZeile(int memo, const std::string& zeile) override;
@@ -49,10 +48,10 @@ class UiRecorder final : public core::Ereignisse {
   int listenAenderungen() const;
   std::vector<core::LaufPhase> phasen() const;
   std::vector<core::Laufende> enden() const;
-  // Every text panel `nummer` was given, in order.
+  // Every text panel `nummer` was given, in order (services/Statistiktexte).
   std::vector<std::string> panelTexte(int nummer) const;
   std::vector<Gauge> gauges() const;
-  std::vector<std::string> trayHinweise() const;
+  std::vector<std::string> trayHinweise() const;  // as texts
   std::vector<bool> trayAnimationen() const;
 
   std::vector<std::string> statusTexte() const;

@@ -23,6 +23,9 @@
 #include <algorithm>
 
 #include "app/shell/Auftragsbefehle.h"
+#include "app/shell/Browserseiten.h"
+#include "app/shell/Oberflaeche.h"
+#include "app/shell/Updatebefehl.h"
 #include "app/browser/BrowserTab.h"
 #include "app/links/LinkListeTab.h"
 #include "app/newsreader/NewsreaderTab.h"
@@ -91,9 +94,12 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
   anbieter_ = AnbieterLaden();
   transferFragen_ = std::make_unique<Meldungsfenster>();
   aufbauen();
+  oberflaeche_ = std::make_unique<Oberflaeche>(
+      Oberflaeche::Teile{*this, anbieter_, *hauptleiste_, *menue_, *transfer_, *PageControl1_, hauptseiten_});
   timerAnlegen();
   gruppen_ = std::make_unique<Steuergruppen>(*this);
   auftraege_ = std::make_unique<Auftragsbefehle>(engine_, *gruppen_, rueckfragen, *tmrFestplatte_, *tmrBeginDownload_);
+  update_ = std::make_unique<Updatebefehl>(zustand_, rueckfragen);
   engineVerbinden();
 }
 
@@ -101,6 +107,15 @@ void TfrmMain::NZBLadenDialog() { auftraege_->NZBLadenDialog(); }
 void TfrmMain::DownloadauftragLadenDialog() { auftraege_->DownloadauftragLadenDialog(); }
 bool TfrmMain::DownloadauftragSpeichernDialog() { return auftraege_->DownloadauftragSpeichernDialog(); }
 void TfrmMain::LadenAbschliessen() { auftraege_->LadenAbschliessen(); }
+void TfrmMain::AnbieterOberflaeche() { oberflaeche_->AnbieterOberflaeche(); }
+void TfrmMain::BenutzermodusAnwenden(const QString& modus) { oberflaeche_->BenutzermodusAnwenden(modus); }
+void TfrmMain::SeitenAnzeigeWiederherstellen() { oberflaeche_->SeitenAnzeigeWiederherstellen(); }
+void TfrmMain::SeitenAnzeigeSpeichern() { oberflaeche_->SeitenAnzeigeSpeichern(); }
+void TfrmMain::BrowserVerbinden() { browser_->BrowserVerbinden(); }
+void TfrmMain::SupportMitWarteForm() { browser_->SupportMitWarteForm(); }
+bool TfrmMain::OnlineUpdate(const std::function<void()>& splashVerbergen, std::string* text) {
+  return update_->ausfuehren(splashVerbergen, text);
+}
 
 TfrmMain::~TfrmMain() {
   // The engine outlives the window: its questions no longer reach it.
@@ -198,7 +213,6 @@ void TfrmMain::aufbauen() {
     app::SeiteSchliessen(*PageControl1_, PageControl1_->widget(i), hauptseiten_[0]);
   });
   connect(PageControl1_, &QTabWidget::currentChanged, this, &TfrmMain::PageControl1Change);
-  connect(sPageControl2_, &QTabWidget::currentChanged, this, &TfrmMain::sPageControl2Change);
 
   stbStatus_ = new Statusleiste(this);
   setStatusBar(stbStatus_);
@@ -221,7 +235,9 @@ void TfrmMain::aufbauen() {
   });
   connect(transfer_, &TransferSeite::panelGesetzt, this, [this](int p, const QString& t) { stbStatus_->panel(p, t); });
   connect(transfer_, &TransferSeite::gaugeMaximumGesetzt, stbStatus_, &Statusleiste::gaugeMaximum);
-  browserEinrichten();
+  browser_ = new Browserseiten({*this, rueckfragen, zustand_, anbieter_, *PageControl1_, *sPageControl2_, hauptseiten_,
+                                *ChromeCommunity_, *ChromeSupport_, *ChromeSuche_, *links_, *transfer_,
+                                [this] { PageControl1Change(); }});
 }
 
 void TfrmMain::timerAnlegen() {

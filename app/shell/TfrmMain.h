@@ -33,6 +33,9 @@ class QTimer;
 namespace zelvarin::app {
 
 class Auftragsbefehle;
+class Browserseiten;
+class Oberflaeche;
+class Updatebefehl;
 class EngineAdapter;
 class Hauptleiste;
 class Hauptmenue;
@@ -89,7 +92,8 @@ class TfrmMain : public QMainWindow {
   // taken.
   std::size_t UebergabeEmpfangen(const std::vector<std::filesystem::path>& dateien);
 
-  // Part of the interface the start-up, the control groups and tests use.
+  // Part of the interface the start-up, the control groups and tests use;
+  // carried out by the window's `Oberflaeche`.
   void BenutzermodusAnwenden(const QString& modus);
   void SeitenAnzeigeWiederherstellen();
   void SeitenAnzeigeSpeichern();
@@ -117,12 +121,14 @@ class TfrmMain : public QMainWindow {
   // Pressed by the single-instance hand-over.
   void nachVorne();
 
-  // The online update check, off the GUI thread while this thread keeps
-  // processing events. True when it started the updater for a program or
-  // skins update: the program must then end. `text` gets the result text.
+  // The online update check (the window's `Updatebefehl`), off the GUI
+  // thread while this thread keeps processing events. True when it started
+  // the updater for a program or skins update: the program must then end.
+  // `text` gets the result text.
   bool OnlineUpdate(const std::function<void()>& splashVerbergen = {}, std::string* text = nullptr);
 
-  // The browser tabs' pages (status texts, wait form, pages by host family).
+  // The browser tabs' pages (status texts, wait form, pages by host family);
+  // carried out by the window's `Browserseiten`.
   void BrowserVerbinden();
   void SupportMitWarteForm();
   BrowserTab* browserCommunity() const { return ChromeCommunity_; }
@@ -131,7 +137,6 @@ class TfrmMain : public QMainWindow {
   LinkListeTab* linkListe() const { return links_; }
 
  protected:
-  bool eventFilter(QObject* objekt, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
@@ -167,15 +172,6 @@ class TfrmMain : public QMainWindow {
   void autosaveIntervall(int millisekunden);
   void tarifEinrichten();
   void parRarKnopfDruecken(bool gedrueckt);
-  void browserEinrichten();
-  void browserKnopf(const QString& knopf);
-  void sPageControl2Change();
-  bool seiteMelden(std::string_view versuch, std::string_view erfolg, std::string_view fehler,
-                   const std::function<bool()>& laden);
-  bool communityLaden();
-  bool sucheLaden();
-  bool supportLaden();
-  bool linkListeLaden();
 
   EngineAdapter& engine_;
   Programmzustand zustand_;
@@ -183,12 +179,14 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<Meldungsfenster> transferFragen_;  // the transfer tab asks through it
   std::unique_ptr<Steuergruppen> gruppen_;
   std::unique_ptr<Auftragsbefehle> auftraege_;  // the NZB and job-file commands
+  std::unique_ptr<Oberflaeche> oberflaeche_;    // host family, user mode, tab layout
+  std::unique_ptr<Updatebefehl> update_;
+  Browserseiten* browser_ = nullptr;  // a child of the window
   std::vector<std::filesystem::path> kommandozeile_;
   std::vector<std::filesystem::path> uebergabeWartend_;  // handed over before the first showing
   bool ersteAnzeige_ = true;
   bool schliesst_ = false;
   bool standbyUnterbrochen_ = false;
-  bool updateLaeuft_ = false;
   bool beendenBestaetigt_ = false;
 
   Hauptleiste* hauptleiste_ = nullptr;

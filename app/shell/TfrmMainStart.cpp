@@ -31,6 +31,7 @@
 #include "app/shell/Hauptmenue.h"
 #include "app/shell/Shellhelfer.h"
 #include "app/shell/Skin.h"
+#include "app/shell/Browserseiten.h"
 #include "app/shell/Statusleiste.h"
 #include "app/shell/Steuergruppen.h"
 #include "app/shell/TarifAnzeige.h"
@@ -272,13 +273,13 @@ void TfrmMain::FormShow() {
   if (core::einstellungen()->Modus == core::Benutzermodus::Beginner) tmrBeginnerConnect_->start();
   else if (core::einstellungen()->Modus == core::Benutzermodus::Voll) {
     BenutzermodusAnwenden("1");
-    seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
-                "Verbindung zur Community fehlgeschlagen !", [this] { return communityLaden(); });
+    browser_->seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
+                "Verbindung zur Community fehlgeschlagen !", [this] { return browser_->communityLaden(); });
   }
-  seiteMelden("Versuche die Verbindung zu der Suchmaschine herzustellen...", "Verbunden zur Suchmaschine...",
-              "Verbindung zur Suchmaschine fehlgeschlagen !", [this] { return sucheLaden(); });
+  browser_->seiteMelden("Versuche die Verbindung zu der Suchmaschine herzustellen...", "Verbunden zur Suchmaschine...",
+              "Verbindung zur Suchmaschine fehlgeschlagen !", [this] { return browser_->sucheLaden(); });
   // The ticket page at the first showing, whatever the family.
-  seiteMelden("Versuche die Verbindung zum Support herzustellen...", "Verbunden zum Support...",
+  browser_->seiteMelden("Versuche die Verbindung zum Support herzustellen...", "Verbunden zum Support...",
               "Verbindung zum Support fehlgeschlagen !",
               [this] { return ChromeSupport_->laden(QString::fromStdString(anbieter_.ticket)); });
 }

@@ -1,6 +1,5 @@
-// The main window's browser tabs: the pages by host family with their status
-// texts, the connect buttons, the support page under the wait form, and the
-// hand-over of downloaded NZB files to the transfer list's import.
+#include "app/shell/Browserseiten.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTabBar>
@@ -8,7 +7,6 @@
 
 #include "app/browser/BrowserTab.h"
 #include "app/links/LinkListeTab.h"
-#include "app/shell/TfrmMain.h"
 #include "app/shell/TfrmWarteForm.h"
 #include "app/transfer/BrowserImport.h"
 #include "app/transfer/TransferSeite.h"
@@ -34,88 +32,87 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 }  // namespace
 
-void TfrmMain::browserEinrichten() {
-  for (BrowserTab* tab : {ChromeCommunity_, ChromeSupport_, ChromeSuche_, links_->browser()})
-    connect(tab, &BrowserTab::knopfGewaehlt, this, &TfrmMain::browserKnopf);
+Browserseiten::Browserseiten(Teile teile) : QObject(&teile.fenster), t_(std::move(teile)) {
+  for (BrowserTab* tab : {&t_.community, &t_.support, &t_.suche, t_.links.browser()})
+    connect(tab, &BrowserTab::knopfGewaehlt, this, &Browserseiten::browserKnopf);
   // Only the search and link-list tabs hand their NZB files to the import.
-  for (BrowserTab* tab : {ChromeSuche_, links_->browser()})
+  for (BrowserTab* tab : {&t_.suche, t_.links.browser()})
     connect(tab, &BrowserTab::nzbGespeichert, this,
-            [this](const std::filesystem::path& datei) { transfer_->browserImport().downloadFertig(datei); });
-  PageControl1_->tabBar()->installEventFilter(this);
+            [this](const std::filesystem::path& datei) { t_.transfer.browserImport().downloadFertig(datei); });
+  connect(&t_.suchseiten, &QTabWidget::currentChanged, this, &Browserseiten::sPageControl2Change);
+  t_.seiten.tabBar()->installEventFilter(this);
 }
 
-// Status `versuch`, the load, then `erfolg`, or `fehler` when the request
-// failed; true when it did not fail.
-bool TfrmMain::seiteMelden(std::string_view versuch, std::string_view erfolg, std::string_view fehler,
-                           const std::function<bool()>& laden) {
+bool Browserseiten::seiteMelden(std::string_view versuch, std::string_view erfolg, std::string_view fehler,
+                                const std::function<bool()>& laden) {
   core::StatusMelden(versuch);
   const bool ok = laden();
   core::StatusMelden(ok ? erfolg : fehler);
   return ok;
 }
 
-bool TfrmMain::communityLaden() {
-  return ChromeCommunity_->laden(qs(anbieter_.communitySeite(core::einstellungen()->HostName)));
+bool Browserseiten::communityLaden() {
+  return t_.community.laden(qs(t_.anbieter.communitySeite(core::einstellungen()->HostName)));
 }
 
-bool TfrmMain::sucheLaden() { return ChromeSuche_->laden(qs(anbieter_.suche)); }
+bool Browserseiten::sucheLaden() { return t_.suche.laden(qs(t_.anbieter.suche)); }
 
-bool TfrmMain::supportLaden() {
-  const auto seite = anbieter_.supportSeite(core::einstellungen()->HostName);
-  return !seite || ChromeSupport_->laden(qs(*seite));
+bool Browserseiten::supportLaden() {
+  const auto seite = t_.anbieter.supportSeite(core::einstellungen()->HostName);
+  return !seite || t_.support.laden(qs(*seite));
 }
 
-bool TfrmMain::linkListeLaden() { return links_->adresseLaden(qs(anbieter_.linkListe)); }
+bool Browserseiten::linkListeLaden() { return t_.links.adresseLaden(qs(t_.anbieter.linkListe)); }
 
-void TfrmMain::browserKnopf(const QString& knopf) {
+void Browserseiten::browserKnopf(const QString& knopf) {
   if (knopf == "cmdConnectCommunity") {
     seiteMelden(kCommunityVersuch, kCommunityVerbunden, kCommunityFehler, [this] { return communityLaden(); });
   } else if (knopf == "cmdConnectTicketSystem") {
     if (!seiteMelden(kSupportVersuch, kSupportVerbunden, kSupportFehler, [this] { return supportLaden(); }))
-      rueckfragen.information(qs(kSupportFehler));
+      t_.fragen.information(qs(kSupportFehler));
   } else if (knopf == "cmdConnectbinsearch") {
     if (!seiteMelden(kSucheVersuch, kSucheVerbunden, kSucheFehler, [this] { return sucheLaden(); }))
-      rueckfragen.information(qs(kSucheFehler));
+      t_.fragen.information(qs(kSucheFehler));
   } else if (knopf == "cmdConnectHomepage") {
     const bool ok = seiteMelden(kSupportVersuch, kSupportVerbunden, kSupportFehler, [this] {
-      const auto seite = anbieter_.homepageSeite(core::einstellungen()->HostName);
-      return !seite || ChromeSupport_->laden(qs(*seite));
+      const auto seite = t_.anbieter.homepageSeite(core::einstellungen()->HostName);
+      return !seite || t_.support.laden(qs(*seite));
     });
-    if (!ok) rueckfragen.information(qs(kSupportFehler));
+    if (!ok) t_.fragen.information(qs(kSupportFehler));
   } else {
     return;
   }
   core::StatusMelden("");
 }
 
-void TfrmMain::BrowserVerbinden() {
+void Browserseiten::BrowserVerbinden() {
   core::LetzteMeldungSetzen("Verbinde zum System...");
   QCoreApplication::processEvents();
-  auto warteForm = WarteFormZeigen(zustand_, this);
+  auto warteForm = WarteFormZeigen(t_.zustand, &t_.fenster);
   // The host family and the account as they are stored now.
   core::EinstellungenLaden();
-  anbieter_ = AnbieterLaden();
+  t_.anbieter = AnbieterLaden();
   seiteMelden(kCommunityVersuch, kCommunityVerbunden, kCommunityFehler, [this] { return communityLaden(); });
   seiteMelden(kSucheVersuch, kSucheVerbunden, kSucheFehler, [this] { return sucheLaden(); });
-  zustand_.SucheGeladen = 1;
+  t_.zustand.SucheGeladen = 1;
   seiteMelden("Versuche die Verbindung zu der Link Liste herzustellen...", "Verbunden zur Link Liste...",
               "Verbindung zur Link Liste fehlgeschlagen !", [this] { return linkListeLaden(); });
-  links_->LinklisteLaden();  // the side bar, in the background
-  links_->LinkListeGeladen = true;
-  zustand_.LinkListeGeladen = 1;
+  t_.links.LinklisteLaden();  // the side bar, in the background
+  t_.links.LinkListeGeladen = true;
+  t_.zustand.LinkListeGeladen = 1;
   seiteMelden(kSupportVersuch, kSupportVerbunden, kSupportFehler, [this] {
     const auto e = core::einstellungen();
-    const auto seite = anbieter_.supportKontoSeite(e->HostName, e->Username, e->Password, e->Email);
-    return !seite || ChromeSupport_->laden(qs(*seite));
+    const auto seite = t_.anbieter.supportKontoSeite(e->HostName, e->Username, e->Password, e->Email);
+    return !seite || t_.support.laden(qs(*seite));
   });
   core::StatusMelden("");
   warteForm.reset();
 }
 
-void TfrmMain::SupportMitWarteForm() {
+void Browserseiten::SupportMitWarteForm() {
   core::LetzteMeldungSetzen("Support wird geladen...");
   QCoreApplication::processEvents();
-  auto warteForm = WarteFormZeigen(zustand_, this);
+  auto warteForm = WarteFormZeigen(t_.zustand, &t_.fenster);
   seiteMelden(kSupportVersuch, kSupportVerbunden, kSupportFehler, [this] { return supportLaden(); });
   core::StatusMelden("");
   warteForm.reset();
@@ -123,17 +120,17 @@ void TfrmMain::SupportMitWarteForm() {
 
 // A mouse button on the main tabs while the support tab is the active one
 // loads the support page again.
-bool TfrmMain::eventFilter(QObject* objekt, QEvent* e) {
-  if (objekt == PageControl1_->tabBar() && e->type() == QEvent::MouseButtonPress &&
-      PageControl1_->currentWidget() == hauptseiten_[1])
+bool Browserseiten::eventFilter(QObject* objekt, QEvent* e) {
+  if (objekt == t_.seiten.tabBar() && e->type() == QEvent::MouseButtonPress &&
+      t_.seiten.currentWidget() == t_.hauptseiten[1])
     SupportMitWarteForm();
-  return QMainWindow::eventFilter(objekt, e);
+  return QObject::eventFilter(objekt, e);
 }
 
-void TfrmMain::sPageControl2Change() {
-  PageControl1Change();
-  if (sPageControl2_->currentIndex() != 0 || zustand_.SucheGeladen != 0) return;
-  zustand_.SucheGeladen = 1;
+void Browserseiten::sPageControl2Change() {
+  t_.seitenWechsel();
+  if (t_.suchseiten.currentIndex() != 0 || t_.zustand.SucheGeladen != 0) return;
+  t_.zustand.SucheGeladen = 1;
   seiteMelden(kSucheVersuch, kSucheVerbunden, kSucheFehler, [this] { return sucheLaden(); });
   core::StatusMelden("");
 }

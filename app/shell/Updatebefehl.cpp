@@ -1,8 +1,7 @@
-// The main window's online update check: at start-up (before the event
-// loop) and from "&Online Update".
+#include "app/shell/Updatebefehl.h"
+
 #include <thread>
 
-#include "app/shell/TfrmMain.h"
 #include "app/shell/UpdateLauf.h"
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
@@ -10,11 +9,14 @@
 
 namespace zelvarin::app {
 
-bool TfrmMain::OnlineUpdate(const std::function<void()>& splashVerbergen, std::string* text) {
+Updatebefehl::Updatebefehl(Programmzustand& zustand, const TfrmMain::Rueckfragen& fragen)
+    : zustand_(zustand), fragen_(fragen) {}
+
+bool Updatebefehl::ausfuehren(const std::function<void()>& splashVerbergen, std::string* text) {
   // A second check from the menu while one runs (its questions keep the
   // event loop going) would only ask everything twice.
-  if (updateLaeuft_) return false;
-  updateLaeuft_ = true;
+  if (laeuft_) return false;
+  laeuft_ = true;
   zustand_.UpdaterGestartet = 0;
 
   services::OnlineUpdateUmgebung u;
@@ -37,13 +39,13 @@ bool TfrmMain::OnlineUpdate(const std::function<void()>& splashVerbergen, std::s
   UpdateOberflaeche o;
   o.status = [](const std::string& t) { core::StatusMelden(t); };
   o.splashVerbergen = splashVerbergen;
-  o.starten = rueckfragen.starten;
+  o.starten = fragen_.starten;
   o.dialog = [this](core::Dialog d) {
     if (d.titel.empty()) d.titel = "Zelvarin";
-    return rueckfragen.dialog(d);
+    return fragen_.dialog(d);
   };
   const auto ergebnis = OnlineUpdateAusfuehren(u, o);
-  updateLaeuft_ = false;
+  laeuft_ = false;
   if (ergebnis.updaterGestartet) zustand_.UpdaterGestartet = 1;
   if (text) *text = ergebnis.text;
   return ergebnis.updaterGestartet;

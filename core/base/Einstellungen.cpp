@@ -391,9 +391,10 @@ void speichern(bool passwortAblegen) {
   for (const auto& zeile : log) HauptLogZeile(zeile);
   // The keyring itself only on its worker; the field follows its answer.
   if (!passwortAblegen) return;
-  PasswortAblegenLassen(e->Password, [](const std::string& passwort, bool imSchluesselbund) {
-    platform::benutzerRegistry()->aendern(
-        [&](RegistryInhalt& inhalt) { passwortFeldSchreiben(inhalt, passwort, imSchluesselbund); });
+  // The store as it is now: the worker looks up no folder of its own.
+  PasswortAblegenLassen(e->Password, [store = platform::benutzerRegistry()](const std::string& passwort,
+                                                                           bool imSchluesselbund) {
+    store->aendern([&](RegistryInhalt& inhalt) { passwortFeldSchreiben(inhalt, passwort, imSchluesselbund); });
   });
 }
 

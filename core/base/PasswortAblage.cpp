@@ -10,7 +10,6 @@
 
 #include "core/base/Einstellungen.h"
 #include "core/base/Logging.h"
-#include "platform/registry.h"
 #include "platform/secrets.h"
 
 namespace zelvarin::core {
@@ -203,7 +202,6 @@ Arbeiter& arbeiter() {
       bundStand(lock);
     }
     einstellungen();
-    platform::benutzerRegistry();
     logZiel();
     LogVerzeichnis();
     auto* neu = new Arbeiter;

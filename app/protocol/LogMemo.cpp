@@ -1,6 +1,7 @@
 #include "app/protocol/LogMemo.h"
 
 #include <QFontDatabase>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace zelvarin::app {
@@ -14,7 +15,17 @@ LogMemo::LogMemo(const QString& name, const QString& beschreibung, QWidget* elte
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-void LogMemo::zeilenAnhaengen(const QString& zeilen) { appendPlainText(zeilen); }
+void LogMemo::zeilenAnhaengen(const QString& zeilen) {
+  const int seitlich = horizontalScrollBar()->value();
+  appendPlainText(zeilen);
+  horizontalScrollBar()->setValue(seitlich);
+}
+
+void LogMemo::showEvent(QShowEvent* ereignis) {
+  const int seitlich = horizontalScrollBar()->value();
+  QPlainTextEdit::showEvent(ereignis);
+  horizontalScrollBar()->setValue(seitlich);
+}
 
 void LogMemo::leeren() { clear(); }
 

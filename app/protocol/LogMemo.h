@@ -24,6 +24,12 @@ class LogMemo : public QPlainTextEdit {
   Q_INVOKABLE void leeren();
   // The lines the memo holds, in order.
   QStringList zeilen() const;
+
+ protected:
+  // Appending and the first show follow the text cursor, which sits at the
+  // end of the newest line; both keep the view's sideways position, so long
+  // lines never push the lines' beginnings (their times) out of view.
+  void showEvent(QShowEvent* ereignis) override;
 };
 
 }  // namespace zelvarin::app

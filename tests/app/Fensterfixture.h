@@ -20,6 +20,7 @@
 #include "core/base/PasswortAblage.h"
 #include "core/base/Logging.h"
 #include "platform/registry.h"
+#include "services/NzbPoolKonten.h"
 #include "support/TempDir.h"
 
 namespace zelvarin::test {
@@ -43,6 +44,9 @@ class Fensterfixture : public ::testing::Test {
     for (const char* seite : {"SeiteForum", "SeiteMarkeA", "SeiteMarkeBChat", "SeiteTicket", "SeiteMarkeBSupport",
                               "SeiteSuche", "SeiteLinkListe", "SeiteShopTicket", "SeiteMarkeBAnmelden"})
       einstellung(seite, "");
+    // The link list's side bar, filled by the beginner connect, asks a
+    // closed port on this machine.
+    setze(services::kSchluesselNzbPool, "LinkHost", "127.0.0.1");
   }
   void TearDown() override {
     fenster_.reset();

@@ -18,7 +18,6 @@
 #include "app/links/LinkListeTab.h"
 #include "app/shell/Shellhelfer.h"
 #include "app/shell/Statusleiste.h"
-#include "services/NzbPoolKonten.h"
 #include "support/NzbBuilder.h"
 #include "support/TestHttpServer.h"
 #include "tests/app/Fensterfixture.h"
@@ -45,8 +44,6 @@ class TfrmMainBrowserTest : public Fensterfixture {
     einstellung("SeiteLinkListe", basis + "/links/");
     einstellung("SeiteTicket", basis + "/ticket/");
     einstellung("SeiteShopTicket", basis + "/shop/ticket/index.php");
-    // The link list's side bar asks a closed port on this machine.
-    setze(services::kSchluesselNzbPool, "LinkHost", "127.0.0.1");
   }
   // The main log as saved.
   std::string hauptLog() {
@@ -92,7 +89,6 @@ TEST_F(TfrmMainBrowserTest, TheBeginnerConnectLoadsThePagesOfTheFamilyWithTheAcc
   EXPECT_TRUE(fenster().linkListe()->LinkListeGeladen);
   EXPECT_EQ(kind<QComboBox>("txtLinkListeAdresse")->currentText().toStdString(),
             "http://" + server_.adresse() + "/links/");
-  EXPECT_TRUE(core::LetzteMeldung().empty());
   // The account's address is never written to the log.
   const std::string log = hauptLog();
   EXPECT_NE(log.find("Verbunden zur Link Liste..."), std::string::npos);

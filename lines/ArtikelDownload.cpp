@@ -1,6 +1,5 @@
 #include "lines/ArtikelDownload.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "core/base/Logging.h"
@@ -27,14 +26,14 @@ class Artikelarbeit {
  public:
   Artikelarbeit(Leitung& l, const core::ArtikelAuftrag& a, ServerWissen& server, const core::Laufzustand& lauf)
       : l_(l), z_(l.zustand()), a_(a), server_(server), lauf_(lauf), nr_(std::to_string(l.nummer())),
-        pp_(leitungsPrefix(l.nummer())) {}
+        kanal_(core::LeitungsKanal(l.nummer())) {}
 
   core::ArtikelErgebnis ausfuehren() {
     const bool pruefen = a_.funktion == core::Funktion::Pruefung;
     if (pruefen)
-      log(pp_ + "Prüfung von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet...");
+      log("Prüfung von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet...");
     else
-      log(pp_ + "Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
+      log("Download von " + a_.messageId + " auf Leitung " + nr_ + " wird gestartet ...");
 
     const core::ArtikelErgebnis ergebnis = [&] {
       if (pruefen || !server_.ohneKopf.load())
@@ -59,13 +58,13 @@ class Artikelarbeit {
     kopfAnfordern(!pruefen);
     if (gestoppt()) return stopp();
     int code = l_.statusCode();
-    log(pp_ + "Folgender Status ist aufgetreten (Artikelprüfung) : " + std::to_string(code));
+    log("Folgender Status ist aufgetreten (Artikelprüfung) : " + std::to_string(code));
     StatusKlasse klasse = StatusAuswerten(code, *lauf_.einstellungen());
     if (code == 220 || code == 221) {
-      log(pp_ + "Artikelprüfung erfolgreich. Status : " + std::to_string(code) +
+      log("Artikelprüfung erfolgreich. Status : " + std::to_string(code) +
           (pruefen ? ". Ihr Download könnte angefordert werden !" : ". Ihr Download wird angefordert !"));
     } else if (pruefen && !haengt_) {
-      log(pp_ + "Artikelprüfung nicht erfolgreich. Status : " + std::to_string(code) + ".");
+      log("Artikelprüfung nicht erfolgreich. Status : " + std::to_string(code) + ".");
       // Only an article the server says is missing is a failed check; a
       // passing fault of the line retries the article elsewhere.
       if (klasse == kKlasseFehlt) z_.fehler.fetch_add(1);
@@ -88,12 +87,12 @@ class Artikelarbeit {
   // cannot be done on this server at all.
   std::optional<core::ArtikelErgebnis> ohneKopfbefehl(bool pruefen) {
     if (pruefen) {
-      log(pp_ + "Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
+      log("Der Server kennt den Befehl HEAD nicht, eine Prüfung der Artikel ist nicht möglich. "
                 "Beende die Prüfung !");
       return core::ArtikelErgebnis::Stopp;
     }
     if (!server_.ohneKopf.exchange(true))
-      log(pp_ + "Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen");
+      log("Der Server kennt den Befehl HEAD nicht, Artikel werden ohne Kopfabfrage geladen");
     return std::nullopt;
   }
 
@@ -101,7 +100,7 @@ class Artikelarbeit {
     const auto groesse = koerperAnfordern();
     if (gestoppt()) return stopp();
     const int code = l_.statusCode();
-    log(pp_ + "Folgender Status ist aufgetreten (Artikeldownload) : " + std::to_string(code));
+    log("Folgender Status ist aufgetreten (Artikeldownload) : " + std::to_string(code));
     StatusKlasse klasse = StatusAuswerten(code, *lauf_.einstellungen());
     if (code == 221 || haengt_) klasse = kKlasseNeuVerbinden;
     if (klasse == kKlasseErfolg && !groesse) {
@@ -109,15 +108,17 @@ class Artikelarbeit {
       klasse = kKlasseNeuVerbinden;
     }
     if (klasse == kKlasseErfolg) {
-      log(pp_ + "Artikeldownload erfolgreich. Status : " + std::to_string(code) + ". Ihr Download wurde abgeschlossen !");
-      log(pp_ + "Artikel " + a_.cacheDatei.filename().string() + " wird im Cache gespeichert !");
+      log("Artikeldownload erfolgreich. Status : " + std::to_string(code) + ". Ihr Download wurde abgeschlossen !");
+      log("Artikel " + a_.cacheDatei.filename().string() + " wird im Cache gespeichert !");
     }
     if (auto ausgang = nachKlasse(klasse, "Download von ")) return *ausgang;
     if (!gestoppt()) z_.belegt = false;
     return core::ArtikelErgebnis::Fertig;
   }
 
-  static void log(const std::string& zeile) { core::ThreadLogMelden(zeile); }
+  // A line of the line's own log.
+  void log(const std::string& text) const { core::ThreadLogMelden(kanal_, text); }
+  static void fehlerLog(const std::string& text) { core::ThreadLogMelden(core::Logkanal::FehlerLog, text); }
   bool gestoppt() const { return lauf_.DownloadGestoppt(); }
 
   // The wait for a request is the client's own: it returns when the reply is
@@ -196,9 +197,9 @@ class Artikelarbeit {
   }
 
   void abgebrochen(const std::string& was, const std::string& grund) {
-    log("00Information: " + was + " auf Leitung " + nr_ + " wurde abgebrochen wegen folgendem Status : " + grund +
+    fehlerLog("Information: " + was + " auf Leitung " + nr_ + " wurde abgebrochen wegen folgendem Status : " + grund +
         " NNTP Status: " + std::to_string(l_.statusCode()));
-    log("00Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
+    fehlerLog("Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
     l_.setzeStatusCode(0);
     haengt_ = true;
   }
@@ -206,9 +207,9 @@ class Artikelarbeit {
   // A request without progress for the whole limit: drop what it wrote and
   // close the line's connection.
   void haenger() {
-    log("00Kritisch: Ein Download hängt auf Leitung " + nr_ + " mit folgendem NNTP Status: " +
+    fehlerLog("Kritisch: Ein Download hängt auf Leitung " + nr_ + " mit folgendem NNTP Status: " +
         std::to_string(l_.statusCode()));
-    log("00Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
+    fehlerLog("Die Leitung " + nr_ + " wird getrennt und neu verbunden...");
     // What the body wrote goes with its temporary file; it never had the
     // cache name.
     core::warteBis([this] { return gestoppt(); }, 2 * core::zeitvorgaben().haengerPause);
@@ -223,22 +224,22 @@ class Artikelarbeit {
   void anfrageEnde() { z_.zeilen = 0; }
 
   core::ArtikelErgebnis stopp() {
-    log(pp_ + "Der Download wurde abgebrochen auf Leitung " + nr_ + "...");
+    log("Der Download wurde abgebrochen auf Leitung " + nr_ + "...");
     return core::ArtikelErgebnis::Fertig;
   }
 
   // The outcomes by status class; none means go on.
   std::optional<core::ArtikelErgebnis> nachKlasse(StatusKlasse klasse, const std::string& was) {
-    const std::string fehlschlag = pp_ + was + a_.messageId + " auf Leitung " + nr_ +
+    const std::string fehlschlag = was + a_.messageId + " auf Leitung " + nr_ +
                                    " fehlgeschlagen. Rückmeldung: " + std::to_string(l_.statusCode()) + " " +
                                    l_.letzteAntwort();
     switch (klasse) {
       case kKlasseLeitungsfehler:
-        log(pp_ + "Eine Leitungsstörung ist aufgetreten. Verbinde die Leitung neu und starte Download wieder ...");
+        log("Eine Leitungsstörung ist aufgetreten. Verbinde die Leitung neu und starte Download wieder ...");
         return zurueck();
       case kKlasseNeuVerbinden:
         log(fehlschlag);
-        log(pp_ + "Leitung " + nr_ +
+        log("Leitung " + nr_ +
             " wird getrennt und in 5 Sekunden wieder hergestellt, da ein undefinierter Error aufgetreten ist ...");
         return zurueck();
       case kKlasseFehlt:
@@ -246,10 +247,10 @@ class Artikelarbeit {
         z_.belegt = false;
         return core::ArtikelErgebnis::Fertig;
       case kKlasseUnbekannt:
-        log(pp_ + "Dieser Status ist unbekannt. Bitte dringend der Administration den Status mitteilen. Beende den Download !");
+        log("Dieser Status ist unbekannt. Bitte dringend der Administration den Status mitteilen. Beende den Download !");
         return core::ArtikelErgebnis::Stopp;
       case kKlasseLimit:
-        log(pp_ + "Ihr Downloadlimit ist erschöpft. Beende den Download !");
+        log("Ihr Downloadlimit ist erschöpft. Beende den Download !");
         return core::ArtikelErgebnis::LimitErreicht;
       default:
         return std::nullopt;
@@ -270,19 +271,14 @@ class Artikelarbeit {
   const core::ArtikelAuftrag& a_;
   ServerWissen& server_;
   const core::Laufzustand& lauf_;
-  const std::string nr_, pp_;
+  const std::string nr_;
+  const core::Logkanal kanal_;
   bool haengt_ = false;
   std::string mimeKopf_;  // kept from the head for the cache file
   bool vonAussenAbgebrochen_ = false;
 };
 
 }  // namespace
-
-std::string leitungsPrefix(int nummer) {
-  char puffer[4];
-  std::snprintf(puffer, sizeof puffer, "%02d", nummer);
-  return puffer;
-}
 
 core::ArtikelErgebnis DownloadArtikel(Leitung& leitung, const core::ArtikelAuftrag& auftrag, ServerWissen& server,
                                       const core::Laufzustand& lauf) {

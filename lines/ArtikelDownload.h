@@ -11,9 +11,6 @@
 
 namespace zelvarin::lines {
 
-// The line's log target: its number with two digits.
-std::string leitungsPrefix(int nummer);
-
 // What the lines of a run learn about the server, shared by all of them.
 struct ServerWissen {
   // The server answered HEAD with 500 (command not recognised): downloads

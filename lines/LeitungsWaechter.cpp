@@ -13,10 +13,10 @@ bool debug(const core::Laufzustand& lauf) { return lauf.einstellungen()->DebugMo
 
 // The watchdog's lines show only in debug mode: in the line's log, the main
 // log and the status bar.
-void zeigen(const core::Laufzustand& lauf, const std::string& nachricht) {
+void zeigen(const core::Laufzustand& lauf, core::Logkanal kanal, const std::string& text) {
   if (!debug(lauf)) return;
-  core::ThreadLogMelden(nachricht);
-  if (nachricht.size() > 2) core::StatusMelden(nachricht.substr(2));
+  core::ThreadLogMelden(kanal, text);
+  if (!text.empty()) core::StatusMelden(text);
 }
 
 bool erfolgreich(int code) { return code == 250 || code == 281; }
@@ -40,21 +40,21 @@ class Neuverbindung {
   Neuverbindung(Leitung& l, const Portzyklus& zyklus, const core::Laufzustand& lauf, std::uint64_t trennungen,
                 Anmeldesperre* sperre)
       : l_(l), zyklus_(zyklus), lauf_(lauf), trennungen_(trennungen), sperre_(sperre), nr_(std::to_string(l.nummer())),
-        pp_(leitungsPrefix(l.nummer())) {}
+        kanal_(core::LeitungsKanal(l.nummer())) {}
 
   void ausfuehren() {
     // Another line's login was refused in this run: this one would be too.
     if (sperre_ && sperre_->gesperrt()) return aufgeben(false);
-    zeigen(lauf_, pp_ + "Verbinden zum Usenet Server " + nr_ + "...");
+    zeigen(lauf_, kanal_, "Verbinden zum Usenet Server " + nr_ + "...");
     const int startPort = lauf_.port();
     if (versuch(startPort)) return erfolg();
     if (abgelehnt()) return aufgeben(true);
-    zeigen(lauf_, zeile("Versuche erneute Verbindung !"));
+    zeigen(lauf_, kanal_, zeile("Versuche erneute Verbindung !"));
 
     if (l_.statusCode() == 502) {
       for (const char* grund : {"Too many connections", "No accountsharing"}) {
         if (!enthaelt(l_.letzteAntwort(), grund)) continue;
-        zeigen(lauf_, pp_ + "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
+        zeigen(lauf_, kanal_, "Warte 60 Sekunden auf den Verbindungsabbau der Gegenstelle !");
         const auto zv = core::zeitvorgaben();
         if (core::warteBis([this] { return stoppen(lauf_); }, zv.zuVieleVerbindungen)) return aufgeben(false);
       }
@@ -67,7 +67,7 @@ class Neuverbindung {
       setzePort(lauf_, port);
       if (versuch(port)) return erfolg();
       if (abgelehnt()) return aufgeben(true);
-      zeigen(lauf_, zeile("Versuche erneute Verbindung !"));
+      zeigen(lauf_, kanal_, zeile("Versuche erneute Verbindung !"));
     }
     aufgeben(true);
   }
@@ -91,12 +91,12 @@ class Neuverbindung {
   }
 
   std::string zeile(const std::string& ausgang) const {
-    return pp_ + "Verbindung " + nr_ + " zum Usenet System fehlgeschlagen. Port: " + std::to_string(port_) + ", " +
+    return "Verbindung " + nr_ + " zum Usenet System fehlgeschlagen. Port: " + std::to_string(port_) + ", " +
            ausgang + " (" + std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort();
   }
 
   void erfolg() {
-    zeigen(lauf_, pp_ + "Verbindung " + nr_ + " zum Usenet System hergestellt. Port: " + std::to_string(port_) + ", (" +
+    zeigen(lauf_, kanal_, "Verbindung " + nr_ + " zum Usenet System hergestellt. Port: " + std::to_string(port_) + ", (" +
            std::to_string(l_.statusCode()) + ") " + l_.letzteAntwort());
     // An abort of all lines that came while this one connected may have
     // closed the new connection: the line asks again.
@@ -104,7 +104,7 @@ class Neuverbindung {
   }
 
   void aufgeben(bool melden) {
-    if (melden) zeigen(lauf_, zeile("Verbindung kann nicht hergestellt werden !"));
+    if (melden) zeigen(lauf_, kanal_, zeile("Verbindung kann nicht hergestellt werden !"));
     l_.zustand().neuVerbinden.behalten();
   }
 
@@ -113,7 +113,8 @@ class Neuverbindung {
   const core::Laufzustand& lauf_;
   const std::uint64_t trennungen_;
   Anmeldesperre* const sperre_;
-  const std::string nr_, pp_;
+  const std::string nr_;
+  const core::Logkanal kanal_;
   int port_ = 0;
 };
 

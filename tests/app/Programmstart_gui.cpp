@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -61,6 +64,38 @@ TEST(ProgrammTexte, TheTermsTheHistoryAndTheHelpLieWhereTheProgramLooks) {
   const std::string hilfe = lies(programm / "Help" / "ZelvarinHilfe.pdf");
   EXPECT_TRUE(hilfe.starts_with("%PDF-")) << hilfe.substr(0, 16);
   EXPECT_NE(hilfe.find("/Type /Page"), std::string::npos);
+}
+
+// Takes the documents the window asks the desktop to open.
+class Oeffner : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<fs::path> geoeffnet;
+ public slots:
+  void oeffnen(const QUrl& url) { geoeffnet.emplace_back(url.toLocalFile().toStdString()); }
+};
+
+TEST_F(ProgrammstartTest, EveryEntryOfTheHelpMenuOpensAHelpDocumentThatIsShipped) {
+  ASSERT_TRUE(fenster().FormCreate());
+  Oeffner oeffner;
+  QDesktopServices::setUrlHandler("file", &oeffner, "oeffnen");
+  for (const char* eintrag : {"Hilfe1", "HilfeBrovaCommunity1", "HilfeBrovoSuchmaschine1",
+                              "HilfeBrovoNZBPoolSuchmaschine1", "HilfeBrovoDownloadManager1", "HilfeTicketsystem1"}) {
+    QAction* a = kind<QAction>(eintrag);
+    ASSERT_NE(a, nullptr) << eintrag;
+    a->trigger();
+  }
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(oeffner.geoeffnet.size(), 6u);
+  // The tests run beside their own folder; the documents lie in "Help" beside the program.
+  const fs::path hilfe = fs::path(ZELVARIN_PROGRAMM).parent_path() / "Help";
+  for (const fs::path& p : oeffner.geoeffnet) {
+    EXPECT_EQ(p.parent_path().filename(), "Help") << p;
+    std::ifstream f(hilfe / p.filename(), std::ios::binary);
+    std::string kopf(5, '\0');
+    f.read(kopf.data(), 5);
+    EXPECT_EQ(kopf, "%PDF-") << p.filename() << " is not shipped";
+  }
 }
 
 // Hands `pfad` and everything below it to uid/gid 65534.
@@ -127,3 +162,5 @@ TEST_F(ProgrammstartTest, TheProgramRunsFromAReadOnlyFolderAndAutosavesInTheUser
 
 }  // namespace
 }  // namespace zelvarin::test
+
+#include "Programmstart_gui.moc"

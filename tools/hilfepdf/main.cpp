@@ -1,4 +1,4 @@
-// zelvarin-hilfepdf: makes the program's help ("Help/ZelvarinHilfe.pdf") at
+// zelvarin-hilfepdf: makes a help document of the program ("Help/*.pdf") at
 // build time from its Markdown source, so the shipped PDF always matches the
 // text kept in the sources.
 //   zelvarin-hilfepdf QUELLE.md ZIEL.pdf

@@ -51,15 +51,11 @@ const bool meldungenImLog = [] {
   return true;
 }();
 
-// The folder of the program file, with a trailing separator.
-std::string programmOrdnerMitTrenner() {
-  std::string ordner = platform::programmOrdner().string();
-  if (ordner.empty() || ordner.back() != '/') ordner += '/';
-  return ordner;
-}
-
 // The default job folder, with a trailing separator.
 std::string auftragsOrdner() { return (platform::datenOrdner() / "Zelvarin").string() + "/"; }
+// The default folder of the NZB dialogs and of the browser tabs' NZB
+// downloads, with a trailing separator: the program folder is read-only.
+std::string nzbOrdner() { return (platform::datenOrdner() / "Zelvarin" / "NZB").string() + "/"; }
 
 bool istProgrammOrdner(const std::string& ordner) {
   const auto ohneTrenner = [](const std::filesystem::path& p) {
@@ -143,7 +139,6 @@ std::vector<Feld> tabelle() {
   constexpr auto U = platform::kSchluesselUpdate;
   constexpr auto V = platform::kSchluesselVerzeichnis;
   const std::string daten = platform::datenOrdner().string();
-  const std::string programm = programmOrdnerMitTrenner();
   // Jobs and the autosave are the user's own: never in the program folder,
   // which is read-only once installed and shared by every user.
   const std::string auftraege = auftragsOrdner();
@@ -205,7 +200,7 @@ std::vector<Feld> tabelle() {
       txt(V, "Download", daten + "/Zelvarin/Download", &E::DownloadVerzeichnis),
       txt(V, "Cache", daten + "/Zelvarin/Cache", &E::CacheVerzeichnis),
       txt(V, "ZVR-Pfad", auftraege, &E::ZVRPfad),
-      txt(V, "NZB-Pfad", programm, &E::NZBPfad),
+      txt(V, "NZB-Pfad", nzbOrdner(), &E::NZBPfad),
   };
 }
 
@@ -288,9 +283,10 @@ void werteLesen(RegistryInhalt& inhalt, Einstellungen& e, std::vector<std::strin
         break;
     }
   }
-  // Earlier versions kept jobs in the program folder: such a value means the
-  // default now.
+  // Earlier versions kept jobs and NZB files in the program folder: such a
+  // value means the default now.
   if (istProgrammOrdner(e.ZVRPfad)) e.ZVRPfad = auftragsOrdner();
+  if (istProgrammOrdner(e.NZBPfad)) e.NZBPfad = nzbOrdner();
   // "Version" "0" says the credentials are stored in plain text, unless
   // they are exactly what the write-back stored scrambled.
   const auto abdruck = inhalt.lesen(platform::kSchluesselUpdate, kFingerabdruck);

@@ -104,7 +104,6 @@ class EinstellungenTest : public ::testing::Test {
 TEST_F(EinstellungenTest, ErsterStartLegtJedenWertMitStandardAn) {
   EinstellungenLaden();
   const std::string daten = home.data().string();
-  const auto programm = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
   struct Erwartet {
     std::string_view schluessel, name;
     std::string wert;
@@ -131,7 +130,7 @@ TEST_F(EinstellungenTest, ErsterStartLegtJedenWertMitStandardAn) {
       {kSchluesselUpdate, "Skins", "0000"},   {kSchluesselUpdate, "Programm", "0000"},
       {kSchluesselVerzeichnis, "Download", daten + "/Zelvarin/Download"},
       {kSchluesselVerzeichnis, "Cache", daten + "/Zelvarin/Cache"},
-      {kSchluesselVerzeichnis, "ZVR-Pfad", daten + "/Zelvarin/"}, {kSchluesselVerzeichnis, "NZB-Pfad", programm},
+      {kSchluesselVerzeichnis, "ZVR-Pfad", daten + "/Zelvarin/"}, {kSchluesselVerzeichnis, "NZB-Pfad", daten + "/Zelvarin/NZB/"},
   };
   for (const auto& t : tabelle) EXPECT_EQ(gespeichert(t.schluessel, t.name), t.wert) << t.name;
 
@@ -148,12 +147,16 @@ TEST_F(EinstellungenTest, EinAlsAuftragsordnerGespeicherterProgrammordnerGiltAls
   const std::string programm = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
   for (const std::string& alt : {programm + "/", programm, programm + "//", programm + "/."}) {
     platform::RegSchreiben(kSchluesselVerzeichnis, "ZVR-Pfad", alt);
+    platform::RegSchreiben(kSchluesselVerzeichnis, "NZB-Pfad", alt);
     EinstellungenLaden();
     EXPECT_EQ(einstellungen()->ZVRPfad, home.data().string() + "/Zelvarin/") << alt;
+    EXPECT_EQ(einstellungen()->NZBPfad, home.data().string() + "/Zelvarin/NZB/") << alt;
   }
   platform::RegSchreiben(kSchluesselVerzeichnis, "ZVR-Pfad", programm + "/eigene/");
+  platform::RegSchreiben(kSchluesselVerzeichnis, "NZB-Pfad", programm + "/nzb/");
   EinstellungenLaden();
   EXPECT_EQ(einstellungen()->ZVRPfad, programm + "/eigene/") << "a folder the user chose stays";
+  EXPECT_EQ(einstellungen()->NZBPfad, programm + "/nzb/") << "a folder the user chose stays";
 }
 
 TEST(TextVerwuerfeln, ZweimalGibtDenTextZurueckUndSteuerzeichenBleiben) {

@@ -50,7 +50,8 @@ class LinkListeTab : public QWidget {
   // Opens a link: through the partner's hand-shake when it names the partner.
   void linkOeffnen(const QString& adresse);
   bool beschaeftigt() const { return arbeiter_.joinable(); }
-  void warten();  // tests
+  // Waits, processing events, until the background work has ended (at most 60 s).
+  void warten();
   QListWidget* gruppe(const QString& kategorie) const;
   bool LinkListeGeladen = false;
 

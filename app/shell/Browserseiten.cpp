@@ -99,6 +99,8 @@ void Browserseiten::BrowserVerbinden() {
               "Verbindung zur Link Liste fehlgeschlagen !", [this] { return linkListeLaden(); });
   t_.links.LinklisteLaden();  // the side bar, in the background
   t_.links.LinkListeGeladen = true;
+  // The side bar is filled under the wait form, before the status is cleared.
+  t_.links.warten();
   t_.zustand.LinkListeGeladen = 1;
   seiteMelden(kSupportVersuch, kSupportVerbunden, kSupportFehler, [this] {
     const auto e = core::einstellungen();

@@ -4,6 +4,8 @@
 // groups, refusals and the partner's hand-shake.
 #include "app/pool/PoolTab.h"
 
+#include "services/NzbPool.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -44,6 +46,7 @@ class PoolTabTest : public ::testing::Test {
   void SetUp() override {
     if (!TestFtpServer::verfuegbar()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
   }
+  void TearDown() override { services::NZBPoolTempLoeschen(); }
   test::ScopedHome heim_;
   test::TempDir index_, pool_, links_;
 };

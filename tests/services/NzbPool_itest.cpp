@@ -53,6 +53,7 @@ class NzbPoolTest : public ::testing::Test {
   void SetUp() override {
     if (!TestFtpServer::verfuegbar()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
   }
+  void TearDown() override { NZBPoolTempLoeschen(); }
   PoolEintrag poolVon(const TestFtpServer& s, const std::string& name = "Pool A") {
     const auto k = s.konto();
     return {name, k.host, std::to_string(k.port), "nzb", k.benutzer, k.passwort, "Ein Pool"};
@@ -338,6 +339,7 @@ TEST(PartnerHandshake, HashesTheAnswerWithCrLfAndTheConstant) {
   EXPECT_FALSE(PartnerAdresse(klient, basis, konstante, md5, &fehler));
   EXPECT_FALSE(fehler.empty());
   EXPECT_EQ(PartnerHashEingabe("a\r\nb\n", "K"), "a\r\nb\r\nK");
+  NZBPoolTempLoeschen();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The main window's life: creation, first showing, the files of a command
-// line or a second start, closing, standby and resume.
+#include "app/shell/Lebenszyklus.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,135 +62,135 @@ int zahl(const std::string& s) {
 
 // The tariff or remaining volume in panel 0, queried on the display's worker
 // now and after each new account; every run start asks again on its thread.
-void TfrmMain::tarifEinrichten() {
-  if (!tarif_) {
-    tarif_ = std::make_unique<TarifAnzeige>(tarifZeitlimits);
-    connect(tarif_.get(), &TarifAnzeige::panelGesetzt, stbStatus_,
-            [this](const QString& t) { stbStatus_->panel(0, t); });
-    engine_.setzeTarifAktualisieren(
-        [abfragen = tarif_->abfragen()](const core::Einstellungen& konto) { TarifAnzeige::laufBeginn(*abfragen, konto); });
+void Lebenszyklus::tarifEinrichten() {
+  if (!w_.tarif_) {
+    w_.tarif_ = std::make_unique<TarifAnzeige>(w_.tarifZeitlimits);
+    QObject::connect(w_.tarif_.get(), &TarifAnzeige::panelGesetzt, w_.stbStatus_,
+            [w = &w_](const QString& t) { w->stbStatus_->panel(0, t); });
+    w_.engine_.setzeTarifAktualisieren(
+        [abfragen = w_.tarif_->abfragen()](const core::Einstellungen& konto) { TarifAnzeige::laufBeginn(*abfragen, konto); });
   }
-  tarif_->anzeigen();
+  w_.tarif_->anzeigen();
 }
 
-bool TfrmMain::FormCreate() {
+bool Lebenszyklus::FormCreate() {
   QApplication::setApplicationName("Zelvarin");
   core::EinstellungenLaden();
-  zustand_ = Programmzustand{};
-  zustand_.AppVerzeichnis = platform::programmOrdner();
-  engine_.herunterfahrenSetzen(false);
-  engine_.laufzustand().FestplatteVoll = false;
-  stbStatus_->panel(3, "(0 L) 0.00 KB/s");
-  stbStatus_->panel(5, "0 Std. 0 min.");
+  w_.zustand_ = Programmzustand{};
+  w_.zustand_.AppVerzeichnis = platform::programmOrdner();
+  w_.engine_.herunterfahrenSetzen(false);
+  w_.engine_.laufzustand().FestplatteVoll = false;
+  w_.stbStatus_->panel(3, "(0 L) 0.00 KB/s");
+  w_.stbStatus_->panel(5, "0 Std. 0 min.");
 
   const fs::path daten = platform::datenOrdner() / "Zelvarin";
-  zustand_.HilfeDatei = zustand_.AppVerzeichnis / "Help" / "ZelvarinHilfe.pdf";
-  zustand_.UpdaterPfad = zustand_.AppVerzeichnis / "Updater";
-  zustand_.NewsreaderVerzeichnis = daten / "CacheReader";
-  zustand_.LogVerzeichnis = daten / "LogDaten";
-  core::setzeLogVerzeichnis(zustand_.LogVerzeichnis);
+  w_.zustand_.HilfeDatei = w_.zustand_.AppVerzeichnis / "Help" / "ZelvarinHilfe.pdf";
+  w_.zustand_.UpdaterPfad = w_.zustand_.AppVerzeichnis / "Updater";
+  w_.zustand_.NewsreaderVerzeichnis = daten / "CacheReader";
+  w_.zustand_.LogVerzeichnis = daten / "LogDaten";
+  core::setzeLogVerzeichnis(w_.zustand_.LogVerzeichnis);
 
   const fs::path programm = QCoreApplication::applicationFilePath().toStdString();
   DateitypRegistrieren(".nzb", "NZB-Datei", "Zelvarin NZB", programm);  // failures ignored
   DateitypRegistrieren(".zvr", "ZVR-Datei", "Zelvarin ZVR", programm);
 
-  const std::string host = anbieter_.migriert(core::einstellungen()->HostName);
+  const std::string host = w_.anbieter_.migriert(core::einstellungen()->HostName);
   core::aendereEinstellungen([&](core::Einstellungen& e) { e.HostName = host; });
   platform::RegSchreiben(platform::kSchluesselSettings, "HostName", host);
-  LogsLoeschen(zustand_.LogVerzeichnis);
-  SkinAnwenden(zustand_.AppVerzeichnis);
+  LogsLoeschen(w_.zustand_.LogVerzeichnis);
+  SkinAnwenden(w_.zustand_.AppVerzeichnis);
 
-  zustand_.ProgrammBeenden = "no";
-  if (core::einstellungen()->Disclaimer == core::Zustimmung::Nein) rueckfragen.lizenz(zustand_);
-  if (zustand_.ProgrammBeenden == "yes") return false;
+  w_.zustand_.ProgrammBeenden = "no";
+  if (core::einstellungen()->Disclaimer == core::Zustimmung::Nein) w_.rueckfragen.lizenz(w_.zustand_);
+  if (w_.zustand_.ProgrammBeenden == "yes") return false;
 
-  for (std::size_t i = 1; i < hauptseiten_.size(); ++i)
-    PageControl1_->setTabVisible(PageControl1_->indexOf(hauptseiten_[i]), false);
-  PageControl1_->setCurrentWidget(hauptseiten_[0]);
+  for (std::size_t i = 1; i < w_.hauptseiten_.size(); ++i)
+    w_.PageControl1_->setTabVisible(w_.PageControl1_->indexOf(w_.hauptseiten_[i]), false);
+  w_.PageControl1_->setCurrentWidget(w_.hauptseiten_[0]);
 
   const auto e = core::einstellungen();
-  auto* hostFeld = hauptleiste_->host();
+  auto* hostFeld = w_.hauptleiste_->host();
   hostFeld->clear();
-  for (const auto& h : anbieter_.hostListe(e->HostName)) hostFeld->addItem(qs(h));
-  hauptleiste_->benutzer()->setText(qs(e->Username));
-  hauptleiste_->passwort()->setText(qs(e->Password));
+  for (const auto& h : w_.anbieter_.hostListe(e->HostName)) hostFeld->addItem(qs(h));
+  w_.hauptleiste_->benutzer()->setText(qs(e->Username));
+  w_.hauptleiste_->passwort()->setText(qs(e->Password));
   hostFeld->setEditText(qs(e->HostName));
-  AnbieterOberflaeche();
+  w_.AnbieterOberflaeche();
   tarifEinrichten();
   core::StatusMelden(std::string("Version : ") + kFensterTitel);
   core::StatusMelden("");
 
   core::TStruckturdaten server;
-  server.LadeDatei(zustand_.NewsreaderVerzeichnis / "NewsServer.lst");
-  newsreader_->serverAuswahl()->clear();
+  server.LadeDatei(w_.zustand_.NewsreaderVerzeichnis / "NewsServer.lst");
+  w_.newsreader_->serverAuswahl()->clear();
   for (const auto& zeile : server.Daten)
-    newsreader_->serverAuswahl()->addItem(zeile.empty() ? QString() : qs(zeile.front()));
+    w_.newsreader_->serverAuswahl()->addItem(zeile.empty() ? QString() : qs(zeile.front()));
   {
     NewsreaderUmgebung u;
-    u.ordner = zustand_.NewsreaderVerzeichnis;
+    u.ordner = w_.zustand_.NewsreaderVerzeichnis;
     // The worker reads the row anew, with its password from the keyring.
-    u.serverLesen = [datei = zustand_.NewsreaderVerzeichnis / "NewsServer.lst"](int index) {
+    u.serverLesen = [datei = w_.zustand_.NewsreaderVerzeichnis / "NewsServer.lst"](int index) {
       services::NewsServerListe liste(datei);
       liste.Laden();
       return liste.Auswaehlen(index);
     };
-    u.nachrichtenHost = [this] { return hauptleiste_->host()->currentText(); };
-    newsreader_->setUmgebung(std::move(u));
+    u.nachrichtenHost = [w = &w_] { return w->hauptleiste_->host()->currentText(); };
+    w_.newsreader_->setUmgebung(std::move(u));
   }
 
   ordnerAnlegen();
-  QFile historie(qs((zustand_.AppVerzeichnis / "Daten" / "Histrorie.txt").string()));
+  QFile historie(qs((w_.zustand_.AppVerzeichnis / "Daten" / "Histrorie.txt").string()));
   if (historie.open(QIODevice::ReadOnly))
-    findChild<QPlainTextEdit*>("txtVersionsinfo")->setPlainText(QString::fromUtf8(historie.readAll()));
-  settings::SpracheMenueSetzen(*this);
+    w_.findChild<QPlainTextEdit*>("txtVersionsinfo")->setPlainText(QString::fromUtf8(historie.readAll()));
+  settings::SpracheMenueSetzen(w_);
   trayEinrichten();
-  engine_.festplattePruefen();
+  w_.engine_.festplattePruefen();
   autosaveEinrichten();
-  tmrFestplatte_->start();
+  w_.tmrFestplatte_->start();
 
   if (e->ParNRar) {
     parRarKnopfDruecken(e->ParNRarPause == core::ParRarPause::Laeuft);
-    if (e->ParNRarPause == core::ParRarPause::Laeuft) engine_.parRarBeimStart();
+    if (e->ParNRarPause == core::ParRarPause::Laeuft) w_.engine_.parRarBeimStart();
   }
-  newsreader_->artikelBaum()->setColumnHidden(4, true);  // "Message ID"
+  w_.newsreader_->artikelBaum()->setColumnHidden(4, true);  // "Message ID"
 
-  if (!e->Maximiert) setGeometry(e->FormLeft, e->FormTop, e->FormWidth, e->FormHeight);
-  else setWindowState(Qt::WindowMaximized);
+  if (!e->Maximiert) w_.setGeometry(e->FormLeft, e->FormTop, e->FormWidth, e->FormHeight);
+  else w_.setWindowState(Qt::WindowMaximized);
 
   if (!e->Logs)
     for (int n = 1; n <= 20; ++n)
-      protokoll_->memoZeilenAnhaengen(n, "Das Protokoll für Leitung " + QString::number(n) +
+      w_.protokoll_->memoZeilenAnhaengen(n, "Das Protokoll für Leitung " + QString::number(n) +
                                              " ist über die Einstellungen deaktiviert !");
-  if (e->Modus == core::Benutzermodus::Beginner) BenutzermodusAnwenden("0");
-  tmrSilentDownload_->stop();
+  if (e->Modus == core::Benutzermodus::Beginner) w_.BenutzermodusAnwenden("0");
+  w_.tmrSilentDownload_->stop();
   if (core::einstellungen()->SilentDownloadAktiviert) {
-    tmrSilentDownload_->setInterval(std::max(1, zahl(core::einstellungen()->AutomaticZeit)));
-    tmrSilentDownload_->start();
+    w_.tmrSilentDownload_->setInterval(std::max(1, zahl(core::einstellungen()->AutomaticZeit)));
+    w_.tmrSilentDownload_->start();
   }
-  gruppen_->AlleSteuerelementeSperren();
-  gruppen_->CommunitySteuerelementeFreigeben();
-  gruppen_->SucheSteuerelementeFreigeben();
-  gruppen_->SupportSteuerelementeFreigeben();
-  gruppen_->PoolSucheFreigeben();
-  gruppen_->TransferSteuerelementeFreigeben();
-  gruppen_->LinkListeSteuerelementeFreigeben();
-  gruppen_->ProtokollSteuerelementeFreigeben();
-  gruppen_->NewsreaderSteuerelementeFreigeben();
+  w_.gruppen_->AlleSteuerelementeSperren();
+  w_.gruppen_->CommunitySteuerelementeFreigeben();
+  w_.gruppen_->SucheSteuerelementeFreigeben();
+  w_.gruppen_->SupportSteuerelementeFreigeben();
+  w_.gruppen_->PoolSucheFreigeben();
+  w_.gruppen_->TransferSteuerelementeFreigeben();
+  w_.gruppen_->LinkListeSteuerelementeFreigeben();
+  w_.gruppen_->ProtokollSteuerelementeFreigeben();
+  w_.gruppen_->NewsreaderSteuerelementeFreigeben();
   // The settings window follows the main window, filled from the settings
   // as they stand now.
-  einstellungenErstellen();
+  w_.einstellungenErstellen();
   return true;
 }
 
-void TfrmMain::ordnerAnlegen() {
+void Lebenszyklus::ordnerAnlegen() {
   const auto e = core::einstellungen();
   const std::pair<fs::path, const char*> ordner[] = {
       {e->CacheVerzeichnis, "Das Cache Verzeichnis konnte nicht angelegt werden !"},
       {e->DownloadVerzeichnis, "Das Download Verzeichnis konnte nicht angelegt werden !"},
-      {zustand_.NewsreaderVerzeichnis, "Das Cache Verzeichnis für den Newsreader konnte nicht angelegt werden !"},
-      {zustand_.AppVerzeichnis / "Help", "Das Help Verzeichnis konnte nicht angelegt werden !"},
-      {zustand_.AppVerzeichnis / "Daten", "Das Daten Verzeichnis konnte nicht angelegt werden !"},
-      {zustand_.LogVerzeichnis, "Das LogDaten Verzeichnis konnte nicht angelegt werden !"}};
+      {w_.zustand_.NewsreaderVerzeichnis, "Das Cache Verzeichnis für den Newsreader konnte nicht angelegt werden !"},
+      {w_.zustand_.AppVerzeichnis / "Help", "Das Help Verzeichnis konnte nicht angelegt werden !"},
+      {w_.zustand_.AppVerzeichnis / "Daten", "Das Daten Verzeichnis konnte nicht angelegt werden !"},
+      {w_.zustand_.LogVerzeichnis, "Das LogDaten Verzeichnis konnte nicht angelegt werden !"}};
   for (const auto& [pfad, meldung] : ordner) {
     if (core::VerzeichnisVorhanden(pfad)) continue;
     std::error_code ec;
@@ -201,7 +201,7 @@ void TfrmMain::ordnerAnlegen() {
   }
 }
 
-void TfrmMain::autosaveEinrichten() {
+void Lebenszyklus::autosaveEinrichten() {
   int automatic = zahl(core::einstellungen()->Automatic);
   if (automatic > 0 && automatic < 20000) {
     automatic = 20000;
@@ -213,78 +213,78 @@ void TfrmMain::autosaveEinrichten() {
   // What an autosave cut off by a kill left behind.
   if (!ordner.empty()) platform::SchreibresteLoeschen(ordner / "automatic.zvr");
   if (automatic <= 0) {
-    timAutomaticSpeichern_->stop();
+    w_.timAutomaticSpeichern_->stop();
     if (!ordner.empty()) {
       fs::remove(ordner / "automatic.zvr", ec);
       fs::remove(ordner / "automatic.zvx", ec);
     }
     return;
   }
-  timAutomaticSpeichern_->setInterval(automatic);
-  timAutomaticSpeichern_->start();
-  if (ordner.empty() || !fs::exists(ordner / "automatic.zvr", ec) || engine_.liste().Count() != 0) return;
+  w_.timAutomaticSpeichern_->setInterval(automatic);
+  w_.timAutomaticSpeichern_->start();
+  if (ordner.empty() || !fs::exists(ordner / "automatic.zvr", ec) || w_.engine_.liste().Count() != 0) return;
   const fs::path zvx = ordner / "automatic.zvx";
   if (!fs::exists(zvx, ec)) {
-    engine_.auftragLaden(ordner / "automatic.zvr");
+    w_.engine_.auftragLaden(ordner / "automatic.zvr");
   } else if (const auto groesse = core::DateiGroesse(zvx); groesse && *groesse / 128 >= 30) {
-    engine_.auftragLaden(ordner / "automatic.zvr");
+    w_.engine_.auftragLaden(ordner / "automatic.zvr");
   } else {
     fs::remove(ordner / "automatic.zvr", ec);
     fs::remove(zvx, ec);
   }
 }
 
-void TfrmMain::trayEinrichten() {
+void Lebenszyklus::trayEinrichten() {
   const QIcon bild = QApplication::style()->standardIcon(QStyle::SP_ArrowDown);
-  setWindowIcon(bild);
-  TrayIcon1_ = new QSystemTrayIcon(bild, this);
-  TrayIcon1_->setObjectName("TrayIcon1");
-  TrayIcon1_->setToolTip("Zelvarin");
-  TrayIcon1_->setContextMenu(menue_->trayMenue());
-  connect(TrayIcon1_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason grund) {
+  w_.setWindowIcon(bild);
+  w_.TrayIcon1_ = new QSystemTrayIcon(bild, &w_);
+  w_.TrayIcon1_->setObjectName("TrayIcon1");
+  w_.TrayIcon1_->setToolTip("Zelvarin");
+  w_.TrayIcon1_->setContextMenu(w_.menue_->trayMenue());
+  QObject::connect(w_.TrayIcon1_, &QSystemTrayIcon::activated, &w_,
+                   [w = &w_](QSystemTrayIcon::ActivationReason grund) {
     if (grund == QSystemTrayIcon::DoubleClick || grund == QSystemTrayIcon::Trigger)
-      menue_->eintrag("ShowWindow1")->trigger();
+      w->menue_->eintrag("ShowWindow1")->trigger();
   });
-  TrayIcon2_ = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), this);
-  TrayIcon2_->setObjectName("TrayIcon2");
-  TrayIcon2_->setToolTip("Zelvarin Kurzhilfe");
-  connect(TrayIcon2_, &QSystemTrayIcon::messageClicked, this, &TfrmMain::hilfeAktiverSeite);
-  if (core::einstellungen()->Kurzhilfe) TrayIcon2_->show();
+  w_.TrayIcon2_ = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), &w_);
+  w_.TrayIcon2_->setObjectName("TrayIcon2");
+  w_.TrayIcon2_->setToolTip("Zelvarin Kurzhilfe");
+  QObject::connect(w_.TrayIcon2_, &QSystemTrayIcon::messageClicked, &w_, &TfrmMain::hilfeAktiverSeite);
+  if (core::einstellungen()->Kurzhilfe) w_.TrayIcon2_->show();
 }
 
-void TfrmMain::parRarKnopfDruecken(bool gedrueckt) {
-  if (auto* k = transfer_->aktion("cmdRarandRar")) k->setChecked(gedrueckt);
+void Lebenszyklus::parRarKnopfDruecken(bool gedrueckt) {
+  if (auto* k = w_.transfer_->aktion("cmdRarandRar")) k->setChecked(gedrueckt);
 }
 
-void TfrmMain::showEvent(QShowEvent* e) {
-  QMainWindow::showEvent(e);
-  if (!ersteAnzeige_ && zustand_.FensterAusTray == 0) return;
-  if (zustand_.FensterAusTray == 1) {
-    zustand_.FensterAusTray = 0;
+void Lebenszyklus::angezeigt() {
+  if (!ersteAnzeige_ && w_.zustand_.FensterAusTray == 0) return;
+  if (w_.zustand_.FensterAusTray == 1) {
+    w_.zustand_.FensterAusTray = 0;
     return;
   }
   FormShow();
 }
 
-void TfrmMain::FormShow() {
+void Lebenszyklus::FormShow() {
   DateienUebernehmen(std::exchange(kommandozeile_, {}));
   ersteAnzeige_ = false;
   DateienUebernehmen(std::exchange(uebergabeWartend_, {}));
-  if (core::einstellungen()->Modus == core::Benutzermodus::Beginner) tmrBeginnerConnect_->start();
+  if (core::einstellungen()->Modus == core::Benutzermodus::Beginner) w_.tmrBeginnerConnect_->start();
   else if (core::einstellungen()->Modus == core::Benutzermodus::Voll) {
-    BenutzermodusAnwenden("1");
-    browser_->seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
-                "Verbindung zur Community fehlgeschlagen !", [this] { return browser_->communityLaden(); });
+    w_.BenutzermodusAnwenden("1");
+    w_.browser_->seiteMelden("Versuche die Verbindung zu der Community herzustellen...", "Verbunden zur Community...",
+                "Verbindung zur Community fehlgeschlagen !", [w = &w_] { return w->browser_->communityLaden(); });
   }
-  browser_->seiteMelden("Versuche die Verbindung zu der Suchmaschine herzustellen...", "Verbunden zur Suchmaschine...",
-              "Verbindung zur Suchmaschine fehlgeschlagen !", [this] { return browser_->sucheLaden(); });
+  w_.browser_->seiteMelden("Versuche die Verbindung zu der Suchmaschine herzustellen...", "Verbunden zur Suchmaschine...",
+              "Verbindung zur Suchmaschine fehlgeschlagen !", [w = &w_] { return w->browser_->sucheLaden(); });
   // The ticket page at the first showing, whatever the family.
-  browser_->seiteMelden("Versuche die Verbindung zum Support herzustellen...", "Verbunden zum Support...",
+  w_.browser_->seiteMelden("Versuche die Verbindung zum Support herzustellen...", "Verbunden zum Support...",
               "Verbindung zum Support fehlgeschlagen !",
-              [this] { return ChromeSupport_->laden(QString::fromStdString(anbieter_.ticket)); });
+              [w = &w_] { return w->ChromeSupport_->laden(QString::fromStdString(w->anbieter_.ticket)); });
 }
 
-void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
+void Lebenszyklus::DateienUebernehmen(const std::vector<fs::path>& dateien) {
   std::vector<fs::path> pfade;
   for (const fs::path& datei : dateien)
     if (!datei.empty()) pfade.push_back(datei);
@@ -292,43 +292,43 @@ void TfrmMain::DateienUebernehmen(const std::vector<fs::path>& dateien) {
   // Parsed on the engine's import thread (NZB and job files by their last
   // three characters); the files it could not take are named in one box for
   // the whole batch.
-  engine_.dateienLaden(pfade, [this](const core::ImportBericht& bericht) {
-    LadenAbschliessen();
+  w_.engine_.dateienLaden(pfade, [w = &w_](const core::ImportBericht& bericht) {
+    w->LadenAbschliessen();
     const auto fehler = bericht.fehlgeschlagen();
     if (fehler.empty()) return;
     QString text = fehler.size() == 1 ? "Die folgende Datei konnte nicht übernommen werden:\n"
                                       : "Die folgenden Dateien konnten nicht übernommen werden:\n";
     for (const auto& f : fehler)
       text += "\n" + QString::fromStdString(f.datei.filename().string()) + ": " + QString::fromStdString(f.grund);
-    rueckfragen.information(text);
+    w->rueckfragen.information(text);
   });
 }
 
-void TfrmMain::DateienUebernehmen(const QStringList& dateien) {
+void Lebenszyklus::DateienUebernehmen(const QStringList& dateien) {
   std::vector<fs::path> pfade;
   for (const QString& d : dateien) pfade.emplace_back(d.toStdString());
   DateienUebernehmen(pfade);
 }
 
-void TfrmMain::setzeKommandozeile(const QStringList& dateien) {
+void Lebenszyklus::setzeKommandozeile(const QStringList& dateien) {
   kommandozeile_.clear();
   for (const QString& d : dateien) kommandozeile_.emplace_back(d.toStdString());
 }
 
-std::size_t TfrmMain::UebergabeEmpfangen(const std::vector<fs::path>& dateien) {
+std::size_t Lebenszyklus::UebergabeEmpfangen(const std::vector<fs::path>& dateien) {
   if (schliesst_) return 0;
   if (ersteAnzeige_) {
     uebergabeWartend_.insert(uebergabeWartend_.end(), dateien.begin(), dateien.end());
     return dateien.size();
   }
-  nachVorne();
+  w_.nachVorne();
   DateienUebernehmen(dateien);
   return dateien.size();
 }
 
-void TfrmMain::fensterBoundsMerken() {
-  if (isMaximized() || isMinimized() || !isVisible()) return;
-  const QRect r = geometry();
+void Lebenszyklus::fensterBoundsMerken() {
+  if (w_.isMaximized() || w_.isMinimized() || !w_.isVisible()) return;
+  const QRect r = w_.geometry();
   core::aendereEinstellungen([&](core::Einstellungen& e) {
     e.FormLeft = r.left();
     e.FormTop = r.top();
@@ -337,74 +337,63 @@ void TfrmMain::fensterBoundsMerken() {
   });
 }
 
-void TfrmMain::resizeEvent(QResizeEvent* e) {
-  QMainWindow::resizeEvent(e);
-  fensterBoundsMerken();
-}
-
-void TfrmMain::moveEvent(QMoveEvent* e) {
-  QMainWindow::moveEvent(e);
-  fensterBoundsMerken();
-}
-
-void TfrmMain::changeEvent(QEvent* e) {
-  QMainWindow::changeEvent(e);
-  if (e->type() != QEvent::WindowStateChange || !isMinimized()) return;
-  if (core::einstellungen()->Tray && TrayIcon1_ && QSystemTrayIcon::isSystemTrayAvailable()) {
-    TrayIcon1_->show();
-    QTimer::singleShot(0, this, &QWidget::hide);
+void Lebenszyklus::zustandGeaendert(QEvent* e) {
+  if (e->type() != QEvent::WindowStateChange || !w_.isMinimized()) return;
+  if (core::einstellungen()->Tray && w_.TrayIcon1_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+    w_.TrayIcon1_->show();
+    QTimer::singleShot(0, &w_, &QWidget::hide);
   }
 }
 
-void TfrmMain::closeEvent(QCloseEvent* e) {
+void Lebenszyklus::schliessen(QCloseEvent* e) {
   if (FormCloseQuery()) e->accept();
   else e->ignore();
 }
 
-bool TfrmMain::FormCloseQuery() {
+bool Lebenszyklus::FormCloseQuery() {
   fensterBoundsMerken();
-  SeitenAnzeigeSpeichern();
+  w_.SeitenAnzeigeSpeichern();
   // Files still being imported belong to the job the close saves.
-  engine_.importAbwarten();
-  bool auftragGespeichert = engine_.automatischSpeichernBeenden();
+  w_.engine_.importAbwarten();
+  bool auftragGespeichert = w_.engine_.automatischSpeichernBeenden();
   core::EinstellungenSpeichern();
-  if (engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != core::Zustimmung::Ja) {
+  if (w_.engine_.herunterfahrenAngefordert() || core::einstellungen()->Disclaimer != core::Zustimmung::Ja) {
     schliesst_ = true;
     return true;
   }
-  if (!rueckfragen.jaNein("Möchten Sie den Zelvarin wirklich verlassen ?")) return false;
+  if (!w_.rueckfragen.jaNein("Möchten Sie den Zelvarin wirklich verlassen ?")) return false;
   schliesst_ = true;  // files of later starts are no longer taken
   core::StatusMelden("Beende alle laufende Downloads. Bitte haben Sie Geduld !");
-  if (engine_.laeuft()) engine_.abbrechen();
+  if (w_.engine_.laeuft()) w_.engine_.abbrechen();
   // The run ends once its lines have finished their articles; the window keeps
   // working meanwhile (a question of the ending is answered here too).
-  while (engine_.laeuft()) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  engine_.laufAbwarten();
+  while (w_.engine_.laeuft()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  w_.engine_.laufAbwarten();
   QApplication::processEvents();
-  if (engine_.liste().Count() > 0 && rueckfragen.jaNein("Wollen Sie Ihren Downloadauftrag speichern ?"))
-    auftragGespeichert = DownloadauftragSpeichernDialog() || auftragGespeichert;
-  tmrFestplatte_->stop();
-  engine_.hilfsthreadsStoppen();
+  if (w_.engine_.liste().Count() > 0 && w_.rueckfragen.jaNein("Wollen Sie Ihren Downloadauftrag speichern ?"))
+    auftragGespeichert = w_.DownloadauftragSpeichernDialog() || auftragGespeichert;
+  w_.tmrFestplatte_->stop();
+  w_.engine_.hilfsthreadsStoppen();
   // What the saved job's unfinished rows have fetched stays for its next run.
-  engine_.cacheLeeren(auftragGespeichert);
+  w_.engine_.cacheLeeren(auftragGespeichert);
   services::NZBPoolTempLoeschen();
   core::StatusMelden("");
   return true;
 }
 
-void TfrmMain::StandbyBeginnt() {
-  if (engine_.laeuft()) standbyUnterbrochen_ = true;
-  engine_.standbyAnfordern();
-  while (engine_.laeuft()) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  engine_.laufzustand().DownloadPruefStop = true;
-  engine_.laufzustand().ZeitRechnungStop = true;
+void Lebenszyklus::StandbyBeginnt() {
+  if (w_.engine_.laeuft()) standbyUnterbrochen_ = true;
+  w_.engine_.standbyAnfordern();
+  while (w_.engine_.laeuft()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  w_.engine_.laufzustand().DownloadPruefStop = true;
+  w_.engine_.laufzustand().ZeitRechnungStop = true;
 }
 
-void TfrmMain::StandbyEndet() {
+void Lebenszyklus::StandbyEndet() {
   if (!standbyUnterbrochen_) return;
   standbyUnterbrochen_ = false;
-  if (!engine_.wartenderAuftrag()) return;
-  tmrBeginDownload_->start();
+  if (!w_.engine_.wartenderAuftrag()) return;
+  w_.tmrBeginDownload_->start();
   core::StatusMelden("Der PC wird aus dem Standby Betrieb gebootet. Der Download wird fortgesetzt !");
   core::StatusMelden("");
 }

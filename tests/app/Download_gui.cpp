@@ -129,6 +129,9 @@ TEST_F(DownloadTest, AnNzbLoadedThroughTheWindowIsDownloadedToTheSourceBytes) {
       gemeldet.push_back(modell->index(2, app::TransferModell::Status).data().toString());
   });
 
+  // The import frees the transfer controls once it has ended, which may come
+  // after its rows are shown; a click on a disabled button does nothing.
+  ASSERT_TRUE(ereignisseBis([&] { return kind<QWidget>("cmdXMLDownload")->isEnabled(); }));
   kind<QToolButton>("cmdXMLDownload")->click();
   ASSERT_TRUE(ereignisseBis([&] { return engine_->laeuft(); }, 3000));
   ASSERT_TRUE(ereignisseBis([&] { return !kind<QWidget>("cmdXMLDownload")->isEnabled() || !engine_->laeuft(); }));

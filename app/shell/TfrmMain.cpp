@@ -24,6 +24,7 @@
 
 #include "app/shell/Auftragsbefehle.h"
 #include "app/shell/Browserseiten.h"
+#include "app/shell/Lebenszyklus.h"
 #include "app/shell/Oberflaeche.h"
 #include "app/shell/Updatebefehl.h"
 #include "app/browser/BrowserTab.h"
@@ -61,6 +62,7 @@ TfrmMain::TfrmMain(EngineAdapter& engine, QWidget* eltern) : QMainWindow(eltern)
   setWindowTitle(kFensterTitel);
   setAccessibleName(kFensterTitel);
   setMinimumSize(850, 550);
+  leben_ = std::make_unique<Lebenszyklus>(*this);
   rueckfragen.jaNein = [this](const QString& frage) {
     return QMessageBox::question(this, "Zelvarin", frage, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
@@ -113,6 +115,27 @@ void TfrmMain::SeitenAnzeigeWiederherstellen() { oberflaeche_->SeitenAnzeigeWied
 void TfrmMain::SeitenAnzeigeSpeichern() { oberflaeche_->SeitenAnzeigeSpeichern(); }
 void TfrmMain::BrowserVerbinden() { browser_->BrowserVerbinden(); }
 void TfrmMain::SupportMitWarteForm() { browser_->SupportMitWarteForm(); }
+bool TfrmMain::FormCreate() { return leben_->FormCreate(); }
+void TfrmMain::DateienUebernehmen(const std::vector<std::filesystem::path>& dateien) {
+  leben_->DateienUebernehmen(dateien);
+}
+void TfrmMain::DateienUebernehmen(const QStringList& dateien) { leben_->DateienUebernehmen(dateien); }
+void TfrmMain::setzeKommandozeile(std::vector<std::filesystem::path> dateien) {
+  leben_->setzeKommandozeile(std::move(dateien));
+}
+void TfrmMain::setzeKommandozeile(const QStringList& dateien) { leben_->setzeKommandozeile(dateien); }
+std::size_t TfrmMain::UebergabeEmpfangen(const std::vector<std::filesystem::path>& dateien) {
+  return leben_->UebergabeEmpfangen(dateien);
+}
+void TfrmMain::StandbyBeginnt() { leben_->StandbyBeginnt(); }
+void TfrmMain::StandbyEndet() { leben_->StandbyEndet(); }
+
+void TfrmMain::showEvent(QShowEvent* e) { QMainWindow::showEvent(e); leben_->angezeigt(); }
+void TfrmMain::closeEvent(QCloseEvent* e) { leben_->schliessen(e); }
+void TfrmMain::changeEvent(QEvent* e) { QMainWindow::changeEvent(e); leben_->zustandGeaendert(e); }
+void TfrmMain::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); leben_->fensterBoundsMerken(); }
+void TfrmMain::moveEvent(QMoveEvent* e) { QMainWindow::moveEvent(e); leben_->fensterBoundsMerken(); }
+
 bool TfrmMain::OnlineUpdate(const std::function<void()>& splashVerbergen, std::string* text) {
   return update_->ausfuehren(splashVerbergen, text);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The main window: the main tool bar, the eight main tabs, the status bar,
-// the menus, the two tray icons and the window's timers, with the start-up
-// (`FormCreate`), the first showing (`FormShow`), the close (`FormCloseQuery`)
-// and the hand-over of a second start. It reaches the engine only through
-// its EngineAdapter. GUI thread only.
+// the menus, the two tray icons and the window's timers. Its start-up
+// (`FormCreate`), first showing, close, standby and the hand-over of a second
+// start are carried out by its `Lebenszyklus`. It reaches the engine only
+// through its EngineAdapter. GUI thread only.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +39,7 @@ class Updatebefehl;
 class EngineAdapter;
 class Hauptleiste;
 class Hauptmenue;
+class Lebenszyklus;
 class ProtokollTab;
 class Statusleiste;
 class Steuergruppen;
@@ -84,7 +85,7 @@ class TfrmMain : public QMainWindow {
   // last three characters. The paths are taken as the bytes they are.
   void DateienUebernehmen(const std::vector<std::filesystem::path>& dateien);
   void DateienUebernehmen(const QStringList& dateien);
-  void setzeKommandozeile(std::vector<std::filesystem::path> dateien) { kommandozeile_ = std::move(dateien); }
+  void setzeKommandozeile(std::vector<std::filesystem::path> dateien);
   void setzeKommandozeile(const QStringList& dateien);
   // The files of a second start; returns how many were taken. Until the
   // first showing has run they wait (so the autosave is restored first and
@@ -144,14 +145,14 @@ class TfrmMain : public QMainWindow {
   void moveEvent(QMoveEvent* e) override;
 
  private:
+  friend class Lebenszyklus;
+
   void aufbauen();
   void timerAnlegen();
   void engineVerbinden();
   void laufPhase(core::LaufPhase phase);  // locks and frees the controls a run's phase names
   void hauptleisteGewaehlt(const QString& knopf);
   void menueGewaehlt(const QString& name);
-  void FormShow();
-  bool FormCloseQuery();
   void PageControl1Change();
   void hostWechsel();
   void benutzerVerlassen();
@@ -162,16 +163,10 @@ class TfrmMain : public QMainWindow {
   void tmrAppIconTimer();
   void tmrBeginnerConnectTimer();
   void tmrSilentDownloadTimer();
-  void fensterBoundsMerken();
-  void ordnerAnlegen();
-  void autosaveEinrichten();
-  void trayEinrichten();
   void einstellungenErstellen();
   void einstellungenVerbinden();
   void einstellungenGeaendert();
   void autosaveIntervall(int millisekunden);
-  void tarifEinrichten();
-  void parRarKnopfDruecken(bool gedrueckt);
 
   EngineAdapter& engine_;
   Programmzustand zustand_;
@@ -182,11 +177,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<Oberflaeche> oberflaeche_;    // host family, user mode, tab layout
   std::unique_ptr<Updatebefehl> update_;
   Browserseiten* browser_ = nullptr;  // a child of the window
-  std::vector<std::filesystem::path> kommandozeile_;
-  std::vector<std::filesystem::path> uebergabeWartend_;  // handed over before the first showing
-  bool ersteAnzeige_ = true;
-  bool schliesst_ = false;
-  bool standbyUnterbrochen_ = false;
+  std::unique_ptr<Lebenszyklus> leben_;  // start, showing, close, standby; works on the members below
   bool beendenBestaetigt_ = false;
 
   Hauptleiste* hauptleiste_ = nullptr;

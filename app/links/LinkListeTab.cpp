@@ -17,7 +17,6 @@
 #include "app/shell/Shellhelfer.h"
 #include "app/widgets/EnterFilter.h"
 #include "app/widgets/Steuerelemente.h"
-#include "app/widgets/Steuerplan.h"
 #include "core/base/Logging.h"
 #include "platform/system.h"
 #include "services/LinkListe.h"
@@ -48,7 +47,6 @@ class Bericht : public services::PoolRueckmeldung {
 }  // namespace
 
 LinkListeTab::LinkListeTab(QWidget* eltern) : QWidget(eltern) {
-  using A = Steuerelement::Art;
   const QString funktion = QStringLiteral("Die Link Liste");
   const auto daten = platform::datenOrdner() / "Zelvarin";
   favoritenDatei = daten / "Daten" / "Favoriten.txt";
@@ -128,17 +126,17 @@ LinkListeTab::LinkListeTab(QWidget* eltern) : QWidget(eltern) {
   connect(laden, &QToolButton::clicked, this, &LinkListeTab::LinklisteLaden);
   connect(speichern, &QToolButton::clicked, this, &LinkListeTab::LinkHinzufuegen);
 
+  // The address box belongs to no enable group: it can be used at any time.
   auto* adresse = new QHBoxLayout;
-  steuerelementeAnlegen(browser_, adresse, {{A::Auswahl, "txtLinkListeAdresse", "Adresse"}}, funktion);
+  adresse_ = new QComboBox(browser_);
+  benennen(adresse_, QStringLiteral("txtLinkListeAdresse"), QStringLiteral("Adresse"));
+  adresse_->setEditable(true);
+  adresse->addWidget(adresse_);
   qobject_cast<QVBoxLayout*>(browser_->layout())->insertLayout(1, adresse);
-  adresse_ = browser_->findChild<QComboBox*>("txtLinkListeAdresse");
-  if (adresse_) {
-    adresse_->setEditable(true);
-    // Loaded on Enter or on a choice from the list, never on each keystroke.
-    adresse_->installEventFilter(new EnterFilter(this, [this] { adresseBestaetigt(); }));
-    if (adresse_->lineEdit()) adresse_->lineEdit()->installEventFilter(new EnterFilter(this, [this] { adresseBestaetigt(); }));
-    connect(adresse_, &QComboBox::activated, this, [this] { adresseBestaetigt(); });
-  }
+  // Loaded on Enter or on a choice from the list, never on each keystroke.
+  adresse_->installEventFilter(new EnterFilter(this, [this] { adresseBestaetigt(); }));
+  adresse_->lineEdit()->installEventFilter(new EnterFilter(this, [this] { adresseBestaetigt(); }));
+  connect(adresse_, &QComboBox::activated, this, [this] { adresseBestaetigt(); });
   layout->addWidget(browser_, 1);
 }
 

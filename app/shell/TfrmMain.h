@@ -178,7 +178,6 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<Updatebefehl> update_;
   Browserseiten* browser_ = nullptr;  // a child of the window
   std::unique_ptr<Lebenszyklus> leben_;  // start, showing, close, standby; works on the members below
-  bool beendenBestaetigt_ = false;
 
   Hauptleiste* hauptleiste_ = nullptr;
   Hauptmenue* menue_ = nullptr;

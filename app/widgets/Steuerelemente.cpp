@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -64,23 +63,6 @@ QLabel* neuesLabel(QWidget* eltern, const QString& name, const QString& text) {
   auto* l = new QLabel(text, eltern);
   benennen(l, name, text);
   return l;
-}
-
-QString nochNichtVorhanden(const QString& funktion) {
-  return QStringLiteral("%1: diese Funktion ist in dieser Version noch nicht vorhanden.").arg(funktion);
-}
-
-QLabel* hinweisNochNichtVorhanden(QWidget* eltern, const QString& funktion) {
-  auto* l = new QLabel(nochNichtVorhanden(funktion), eltern);
-  l->setObjectName(QStringLiteral("lblNochNichtVorhanden"));
-  l->setAccessibleName(l->text());
-  l->setAlignment(Qt::AlignCenter);
-  l->setWordWrap(true);
-  return l;
-}
-
-void meldeNochNichtVorhanden(QWidget* eltern, const QString& funktion) {
-  QMessageBox::information(eltern, QStringLiteral("Zelvarin"), nochNichtVorhanden(funktion));
 }
 
 }  // namespace zelvarin::app

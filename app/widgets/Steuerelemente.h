@@ -28,11 +28,4 @@ void benennen(QWidget* w, const QString& name, const QString& beschreibung);
 // carries the control name the enable groups switch.
 QToolButton* leistenKnopf(QToolBar* leiste, QAction* aktion);
 
-// The line a function that this version does not offer yet shows in place of
-// its work.
-QString nochNichtVorhanden(const QString& funktion);
-QLabel* hinweisNochNichtVorhanden(QWidget* eltern, const QString& funktion);
-// Tells the user, in a box, that the function is not there yet.
-void meldeNochNichtVorhanden(QWidget* eltern, const QString& funktion);
-
 }  // namespace zelvarin::app

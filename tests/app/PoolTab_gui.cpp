@@ -172,8 +172,10 @@ TEST_F(PoolTabTest, LinkListFillsItsGroupsOpensOnlyWebAddressesAndShakesHandsWit
   tab.linkOeffnen(tab.gruppe("Indexing")->item(0)->text());  // never opened
   EXPECT_EQ(geoeffnet, (std::vector<QString>{"http://forum.example"}));
 
-  // Typing alone loads nothing; Enter does.
+  // The address box can be used from the start; typing alone loads nothing, Enter does.
   auto* adresse = tab.findChild<QComboBox*>("txtLinkListeAdresse");
+  ASSERT_NE(adresse, nullptr);
+  EXPECT_TRUE(adresse->isEnabled());
   adresse->setEditText("http://" + QString::fromStdString(http.adresse()) + "/start");
   EXPECT_EQ(geoeffnet.size(), 1u);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

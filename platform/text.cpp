@@ -320,6 +320,18 @@ bool istUtf8Folgebyte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
 
+std::string_view naechstesWort(std::string_view& s, std::string_view trenner) {
+  const std::size_t a = s.find_first_not_of(trenner);
+  if (a == std::string_view::npos) {
+    s = {};
+    return {};
+  }
+  const std::size_t e = s.find_first_of(trenner, a);
+  const std::string_view wort = s.substr(a, e == std::string_view::npos ? std::string_view::npos : e - a);
+  s = e == std::string_view::npos ? std::string_view{} : s.substr(e);
+  return wort;
+}
+
 std::string_view utf8Vorne(std::string_view s, std::size_t laenge) {
   if (s.size() <= laenge) return s;
   while (laenge > 0 && istUtf8Folgebyte(static_cast<unsigned char>(s[laenge]))) --laenge;

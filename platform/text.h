@@ -102,6 +102,10 @@ constexpr std::string_view ohneLeer(std::string_view s, Leer leer) {
 // UTF-8 character.
 std::string_view utf8Vorne(std::string_view s, std::size_t laenge);
 
+// The next word of `s` between any of the characters of `trenner`, taken off
+// the front of `s`; empty when only separators are left.
+std::string_view naechstesWort(std::string_view& s, std::string_view trenner);
+
 // A name from outside (a header, a listing, a download) made fit to be one
 // component of a path: "/", "\", NUL and control characters are removed, and
 // the result is cut to 255 bytes (keeping a short extension, never splitting

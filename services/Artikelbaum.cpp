@@ -18,17 +18,8 @@ std::string_view feld(std::string_view& s) {
   return f;
 }
 
-std::string_view wort(std::string_view& s) {
-  std::size_t a = s.find_first_not_of(" \t,");
-  if (a == std::string_view::npos) {
-    s = {};
-    return {};
-  }
-  std::size_t e = s.find_first_of(" \t,", a);
-  std::string_view w = s.substr(a, e == std::string_view::npos ? std::string_view::npos : e - a);
-  s = e == std::string_view::npos ? std::string_view{} : s.substr(e);
-  return w;
-}
+// A word of a date ("Sat, 01 Jan 2027 10:00:00 +0100").
+std::string_view wort(std::string_view& s) { return platform::naechstesWort(s, " \t,"); }
 
 int zahl(std::string_view s, std::size_t maxStellen) {
   if (s.empty() || s.size() > maxStellen) return -1;

@@ -14,17 +14,7 @@ namespace {
 constexpr std::string_view Kennung = "ZVRGRUPPEN";
 constexpr std::uint32_t Version = 1;
 
-std::string_view naechstesWort(std::string_view& s) {
-  std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) {
-    s = {};
-    return {};
-  }
-  std::size_t e = s.find_first_of(" \t", a);
-  std::string_view wort = s.substr(a, e == std::string_view::npos ? std::string_view::npos : e - a);
-  s = e == std::string_view::npos ? std::string_view{} : s.substr(e);
-  return wort;
-}
+std::string_view naechstesWort(std::string_view& s) { return platform::naechstesWort(s, " \t"); }
 
 void u32Schreiben(std::string& aus, std::uint32_t w) {
   for (int i = 0; i < 4; ++i) aus.push_back(static_cast<char>((w >> (8 * i)) & 0xff));

@@ -36,10 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TestFtpServer;
 
-void schreibe(const fs::path& p, const std::string& inhalt) {
-  fs::create_directories(p.parent_path());
-  test::dateiSchreiben(p, inhalt);
-}
 
 class PoolTabTest : public ::testing::Test {
  protected:
@@ -55,11 +51,11 @@ TEST_F(PoolTabTest, ListsPoolsSearchesOffTheGuiThreadAndFetchesTickedRows) {
   const auto heute = services::PoolHeute();
   for (int k = 0; k <= 14; ++k)
     for (int i = 0; i < 200; ++i)
-      schreibe(pool_ / "nzb" / services::PoolOrdnerName(heute - std::chrono::days(k)) / ("f" + std::to_string(i) + ".nzb"),
+      test::dateiAnlegen(pool_ / "nzb" / services::PoolOrdnerName(heute - std::chrono::days(k)) / ("f" + std::to_string(i) + ".nzb"),
                "<nzb/>");
   TestFtpServer poolServer(pool_.path());
   const auto k = poolServer.konto();
-  schreibe(index_ / "NZBPoolIndex/NZBPoolIndex", "Pool A;" + k.host + ";" + std::to_string(k.port) + ";nzb;" +
+  test::dateiAnlegen(index_ / "NZBPoolIndex/NZBPoolIndex", "Pool A;" + k.host + ";" + std::to_string(k.port) + ";nzb;" +
                                                      k.benutzer + ";" + k.passwort + ";Beschreibung A;\r\n");
   TestFtpServer indexServer(index_.path());
 
@@ -146,7 +142,7 @@ TEST_F(PoolTabTest, ListsPoolsSearchesOffTheGuiThreadAndFetchesTickedRows) {
 }
 
 TEST_F(PoolTabTest, LinkListFillsItsGroupsOpensOnlyWebAddressesAndShakesHandsWithThePartner) {
-  schreibe(links_ / "Linkliste", "Foren;http://forum.example;Forum;Usa;\r\nFavoriten;http://f.example;F;Usa;\r\n"
+  test::dateiAnlegen(links_ / "Linkliste", "Foren;http://forum.example;Forum;Usa;\r\nFavoriten;http://f.example;F;Usa;\r\n"
                                  "Indexing;file:///etc/passwd;Datei;Usa;\r\n");
   TestFtpServer server(links_.path());
   test::TestHttpServer http([](const test::TestHttpAnfrage&) {
@@ -157,7 +153,7 @@ TEST_F(PoolTabTest, LinkListFillsItsGroupsOpensOnlyWebAddressesAndShakesHandsWit
   tab.konten.partnerBasis = "http://" + http.adresse();
   tab.konten.partnerHost = http.adresse();
   tab.favoritenDatei = heim_.data() / "Favoriten.txt";
-  schreibe(tab.favoritenDatei, "Favoriten;https://mein.example;Meins;Lettland;\r\nForen;http://x;X;Usa;\r\n");
+  test::dateiAnlegen(tab.favoritenDatei, "Favoriten;https://mein.example;Meins;Lettland;\r\nForen;http://x;X;Usa;\r\n");
   std::vector<QString> geoeffnet;
   tab.oeffnen = [&](const QString& a) { return geoeffnet.push_back(a), true; };
   tab.LinklisteLaden();

@@ -17,10 +17,6 @@
 namespace zelvarin::platform {
 namespace {
 
-void schreibe(const std::filesystem::path& p, const std::string& inhalt) {
-  std::filesystem::create_directories(p.parent_path());
-  test::dateiSchreiben(p, inhalt);
-}
 std::string lies(const std::filesystem::path& p) { return test::dateiInhalt(p); }
 
 using namespace std::chrono_literals;
@@ -55,7 +51,7 @@ TEST_F(FtpKlientTest, WorksThroughFoldersFilesAndTheirListing) {
   ASSERT_TRUE(ftp.ordnerWechseln("Pool A"));
   EXPECT_EQ(ftp.aktuellerOrdner(), "/Pool A");
   const std::string daten = muster(300000);
-  schreibe(lokal_ / "quelle", daten);
+  test::dateiAnlegen(lokal_ / "quelle", daten);
   std::vector<std::int64_t> fortschritt;
   ASSERT_TRUE(ftp.ablegen(lokal_ / "quelle", "ein Film.nzb", FtpArt::Binaer));
   EXPECT_EQ(lies(home_ / "Pool A/ein Film.nzb"), daten);
@@ -95,7 +91,7 @@ TEST_F(FtpKlientTest, WorksThroughFoldersFilesAndTheirListing) {
 }
 
 TEST_F(FtpKlientTest, AsciiTransfersTranslateLineEndsAndBinaryOnesKeepEveryByte) {
-  schreibe(home_ / "GUpdate.txt", "0001\r\n1203\r\n");
+  test::dateiAnlegen(home_ / "GUpdate.txt", "0001\r\n1203\r\n");
   TestFtpServer server(home_.path());
   FtpKlient ftp(server.konto());
   std::string text;
@@ -124,7 +120,7 @@ TEST_F(FtpKlientTest, ReportsRefusedLoginsMissingFilesAndFoldersAndRefusedNames)
   EXPECT_TRUE(datei.fehltAufServer);
   EXPECT_EQ(ftp.groesse("fehlt.exe"), std::nullopt);
 
-  schreibe(home_ / "b", "x");
+  test::dateiAnlegen(home_ / "b", "x");
   for (std::string_view name : {std::string_view("a\r\nDELE b"), std::string_view("a\nDELE b"),
                                 std::string_view("a\0DELE b", 8)}) {
     EXPECT_FALSE(ftp.loeschen(name));
@@ -135,7 +131,7 @@ TEST_F(FtpKlientTest, ReportsRefusedLoginsMissingFilesAndFoldersAndRefusedNames)
 }
 
 TEST_F(FtpKlientTest, AConnectionDroppedMidFileFailsTheTransfer) {
-  schreibe(home_ / "gross.bin", muster(200000));
+  test::dateiAnlegen(home_ / "gross.bin", muster(200000));
   TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.abschneiden = {{"gross.bin", 50000}}; return o; }());
   FtpKlient ftp(server.konto(), FtpZeitlimits{5s, 5s});
   const auto e = ftp.holen("gross.bin", lokal_ / "gross.bin", FtpArt::Binaer);
@@ -144,8 +140,8 @@ TEST_F(FtpKlientTest, AConnectionDroppedMidFileFailsTheTransfer) {
 }
 
 TEST_F(FtpKlientTest, ReplacingAFileKeepsTheOldOneWholeWhenTheStoreFails) {
-  schreibe(home_ / "Liste", "alt\r\n");
-  schreibe(lokal_ / "neu", "neu\r\n");
+  test::dateiAnlegen(home_ / "Liste", "alt\r\n");
+  test::dateiAnlegen(lokal_ / "neu", "neu\r\n");
   {
     TestFtpServer server(home_.path());
     FtpKlient ftp(server.konto());
@@ -155,7 +151,7 @@ TEST_F(FtpKlientTest, ReplacingAFileKeepsTheOldOneWholeWhenTheStoreFails) {
     EXPECT_EQ(lies(home_ / "Neu angelegt"), "neu\r\n");
     EXPECT_FALSE(ftp.ersetzen(lokal_ / "neu", "a/b", FtpArt::Binaer));
   }
-  schreibe(lokal_ / "neu", "kaputt");
+  test::dateiAnlegen(lokal_ / "neu", "kaputt");
   TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.ablegenVerweigern = {".tmp"}; return o; }());
   FtpKlient ftp(server.konto());
   EXPECT_FALSE(ftp.ersetzen(lokal_ / "neu", "Liste", FtpArt::Binaer));
@@ -166,7 +162,7 @@ TEST_F(FtpKlientTest, ReplacingAFileKeepsTheOldOneWholeWhenTheStoreFails) {
 }
 
 TEST_F(FtpKlientTest, AStalledTransferEndsAtTheInactivityLimitOrWhenCancelled) {
-  schreibe(home_ / "steht.bin", muster(1000));
+  test::dateiAnlegen(home_ / "steht.bin", muster(1000));
   TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.haengen = {"steht.bin"}; return o; }());
   {
     FtpKlient ftp(server.konto(), FtpZeitlimits{5s, 1s});
@@ -210,13 +206,13 @@ TEST_F(FtpKlientTest, AServerThatNeverGreetsEndsAtTheConnectLimit) {
 }
 
 TEST_F(FtpKlientTest, ExplicitTlsIsUsedWhenTheAccountAsksAndTheCertificateIsChecked) {
-  schreibe(home_ / "geheim.txt", "vertraulich");
+  test::dateiAnlegen(home_ / "geheim.txt", "vertraulich");
   TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.tls = true; return o; }());
   FtpKlient ftp(server.konto());
   std::string text;
   ASSERT_TRUE(ftp.holenText("geheim.txt", text, FtpArt::Binaer)) << ftp.holenText("geheim.txt", text, FtpArt::Binaer).fehler;
   EXPECT_EQ(text, "vertraulich");
-  schreibe(lokal_ / "hoch", "hoch geladen");
+  test::dateiAnlegen(lokal_ / "hoch", "hoch geladen");
   ASSERT_TRUE(ftp.ablegen(lokal_ / "hoch", "hoch.txt", FtpArt::Binaer));
   EXPECT_EQ(lies(home_ / "hoch.txt"), "hoch geladen");
 

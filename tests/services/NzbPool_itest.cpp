@@ -24,10 +24,6 @@ using test::TempDir;
 using test::TestFtpOptionen;
 using test::TestFtpServer;
 
-void schreibe(const fs::path& p, const std::string& inhalt) {
-  fs::create_directories(p.parent_path());
-  test::dateiSchreiben(p, inhalt);
-}
 std::string lies(const fs::path& p) { return test::dateiInhalt(p); }
 
 struct Aufzeichnung : PoolRueckmeldung {
@@ -69,11 +65,11 @@ class NzbPoolTest : public ::testing::Test {
 TEST_F(NzbPoolTest, SearchesEachCalendarDayAndReportsTheMissingOnes) {
   const auto heute = PoolHeute();
   const std::string d0 = PoolOrdnerName(heute), d1 = PoolOrdnerName(heute - days(1)), d2 = PoolOrdnerName(heute - days(2));
-  schreibe(home_ / "nzb" / d2 / "Alt_Film.nzb", "x");
-  schreibe(home_ / "nzb" / d0 / "Neu_Film.NZB", "xy");
-  schreibe(home_ / "nzb" / d0 / "Neu_Film.txt", "r");
-  schreibe(home_ / "nzb" / d0 / "Serie.nzb", "s");
-  schreibe(home_ / "nzb" / d0 / "Notiz.txt", "n");
+  test::dateiAnlegen(home_ / "nzb" / d2 / "Alt_Film.nzb", "x");
+  test::dateiAnlegen(home_ / "nzb" / d0 / "Neu_Film.NZB", "xy");
+  test::dateiAnlegen(home_ / "nzb" / d0 / "Neu_Film.txt", "r");
+  test::dateiAnlegen(home_ / "nzb" / d0 / "Serie.nzb", "s");
+  test::dateiAnlegen(home_ / "nzb" / d0 / "Notiz.txt", "n");
   TestFtpServer server(home_.path());
   NzbPool pool(server.konto(), kLimits);
 
@@ -106,7 +102,7 @@ TEST_F(NzbPoolTest, SearchesEachCalendarDayAndReportsTheMissingOnes) {
 
 TEST_F(NzbPoolTest, AbortEndsTheSearchAfterTheCurrentDayAndTheNextSearchRunsWhole) {
   const auto heute = PoolHeute();
-  for (int k = 0; k <= 5; ++k) schreibe(home_ / "nzb" / PoolOrdnerName(heute - days(k)) / "a.nzb", "x");
+  for (int k = 0; k <= 5; ++k) test::dateiAnlegen(home_ / "nzb" / PoolOrdnerName(heute - days(k)) / "a.nzb", "x");
   TestFtpServer server(home_.path());
   NzbPool pool(server.konto(), kLimits);
   Aufzeichnung a;
@@ -124,8 +120,8 @@ TEST_F(NzbPoolTest, AbortEndsTheSearchAfterTheCurrentDayAndTheNextSearchRunsWhol
 
 TEST_F(NzbPoolTest, UploadSkipsNamesTheListingHoldsAndReportsByTheLastFile) {
   const std::string heute = PoolOrdnerName(PoolHeute());
-  schreibe(home_ / "nzb" / heute / "xa.NZB", "alt");
-  for (const char* n : {"a.NZB", "kaputt.nzb", "b.nzb"}) schreibe(lokal_ / n, std::string("neu ") + n);
+  test::dateiAnlegen(home_ / "nzb" / heute / "xa.NZB", "alt");
+  for (const char* n : {"a.NZB", "kaputt.nzb", "b.nzb"}) test::dateiAnlegen(lokal_ / n, std::string("neu ") + n);
   TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.ablegenVerweigern = {"kaputt"}; return o; }());
   NzbPool pool(server.konto(), kLimits);
 
@@ -152,9 +148,9 @@ TEST_F(NzbPoolTest, UploadSkipsNamesTheListingHoldsAndReportsByTheLastFile) {
 }
 
 TEST_F(NzbPoolTest, FetchImportsEachRowItCanAndKeepsLocalNamesInsideTheTemporaryFolder) {
-  schreibe(home_ / "nzb/01.02.2024/eins.nzb", "1");
-  schreibe(home_ / "nzb/01.02.2024/drei\t.nzb", "3");
-  schreibe(home_ / "nzb/geheim.nzb", "g");
+  test::dateiAnlegen(home_ / "nzb/01.02.2024/eins.nzb", "1");
+  test::dateiAnlegen(home_ / "nzb/01.02.2024/drei\t.nzb", "3");
+  test::dateiAnlegen(home_ / "nzb/geheim.nzb", "g");
   TestFtpServer server(home_.path());
   NzbPool pool(server.konto(), kLimits);
   const std::vector<PoolEintrag> index{poolVon(server)};
@@ -186,7 +182,7 @@ TEST_F(NzbPoolTest, FetchImportsEachRowItCanAndKeepsLocalNamesInsideTheTemporary
 }
 
 TEST_F(NzbPoolTest, RatingIsCreatedThenAppendedAndAFailedReadNeverReplacesIt) {
-  schreibe(home_ / "nzb/01.02.2024/Film.NZB", "x");
+  test::dateiAnlegen(home_ / "nzb/01.02.2024/Film.NZB", "x");
   const std::vector<PoolEintrag> index = [&] {
     TestFtpServer s(home_.path());
     return std::vector<PoolEintrag>{poolVon(s)};
@@ -240,7 +236,7 @@ TEST_F(NzbPoolTest, RatingIsCreatedThenAppendedAndAFailedReadNeverReplacesIt) {
 
 TEST_F(NzbPoolTest, TheIndexListsPoolsGrowsByOneRowAndStaysWholeWhenTheStoreFails) {
   const std::string alt = "Pool A;127.0.0.1;21;nzb;u;geheim;Erster;\r\n";
-  schreibe(home_ / "NZBPoolIndex/NZBPoolIndex", alt);
+  test::dateiAnlegen(home_ / "NZBPoolIndex/NZBPoolIndex", alt);
   const PoolEintrag neu{"Pool B", "10.0.0.2", "abc", "/", "user", "pw", ""};
   {
     TestFtpServer server(home_.path(), [] { TestFtpOptionen o; o.ablegenVerweigern = {"NZBPoolIndex"}; return o; }());
@@ -275,7 +271,7 @@ TEST_F(NzbPoolTest, TheIndexListsPoolsGrowsByOneRowAndStaysWholeWhenTheStoreFail
 }
 
 TEST_F(NzbPoolTest, LinkListRoundTripAndFavouritesStayLocal) {
-  schreibe(home_ / "Linkliste", "Foren;http://forum.example;Forum;Usa;\r\nFavoriten;http://f.example;F;Usa;\r\n");
+  test::dateiAnlegen(home_ / "Linkliste", "Foren;http://forum.example;Forum;Usa;\r\nFavoriten;http://f.example;F;Usa;\r\n");
   TestFtpServer server(home_.path());
   Aufzeichnung a;
   auto links = LinklisteHolen(server.konto(), kLimits, a);
@@ -291,7 +287,7 @@ TEST_F(NzbPoolTest, LinkListRoundTripAndFavouritesStayLocal) {
   EXPECT_FALSE(fs::exists(lokal_ / "Daten/Favoriten.txt"));
 
   const Link fav{"Favoriten", "http://mein.example", "Meins", "Deutschland"};
-  schreibe(lokal_ / "Favoriten.txt", "Foren;http://x;X;Usa;\r\n");  // the older place
+  test::dateiAnlegen(lokal_ / "Favoriten.txt", "Foren;http://x;X;Usa;\r\n");  // the older place
   ASSERT_TRUE(LinkHinzufuegen(fav, lokal_ / "Daten/Favoriten.txt", server.konto(), kLimits, a));
   EXPECT_EQ(FavoritenLaden(lokal_ / "Daten/Favoriten.txt", lokal_ / "Favoriten.txt"), std::vector<Link>{});
   ASSERT_TRUE(LinkHinzufuegen(fav, lokal_ / "Daten/Favoriten.txt", server.konto(), kLimits, a));

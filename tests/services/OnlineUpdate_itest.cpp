@@ -14,10 +14,6 @@
 namespace zelvarin::services {
 namespace {
 
-void schreibe(const std::filesystem::path& p, const std::string& inhalt) {
-  std::filesystem::create_directories(p.parent_path());
-  test::dateiSchreiben(p, inhalt);
-}
 std::string lies(const std::filesystem::path& p) { return test::dateiInhalt(p); }
 
 namespace fs = std::filesystem;
@@ -53,12 +49,12 @@ class OnlineUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TestFtpServer::verfuegbar()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
-    schreibe(install_ / "Updater", "alter Updater");
-    schreibe(home_ / "Updater", "neuer Updater");
+    test::dateiAnlegen(install_ / "Updater", "alter Updater");
+    test::dateiAnlegen(home_ / "Updater", "neuer Updater");
   }
   // A server offering these four versions, signed with the configured key.
   void anbieten(const std::string& versionsDatei) {
-    schreibe(home_ / "GUpdate.txt", versionsDatei);
+    test::dateiAnlegen(home_ / "GUpdate.txt", versionsDatei);
     signierer_.listeSchreiben(home_.path());
     server_ = std::make_unique<TestFtpServer>(home_.path());
   }
@@ -115,7 +111,7 @@ TEST_F(OnlineUpdateTest, ANewerUpdaterIsInstalledWithoutAskingAndItsVersionStore
 
 TEST_F(OnlineUpdateTest, ATamperedUpdaterIsNotInstalledAndTheCheckGoesOn) {
   anbieten("0003\n1204\n0003\n0004\n");
-  schreibe(home_ / "Updater", "fremder Updater");
+  test::dateiAnlegen(home_ / "Updater", "fremder Updater");
   benutzer_.antworten = {false};
   OnlineUpdate(umgebung(), benutzer_);
   EXPECT_EQ(lies(install_ / "Updater"), "alter Updater");

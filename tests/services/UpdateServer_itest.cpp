@@ -16,10 +16,6 @@
 namespace zelvarin::services {
 namespace {
 
-void schreibe(const std::filesystem::path& p, const std::string& inhalt) {
-  std::filesystem::create_directories(p.parent_path());
-  test::dateiSchreiben(p, inhalt);
-}
 std::string lies(const std::filesystem::path& p) { return test::dateiInhalt(p); }
 
 namespace fs = std::filesystem;
@@ -33,12 +29,12 @@ class UpdateServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TestFtpServer::verfuegbar()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
-    schreibe(home_ / "GUpdate.txt", "0002\r\n1204\r\n0001\r\n0001\r\n");
-    schreibe(home_ / "zelvarin", "neues Programm");
-    schreibe(home_ / "Skins/Air.asz", std::string(300000, 's'));
-    schreibe(home_ / "Skins/Blue Ice.asz", "blau");
-    schreibe(install_ / "zelvarin", "altes Programm");
-    schreibe(install_ / "Skins/Air.asz", "alt");
+    test::dateiAnlegen(home_ / "GUpdate.txt", "0002\r\n1204\r\n0001\r\n0001\r\n");
+    test::dateiAnlegen(home_ / "zelvarin", "neues Programm");
+    test::dateiAnlegen(home_ / "Skins/Air.asz", std::string(300000, 's'));
+    test::dateiAnlegen(home_ / "Skins/Blue Ice.asz", "blau");
+    test::dateiAnlegen(install_ / "zelvarin", "altes Programm");
+    test::dateiAnlegen(install_ / "Skins/Air.asz", "alt");
   }
   UpdateKonto konto(const TestFtpServer& s, const std::string& schluessel) {
     return UpdateKonto{s.konto(), schluessel};
@@ -75,8 +71,8 @@ TEST_F(UpdateServerTest, InstallsCheckedFilesTogetherAndExecutablesRunnable) {
 
 TEST_F(UpdateServerTest, ATamperedOrUnlistedFileIsNeverStaged) {
   signierer_.listeSchreiben(home_.path());
-  schreibe(home_ / "Skins/Blue Ice.asz", "fremd");
-  schreibe(home_ / "unbekannt", "x");
+  test::dateiAnlegen(home_ / "Skins/Blue Ice.asz", "fremd");
+  test::dateiAnlegen(home_ / "unbekannt", "x");
   TestFtpServer ftp(home_.path());
   UpdateServer server(konto(ftp, signierer_.oeffentlich()));
   ASSERT_TRUE(server.verbinden());
@@ -99,7 +95,7 @@ TEST_F(UpdateServerTest, AServerWithoutAValidListOrSignatureIsRefused) {
   UpdateServer server(konto(ftp, fremd.oeffentlich()));
   EXPECT_FALSE(server.verbinden()) << "signed with another key";
   EXPECT_FALSE(server.versionenLesen());
-  schreibe(home_ / "GUpdate.txt", "9999\n9999\n9999\n9999\n");
+  test::dateiAnlegen(home_ / "GUpdate.txt", "9999\n9999\n9999\n9999\n");
   UpdateServer richtig(konto(ftp, signierer_.oeffentlich()));
   ASSERT_TRUE(richtig.verbinden());
   EXPECT_FALSE(richtig.versionenLesen()) << "a version file changed after signing";

@@ -17,6 +17,11 @@ void dateiSchreiben(const std::filesystem::path& datei, std::string_view bytes) 
   std::ofstream(datei, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+void dateiAnlegen(const std::filesystem::path& datei, std::string_view bytes) {
+  std::filesystem::create_directories(datei.parent_path());
+  dateiSchreiben(datei, bytes);
+}
+
 std::string zufallsBytes(std::size_t n, unsigned saat) {
   std::mt19937 gen(saat);
   std::string s(n, '\0');

@@ -12,6 +12,8 @@ namespace zelvarin::test {
 std::string dateiInhalt(const std::filesystem::path& datei);
 // Creates or replaces the file with exactly these bytes.
 void dateiSchreiben(const std::filesystem::path& datei, std::string_view bytes);
+// The same, creating the folders above it first.
+void dateiAnlegen(const std::filesystem::path& datei, std::string_view bytes);
 // The text's bytes, for routines that take raw bytes.
 std::span<const std::uint8_t> alsBytes(const std::string& text);
 // The text with the first `alt` replaced by `neu` (unchanged without one).

@@ -24,10 +24,6 @@ using platform::kSchluesselUpdate;
 using platform::RegLesen;
 using test::TestFtpServer;
 
-void schreibe(const fs::path& p, const std::string& inhalt) {
-  fs::create_directories(p.parent_path());
-  test::dateiSchreiben(p, inhalt);
-}
 std::string lies(const fs::path& p) { return test::dateiInhalt(p); }
 
 // Records what the window would show.
@@ -56,18 +52,18 @@ class UpdaterAblaufTest : public ::testing::Test {
   void SetUp() override {
     if (!TestFtpServer::verfuegbar()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
     const fs::path s = server_.path();
-    schreibe(s / "GUpdate.txt", "0002\r\n1204\r\n0005\r\n0006\r\n");
-    schreibe(s / "zelvarin", "Programm 1204");
-    schreibe(s / "zelvarin.alt", "Programm 1203");
-    schreibe(s / "Histrorie.txt", "Historie neu");
-    schreibe(s / "Lizenz.txt", "Lizenz neu");
-    for (const auto& d : hilfeDateien()) schreibe(s / d.server, "neu " + d.server);
-    for (const auto& d : skinDateien()) schreibe(s / d.server, "neu " + d.server);
+    test::dateiAnlegen(s / "GUpdate.txt", "0002\r\n1204\r\n0005\r\n0006\r\n");
+    test::dateiAnlegen(s / "zelvarin", "Programm 1204");
+    test::dateiAnlegen(s / "zelvarin.alt", "Programm 1203");
+    test::dateiAnlegen(s / "Histrorie.txt", "Historie neu");
+    test::dateiAnlegen(s / "Lizenz.txt", "Lizenz neu");
+    for (const auto& d : hilfeDateien()) test::dateiAnlegen(s / d.server, "neu " + d.server);
+    for (const auto& d : skinDateien()) test::dateiAnlegen(s / d.server, "neu " + d.server);
     const fs::path i = install_.path();
-    schreibe(i / "zelvarin", "Programm 1203");
-    schreibe(i / "Help/ZelvarinHilfe.pdf", "alt");
-    schreibe(i / "Help/Hilfe Support.pdf", "alt");
-    schreibe(i / "Skins/Air.asz", "alt");
+    test::dateiAnlegen(i / "zelvarin", "Programm 1203");
+    test::dateiAnlegen(i / "Help/ZelvarinHilfe.pdf", "alt");
+    test::dateiAnlegen(i / "Help/Hilfe Support.pdf", "alt");
+    test::dateiAnlegen(i / "Skins/Air.asz", "alt");
     platform::RegSchreiben(kSchluesselUpdate, "Programm", "1203");
     platform::RegSchreiben(kSchluesselUpdate, "Help", "0004");
     platform::RegSchreiben(kSchluesselUpdate, "Skins", "0005");
@@ -148,7 +144,7 @@ TEST_F(UpdaterAblaufTest, ASkinMissingOnTheServerKeepsTheInstalledSkinsAndTheirV
 }
 
 TEST_F(UpdaterAblaufTest, AConnectionDroppedMidFileLeavesTheProgramAndItsVersion) {
-  schreibe(server_ / "zelvarin", std::string(400000, 'p'));
+  test::dateiAnlegen(server_ / "zelvarin", std::string(400000, 'p'));
   test::TestFtpOptionen optionen;
   optionen.abschneiden = {{"zelvarin", 100000}};
   auto& a = ablauf(optionen);
@@ -167,7 +163,7 @@ TEST_F(UpdaterAblaufTest, AConnectionDroppedMidFileLeavesTheProgramAndItsVersion
 TEST_F(UpdaterAblaufTest, ATamperedFileOrABadSignatureReplacesNothing) {
   {
     auto& a = ablauf();
-    schreibe(server_ / "Hilfe/Hilfe Support.pdf", "fremd");
+    test::dateiAnlegen(server_ / "Hilfe/Hilfe Support.pdf", "fremd");
     sechsArgumente();
     Auswahl auswahl;
     auswahl.hilfe = true;
